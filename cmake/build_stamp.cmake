@@ -1,0 +1,11 @@
+# Writes the build stamp source: "DATECOMPILE:" and the build time as yyyymmddhhmm.
+string(TIMESTAMP stamp "%Y%m%d%H%M")
+set(content "// generated at build time\nnamespace vz { const char* buildStamp() { return \"DATECOMPILE:${stamp}\"; } }\n")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+else()
+  set(old "")
+endif()
+if(NOT old STREQUAL content)
+  file(WRITE "${OUT}" "${content}")
+endif()

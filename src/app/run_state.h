@@ -1,0 +1,63 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "session/dbzemo.h"
+
+namespace vz {
+
+// Everything that one program run owns (what the main window owns in the design): the
+// credentials, the three connections, run-mode and error flags, the lists. Field names are
+// the system's own. Subsystems share this one object; the composition root builds it.
+struct RunState {
+    // ---- run modes (first command-line parameter)
+    bool FAutoStart = false;
+    bool FZemoStart = false;
+    bool FSluzbaStart = false;
+    bool FJeSpusteno = false;
+    bool FNespoustej = false;
+
+    // ---- credentials and connection strings
+    std::string FUser;
+    std::string FJmeno;
+    std::string FPassword;
+    std::string FServer;
+    int FInstal_user = 0;          // 2: Windows authentication; 0: SQL Server login
+    std::string SQLProvider = "Provider=SQLOLEDB.1;";
+    std::string FSQLMaster;
+    std::string FSQLInstal;
+    int FVerze = 0;                // major version of the connected server; 8 when unreadable
+
+    // ---- the three connections
+    std::unique_ptr<db::Connection> ADC_master;
+    std::unique_ptr<db::Connection> ADC_INSTAL;
+    std::unique_ptr<db::Connection> ADC_data;
+
+    // ---- configuration taken at start-up
+    std::string FRei_databaze;
+    std::string FNAZEVINSTAL;
+    bool FObnovainstal = false;
+    bool FBezVlakna = false;
+    bool FBackupINI = true;
+    bool FNeSluzbaini = false;
+    std::string FTemp;             // executable's folder
+    std::string FTemp2;            // work folder for unpacked backups
+    std::vector<std::string> FStringVerze;
+
+    // ---- progress and errors of a run
+    int FPozice = 0;
+    std::string FNazevDatabaze;
+    bool FHlasitChyby = true;
+    bool FBylaChyba = false;
+    std::string FBylaChybaText;
+    bool FJeVyber = false;
+    bool FWin8 = false;
+
+    // ---- lists
+    DBZemoList FSeznamDBZemo;
+    std::vector<std::string> FSeznamZrusindex;
+};
+
+}  // namespace vz

@@ -1,0 +1,12 @@
+#include "db/connection.h"
+
+namespace vz::db {
+
+void Connection::open() {
+    if (connected()) return;
+    if (beforeConnect && !beforeConnect()) return;
+    doOpen();
+    if (afterConnect) afterConnect();
+}
+
+}  // namespace vz::db

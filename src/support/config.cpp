@@ -1,0 +1,36 @@
+#include "support/config.h"
+
+#include <charconv>
+
+#include "support/ini.h"
+
+namespace vz::config {
+
+std::string priorita() { return _ReadIni("DEBUG", "Priorita"); }
+
+std::string server() { return _ReadIni("SQL", "SERVER"); }
+void setServer(const std::string& value) { _WriteIni("SQL", "SERVER", value); }
+std::string sqlUser() { return _ReadIni("SQL", "USER"); }
+std::string reiDatabaze() { return _ReadIni("SQL", "Rei_DATABAZE"); }
+bool bezVlakna() { return _ReadIni("SQL", "BEZVLAKNA") == "1"; }
+bool backup() { return _ReadIni("SQL", "backup") != "0"; }
+bool neSluzba() { return _ReadIni("SQL", "nesluzba") == "1"; }
+
+int commandTimeout() {
+    const std::string text = _ReadIni("SQL", "CommandTimeout");
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0) return 7000;
+    return value;
+}
+
+std::string databazeInstal() { return _ReadIni("SQL", "DATABAZEINSTAL"); }
+bool bezRestore() { return _ReadIni("SQL", "BEZRESTORE") == "1"; }
+std::string odbcDriver() { return _ReadIni("SQL", "ODBCDRIVER"); }
+bool encryptionOff() { return _ReadIni("SQL", "ENCRYPT") == "0"; }
+std::string workFolder() { return _ReadIni("SQL", "WORKFOLDER"); }
+
+std::string autostartUser() { return _ReadIni("AUTOSTART", "USER"); }
+std::string autostartPassword() { return _ReadIni("AUTOSTART", "PASSWORD"); }
+
+}  // namespace vz::config

@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+namespace vz::config {
+
+// One accessor per key of `vurazavur.ini`, each with its default. Every call reads the file
+// (through the cache of `_ReadIni`), so a change made while the program runs takes effect.
+
+// [DEBUG]
+std::string priorita();              // Priorita: the one trace priority written; empty: none
+
+// [SQL]
+std::string server();                // SERVER
+void setServer(const std::string& value);  // written back by the login dialog
+std::string sqlUser();               // USER (the /SLUZBASTART login)
+std::string reiDatabaze();           // Rei_DATABAZE
+bool bezVlakna();                    // BEZVLAKNA = "1": no worker connections
+bool backup();                       // backup: on unless "0"
+bool neSluzba();                     // nesluzba = "1": no service installation
+int commandTimeout();                // CommandTimeout: seconds; 7000 when missing, not a number or 0
+std::string databazeInstal();        // DATABAZEINSTAL: file name of the install backup
+bool bezRestore();                   // BEZRESTORE = "1": the install database is not restored
+std::string odbcDriver();            // ODBCDRIVER: ODBC driver name; empty: best installed one
+bool encryptionOff();                // ENCRYPT = "0": transport encryption switched off
+std::string workFolder();            // WORKFOLDER: work folder for unpacked backups (not Windows)
+
+// [AUTOSTART]
+std::string autostartUser();         // USER (the /AUTO and /ZEMOSTART login)
+std::string autostartPassword();     // PASSWORD (the /AUTO password)
+
+}  // namespace vz::config

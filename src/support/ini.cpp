@@ -1,0 +1,150 @@
+#define SI_CONVERT_ICU
+#include "support/ini.h"
+
+#include <SimpleIni.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "support/unit_vars.h"
+
+namespace vz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The log consults `Priorita` for every trace line, so parsed files are cached and parsed
+// again only when the file's time stamp or size changes.
+struct CachedIni {
+    fs::file_time_type stamp{};
+    std::uintmax_t size = 0;
+    bool exists = false;
+    std::unique_ptr<CSimpleIniA> ini;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, CachedIni> cache;
+
+std::string resolve(const std::string& file) { return file.empty() ? SouborIni : file; }
+
+const CSimpleIniA* loaded(const std::string& path, CachedIni& entry) {
+    std::error_code ec;
+    const bool exists = fs::is_regular_file(path, ec);
+    fs::file_time_type stamp{};
+    std::uintmax_t size = 0;
+    if (exists) {
+        stamp = fs::last_write_time(path, ec);
+        size = fs::file_size(path, ec);
+    }
+    if (entry.ini && entry.exists == exists && entry.stamp == stamp && entry.size == size)
+        return entry.ini.get();
+    entry.ini = std::make_unique<CSimpleIniA>(true, false, true);
+    if (exists) entry.ini->LoadFile(path.c_str());
+    entry.exists = exists;
+    entry.stamp = stamp;
+    entry.size = size;
+    return entry.ini.get();
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+// Line-level edit, so comments, order, spacing and line ends of the rest stay untouched.
+std::string withValue(const std::string& content, const std::string& section,
+                      const std::string& key, const std::string& value) {
+    std::vector<std::string> lines;
+    {
+        std::string line;
+        std::istringstream in(content);
+        while (std::getline(in, line)) lines.push_back(line);
+    }
+    const bool crlf = content.find("\r\n") != std::string::npos;
+    const std::string eol = crlf ? "\r\n" : "\n";
+    for (auto& l : lines)
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+
+    const std::string wantedSection = lowerAscii(section);
+    const std::string wantedKey = lowerAscii(key);
+    bool inSection = false;
+    int sectionEnd = -1;  // index after the last non-empty line of the section
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string t = trim(lines[i]);
+        if (!t.empty() && t.front() == '[') {
+            if (inSection) break;
+            const auto close = t.find(']');
+            inSection = close != std::string::npos && lowerAscii(trim(t.substr(1, close - 1))) == wantedSection;
+            if (inSection) sectionEnd = static_cast<int>(i) + 1;
+            continue;
+        }
+        if (!inSection) continue;
+        if (!t.empty()) sectionEnd = static_cast<int>(i) + 1;
+        if (t.empty() || t.front() == ';' || t.front() == '#') continue;
+        const auto eq = lines[i].find('=');
+        if (eq == std::string::npos) continue;
+        if (lowerAscii(trim(lines[i].substr(0, eq))) != wantedKey) continue;
+        // Keep the key as written and any blank after the equals sign.
+        std::size_t valueStart = eq + 1;
+        while (valueStart < lines[i].size() && lines[i][valueStart] == ' ') ++valueStart;
+        lines[i] = lines[i].substr(0, valueStart) + value;
+        sectionEnd = -2;
+        break;
+    }
+    if (sectionEnd == -1) {
+        if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back("");
+        lines.push_back("[" + section + "]");
+        lines.push_back(key + "=" + value);
+    } else if (sectionEnd >= 0) {
+        lines.insert(lines.begin() + sectionEnd, key + "=" + value);
+    }
+    std::string out;
+    for (const auto& l : lines) out += l + eol;
+    return out;
+}
+
+}  // namespace
+
+std::string _ReadIni(const std::string& section, const std::string& key, const std::string& file) {
+    const std::string path = resolve(file);
+    std::lock_guard lock(cacheMutex);
+    const CSimpleIniA* ini = loaded(path, cache[path]);
+    const char* value = ini->GetValue(section.c_str(), key.c_str(), nullptr);
+    return value ? std::string(value) : std::string();
+}
+
+bool _WriteIni(const std::string& section, const std::string& key, const std::string& value,
+               const std::string& file) {
+    if (_ReadIni(section, key, file) == value) return true;
+    const std::string path = resolve(file);
+    std::string content;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) content.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string updated = withValue(content, section, key, value);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("Nelze zapisovat do souboru " + path);
+    out << updated;
+    out.close();
+    if (!out) throw std::runtime_error("Nelze zapisovat do souboru " + path);
+    std::lock_guard lock(cacheMutex);
+    cache.erase(path);
+    return true;
+}
+
+}  // namespace vz

@@ -1,0 +1,192 @@
+#include "support/log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <iostream>
+
+#include "support/config.h"
+#include "support/ui_port.h"
+#include "support/unit_vars.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace vz {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path withSuffix(const fs::path& executable, const std::string& suffix) {
+    fs::path p = executable;
+    p.replace_extension();
+    return p.string() + suffix;
+}
+
+// The log is read by support staff with ordinary tools: it is in the system's code page.
+std::string toSystemCodePage(const std::string& utf8) {
+#ifdef _WIN32
+    const int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), wide);
+    const int narrow = WideCharToMultiByte(CP_ACP, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(CP_ACP, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
+    return out;
+#else
+    return utf8;
+#endif
+}
+
+}  // namespace
+
+Log::Log(fs::path executable) : executable_(std::move(executable)), mainFolder_(executable_.parent_path()) {}
+
+fs::path Log::currentLogPath() const { return withSuffix(executable_, "A.log"); }
+fs::path Log::cumulativeLogPath() const { return withSuffix(executable_, ".log"); }
+fs::path Log::mainLogPath() const { return mainFolder_ / "vurazavurA.log"; }
+
+std::string Log::composeLine(const std::string& text) {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
+    localtime_r(&t, &local);
+#endif
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%d.%d.%04d %02d.%02d.%02d.%03d ", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
+    return stamp + text + " ";
+}
+
+void Log::addSecret(const std::string& secret) {
+    // Very short secrets would mask ordinary words; those are masked where they are composed.
+    if (secret.size() >= 3) secrets_.insert(secret);
+}
+
+std::string Log::masked(const std::string& text) const {
+    std::string out = text;
+    for (const auto& secret : secrets_) {
+        for (std::size_t pos = out.find(secret); pos != std::string::npos; pos = out.find(secret, pos + 5))
+            out.replace(pos, secret.size(), "*****");
+    }
+    return out;
+}
+
+bool Log::append(const fs::path& file, const std::string& text) {
+    const std::string line = composeLine(masked(text));
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (out) {
+        out << toSystemCodePage(line) << "\r\n";
+        out.close();
+        if (out) return true;
+    }
+    _DebugWindow("Nelze zapisovat do souboru " + file.string() + " pravděpodobně je zakázán zápis do souboru");
+    _DebugWindow("");
+    _DebugWindow("");
+    _DebugWindow(line);
+    return true;
+}
+
+bool Log::_log(const std::string& Zapsat, const std::string& priorita) {
+    if (priorita != "0" && priorita != config::priorita()) return true;
+    return append(mainLogPath(), Zapsat);
+}
+
+bool Log::_Log(const std::string& text, const std::string& priority) {
+    if (priority != config::priorita()) return true;
+    return _WriteLog(text);
+}
+
+bool Log::_WriteLog(const std::string& text) { return append(currentLogPath(), text); }
+
+void Log::_ShowError(const std::string& title, const std::string& text) {
+    _WriteLog(title + " " + text);
+    if (JenDoLogu) return;
+    if (ui_)
+        ui_->showMessage(masked(title), masked(text));
+    else
+        std::cerr << masked(title) << ": " << masked(text) << std::endl;
+}
+
+void Log::_DebugWindow(const std::string& line) {
+    if (ui_)
+        ui_->debugLine(line);
+    else
+        std::cerr << line << std::endl;
+}
+
+void Log::PripojLog() {
+    const fs::path current = currentLogPath();
+    const fs::path cumulative = cumulativeLogPath();
+    std::error_code ec;
+    if (!fs::exists(current, ec)) return;
+    try {
+        if (fs::exists(cumulative, ec)) {
+            std::ifstream in(current, std::ios::binary);
+            std::ofstream out(cumulative, std::ios::binary | std::ios::app);
+            if (!in || !out) return;
+            out << in.rdbuf();
+            out.close();
+            if (!out) return;
+        } else {
+            fs::copy_file(current, cumulative);
+        }
+    } catch (const std::exception&) {
+        // The current log stays in place so that the next start folds it.
+        return;
+    }
+    fs::remove(current, ec);
+}
+
+std::string maskConnectionString(const std::string& connectionString) {
+    std::string out = connectionString;
+    for (const std::string key : {"Password=", "PWD="}) {
+        std::size_t pos = 0;
+        while ((pos = out.find(key, pos)) != std::string::npos) {
+            const bool atStart = pos == 0 || out[pos - 1] == ';';
+            pos += key.size();
+            if (!atStart) continue;
+            std::size_t end;
+            if (pos < out.size() && (out[pos] == '"' || out[pos] == '{' || out[pos] == '\'')) {
+                const char close = out[pos] == '{' ? '}' : out[pos];
+                end = pos + 1;
+                while (end < out.size()) {
+                    if (out[end] == close) {
+                        if (end + 1 < out.size() && out[end + 1] == close) { end += 2; continue; }
+                        ++end;
+                        break;
+                    }
+                    ++end;
+                }
+            } else {
+                end = out.find(';', pos);
+                if (end == std::string::npos) end = out.size();
+            }
+            out.replace(pos, end - pos, "*****");
+        }
+    }
+    return out;
+}
+
+Trace::Trace(Log& log, std::string label, const std::string& entryArguments)
+    : log_(log), label_(std::move(label)), uncaught_(std::uncaught_exceptions()) {
+    log_._log("Z " + label_ + entryArguments, "9");
+}
+
+Trace::~Trace() {
+    if (std::uncaught_exceptions() > uncaught_) return;
+    try {
+        log_._log("K " + label_, "9");
+    } catch (...) {
+    }
+}
+
+}  // namespace vz

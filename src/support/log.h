@@ -1,0 +1,74 @@
+#pragma once
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace vz {
+
+class Ui;
+
+// The log: the current log (executable path with "A.log") and the cumulative log (executable
+// path with ".log"). Lines are "d.m.yyyy hh.nn.ss.zzz " + text + " " + CR LF, written in the
+// system's code page, the file opened and closed for every line. All writers run on the
+// user-interface thread; workers reach them through the UiCallQueue.
+class Log {
+public:
+    explicit Log(std::filesystem::path executable);
+
+    // The window's message boxes and debug window; without it they go to standard error.
+    void setUi(Ui* ui) { ui_ = ui; }
+    // Folder of the main window's writer `_log` (`FTemp`); the executable's folder by default.
+    void setMainLogFolder(const std::filesystem::path& folder) { mainFolder_ = folder; }
+
+    // Main window's writer: priority "0" always, any other only when it equals `Priorita`.
+    bool _log(const std::string& Zapsat, const std::string& priorita);
+    // Support library's writer: only when the priority equals `Priorita`.
+    bool _Log(const std::string& text, const std::string& priority);
+    // Unconditional write to the current log.
+    bool _WriteLog(const std::string& text);
+    // Log line title + " " + text; a modal message unless `JenDoLogu`.
+    void _ShowError(const std::string& title, const std::string& text);
+    // One line into the debug window (created and shown on first use).
+    void _DebugWindow(const std::string& line);
+    // Folds the current log into the cumulative log.
+    void PripojLog();
+
+    std::filesystem::path currentLogPath() const;
+    std::filesystem::path cumulativeLogPath() const;
+    std::filesystem::path mainLogPath() const;
+
+    // A secret (the password) that no line may show: every occurrence is written as "*****".
+    void addSecret(const std::string& secret);
+    std::string masked(const std::string& text) const;
+
+    // The time-stamped line as written (without the line end).
+    static std::string composeLine(const std::string& text);
+
+private:
+    bool append(const std::filesystem::path& file, const std::string& text);
+
+    std::filesystem::path executable_;
+    std::filesystem::path mainFolder_;
+    Ui* ui_ = nullptr;
+    std::set<std::string> secrets_;
+};
+
+// Replaces the value of "Password=" (and "PWD=") in a connection string by "*****".
+std::string maskConnectionString(const std::string& connectionString);
+
+// Entry and exit lines of a method ("Z " + label / "K " + label, priority "9"). The exit line
+// is written when the scope ends normally, not while an exception unwinds it.
+class Trace {
+public:
+    Trace(Log& log, std::string label, const std::string& entryArguments = {});
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+private:
+    Log& log_;
+    std::string label_;
+    int uncaught_;
+};
+
+}  // namespace vz

@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vz {
+
+// What core asks of the window. The Qt implementation finds controls by objectName, which is
+// the control's given name ("L_level", "B_ZmenaLevel", "dxListBox", "Prg", ...). Tests use a
+// scripted implementation that records everything and answers questions from a queue.
+// All calls happen on the user-interface thread.
+class Ui {
+public:
+    enum class Cursor { Default, Wait, SqlWait };
+
+    virtual ~Ui() = default;
+
+    // Modal message box with an OK button; returns when the operator has confirmed it.
+    virtual void showMessage(const std::string& caption, const std::string& text) = 0;
+    // Modal Yes/No question; true for Yes.
+    virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
+
+    // Page of `PageInstal` by its given name ("Tab_Uvod", "Tab_Vyber", ...).
+    virtual void showPage(const std::string& page) = 0;
+    virtual std::string currentPage() const = 0;
+
+    // Returns the cursor shown before.
+    virtual Cursor setCursor(Cursor cursor) = 0;
+
+    // Lets the window repaint and handle input; also serves the workers' queued calls.
+    virtual void processEvents() = 0;
+
+    // Controls by given name.
+    virtual void setText(const std::string& control, const std::string& text) = 0;
+    virtual std::string text(const std::string& control) const = 0;
+    virtual void setVisible(const std::string& control, bool visible) = 0;
+    virtual bool isVisible(const std::string& control) const = 0;
+    virtual void setEnabled(const std::string& control, bool enabled) = 0;
+    virtual bool isEnabled(const std::string& control) const = 0;
+    virtual void setChecked(const std::string& control, bool checked) = 0;
+    virtual bool isChecked(const std::string& control) const = 0;
+    // Progress bars (position), radio groups (item index), list boxes (current item index).
+    virtual void setValue(const std::string& control, int value) = 0;
+    virtual int value(const std::string& control) const = 0;
+
+    // List boxes (`dxListBox`, `dx_seznam`): items, multi-selection.
+    virtual void setItems(const std::string& control, const std::vector<std::string>& items) = 0;
+    virtual std::vector<std::string> items(const std::string& control) const = 0;
+    virtual void setSelected(const std::string& control, int index, bool selected) = 0;
+    virtual std::vector<int> selectedIndexes(const std::string& control) const = 0;
+
+    // The debug window: one line appended, the window shown and kept on top.
+    virtual void debugLine(const std::string& line) = 0;
+
+    // Closes the main window, which ends the program.
+    virtual void closeMainWindow() = 0;
+};
+
+}  // namespace vz

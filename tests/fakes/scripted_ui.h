@@ -1,0 +1,66 @@
+#pragma once
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/ui_call_queue.h"
+#include "support/ui_port.h"
+
+namespace vz::test {
+
+// A Ui that records every message, question and control state, and answers questions from a
+// queue (Yes when the queue is empty, and the unexpected question is recorded).
+class ScriptedUi : public Ui {
+public:
+    struct Message { std::string caption, text; };
+
+    explicit ScriptedUi(UiCallQueue* queue = nullptr) : queue_(queue) {}
+
+    void showMessage(const std::string& caption, const std::string& text) override;
+    bool askYesNo(const std::string& caption, const std::string& text) override;
+    void showPage(const std::string& page) override;
+    std::string currentPage() const override { return page_; }
+    Cursor setCursor(Cursor cursor) override;
+    void processEvents() override;
+
+    void setText(const std::string& control, const std::string& text) override { texts_[control] = text; }
+    std::string text(const std::string& control) const override;
+    void setVisible(const std::string& control, bool visible) override { visible_[control] = visible; }
+    bool isVisible(const std::string& control) const override;
+    void setEnabled(const std::string& control, bool enabled) override { enabled_[control] = enabled; }
+    bool isEnabled(const std::string& control) const override;
+    void setChecked(const std::string& control, bool checked) override { checked_[control] = checked; }
+    bool isChecked(const std::string& control) const override;
+    void setValue(const std::string& control, int value) override;
+    int value(const std::string& control) const override;
+    void setItems(const std::string& control, const std::vector<std::string>& items) override;
+    std::vector<std::string> items(const std::string& control) const override;
+    void setSelected(const std::string& control, int index, bool selected) override;
+    std::vector<int> selectedIndexes(const std::string& control) const override;
+    void debugLine(const std::string& line) override { debugLines.push_back(line); }
+    void closeMainWindow() override { closed = true; }
+
+    // Script and record.
+    std::deque<bool> answers;                 // answers to the next questions
+    std::vector<Message> messages;
+    std::vector<Message> questions;
+    std::vector<std::string> pages;           // every page shown, in order
+    std::vector<std::string> debugLines;
+    std::map<std::string, std::vector<int>> valueHistory;  // every value given to a control
+    int processEventsCalls = 0;
+    bool closed = false;
+    Cursor cursor = Cursor::Default;
+
+private:
+    UiCallQueue* queue_;
+    std::string page_;
+    std::map<std::string, std::string> texts_;
+    std::map<std::string, bool> visible_, enabled_, checked_;
+    std::map<std::string, int> values_;
+    std::map<std::string, std::vector<std::string>> items_;
+    std::map<std::string, std::set<int>> selected_;
+};
+
+}  // namespace vz::test
