@@ -17,6 +17,7 @@ public:
     struct Message { std::string caption, text; };
 
     explicit ScriptedUi(UiCallQueue* queue = nullptr) : queue_(queue) {}
+    void setQueue(UiCallQueue* queue) { queue_ = queue; }
 
     void showMessage(const std::string& caption, const std::string& text) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;

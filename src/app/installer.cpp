@@ -1,0 +1,22 @@
+#include "app/installer.h"
+
+#include "db/connection.h"
+
+namespace vz {
+
+Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
+    : log(executable),
+      sql(log, ui),
+      exec(log, calls),
+      progress(state, log, ui, exec),
+      ctx{state, log, ui, os, calls, connections, sql, exec, progress} {
+    log.setUi(&ui);
+    exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
+        progress._error(title, text, logIt);
+    });
+    state.ADC_master = connections.create();
+    state.ADC_INSTAL = connections.create();
+    state.ADC_data = connections.create();
+}
+
+}  // namespace vz

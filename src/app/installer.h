@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+
+#include "app/context.h"
+#include "app/progress.h"
+#include "app/run_state.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+#include "support/ui_call_queue.h"
+
+namespace vz {
+
+class Ui;
+class Os;
+
+// The composition root: owns the run state and every subsystem, builds and wires them in
+// dependency order. The window (or a test) supplies the Ui, the Os and the connection kind.
+class Installer {
+public:
+    Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections);
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+
+    RunState state;
+    Log log;
+    UiCallQueue calls;
+    SqlHelpers sql;
+    StatementRunner exec;
+    Progress progress;
+    Context ctx;
+
+    // ---- subsystems, in dependency order
+};
+
+}  // namespace vz

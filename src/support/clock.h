@@ -1,0 +1,19 @@
+#pragma once
+#include <chrono>
+#include <functional>
+
+namespace vz {
+
+// Source of "now" for measured durations; tests replace it to show the 30-second mark.
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+inline Clock systemClock() {
+    return [] { return std::chrono::steady_clock::now(); };
+}
+
+// Whole seconds between two points in time.
+inline long long wholeSeconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
+}
+
+}  // namespace vz

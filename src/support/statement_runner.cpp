@@ -1,0 +1,46 @@
+#include "support/statement_runner.h"
+
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/ui_call_queue.h"
+
+namespace vz {
+
+void StatementRunner::onUi(const std::function<void()>& call) { calls_.invoke(call); }
+
+bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::string& Sqltext) {
+    onUi([&] {
+        log_._log("Z TFrm_srvMain._updateSqlWorkI", "9");
+        log_._log("Zacatek prikazu je " + Sqltext, "9");
+    });
+    const auto start = clock_();
+    const int timeout = Database.commandTimeout();
+    onUi([&] { log_._log("ConnectionTimeaut je " + std::to_string(timeout), "9"); });
+
+    std::string failure;
+    try {
+        Database.execute(Sqltext);
+    } catch (const db::DataAccessError& e) {
+        failure = "Chyba u SQL prikazu " + statementLines(Sqltext) + " / " + e.what();
+    } catch (const db::ProviderError& e) {
+        failure = "Neznama chyba u SQL prikazu " + statementLines(Sqltext) + "/" + e.what();
+    } catch (...) {
+        failure = "Neznama chyba u SQL prikazu " + statementLines(Sqltext) + "/";
+    }
+    if (!failure.empty()) {
+        onUi([&] {
+            if (report_) report_("Chyba u SQL prikazu", failure, true);
+            else log_._ShowError("Chyba u SQL prikazu", failure);
+        });
+        return false;
+    }
+    const long long seconds = wholeSeconds(start, clock_());
+    onUi([&] {
+        if (seconds > 30) log_._log("Čas " + std::to_string(seconds) + " pro SQL příkaz " + Sqltext, "0");
+        log_._log("Konec prikazu je " + Sqltext, "9");
+        log_._log("K TFrm_srvMain._updateSqlWorkI", "9");
+    });
+    return true;
+}
+
+}  // namespace vz

@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "db/connection.h"
+#include "support/clock.h"
+
+namespace vz {
+
+class Log;
+class UiCallQueue;
+
+// `_updateSqlWorkI`: the one operation through which the engine runs a statement for its
+// effect, on the user-interface thread or on a worker. Its log lines and its error report
+// always run on the user-interface thread (through the call queue).
+class StatementRunner {
+public:
+    // `_error`(title, text, log) of the run; set by the composition root.
+    using ErrorReport = std::function<void(const std::string&, const std::string&, bool)>;
+
+    StatementRunner(Log& log, UiCallQueue& calls) : log_(log), calls_(calls) {}
+    void setErrorReport(ErrorReport report) { report_ = std::move(report); }
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+    bool _updateSqlWorkI(db::Connection& Database, const std::string& Sqltext);
+
+private:
+    void onUi(const std::function<void()>& call);
+
+    Log& log_;
+    UiCallQueue& calls_;
+    ErrorReport report_;
+    Clock clock_ = systemClock();
+};
+
+}  // namespace vz

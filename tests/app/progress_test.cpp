@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "fakes/test_app.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+namespace {
+
+TEST(Progress, PoziceUpdatesTheLockRowOncePerPositionAndNotBeforeARun) {
+    test::TestApp t;
+    t.app->progress.pozice(5);
+    EXPECT_EQ(t.server.countContaining("##ZEMOREINSTALACE"), 0);
+
+    t.app->state.FNazevDatabaze = "Fi'rma";
+    t.app->progress.pozice(28);
+    t.app->progress.pozice(28);
+    const auto updates = t.server.sqlContaining("UPDATE ##ZEMOREINSTALACE");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0],
+              "UPDATE ##ZEMOREINSTALACE SET PROCENTO = 28,                             Reinstalace_DB = 'Fi''rma',"
+              "                             DBID =DB_ID('Fi''rma') where SPID = @@SPID");
+    EXPECT_EQ(t.ui->value("Prg"), 28);
+}
+
+TEST(Progress, ErrorKeepsTheFirstTextAndWaitsOnlyWhenShowingErrors) {
+    test::TestApp t;
+    JenDoLogu = true;
+    t.app->progress._error("A", "first", true);
+    t.app->progress._error("B", "second", true);
+    EXPECT_EQ(t.app->state.FBylaChybaText, "A first");
+    EXPECT_TRUE(t.ui->messages.empty());
+    EXPECT_TRUE(t.logHas("B second"));
+
+    JenDoLogu = false;
+    t.app->progress._error("C", "third", false);
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_EQ(t.ui->messages[0].caption, "C");
+
+    t.app->state.FHlasitChyby = false;
+    t.app->progress._error("D", "silenced", true);
+    EXPECT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_FALSE(t.logHas("silenced"));
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,64 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace vz::test {
+
+// An Os whose answers are fields and whose process starts are recorded, never run.
+class FakeOs : public Os {
+public:
+    struct Started {
+        std::string program;
+        std::string commandLine;
+        std::vector<std::string> arguments;
+        std::string workingFolder;
+        bool wait = false;
+        std::string verb;
+        bool hidden = false;
+    };
+
+    std::string computerName() override { return computer; }
+    std::string localIPv4() override { return ip; }
+    bool processorIs64Bit() override { return cpu64; }
+    bool osIs64Bit() override { return os64; }
+    WindowsVersion windowsVersion() override { return version; }
+    int windowsVersionCode() override { return versionCode; }
+    std::string systemFolder() override { return system; }
+    bool regKeyExists(const std::string& root, const std::string& key) override;
+    std::optional<std::string> regReadString(const std::string& root, const std::string& key,
+                                             const std::string& valueName) override;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> fileVersion(const std::string& file) override;
+    ProcessResult startProcess(const std::string& program, const std::string& commandLine,
+                               const std::string& workingFolder, bool wait) override;
+    ProcessResult startProcessArgs(const std::string& program, const std::vector<std::string>& arguments,
+                                   bool wait) override;
+    ProcessResult shellExecute(const ShellExecuteRequest& request) override;
+    bool openUrl(const std::string& url) override;
+    std::vector<std::string> installedHotFixes() override { return hotFixes; }
+    std::vector<std::string> installedDatabaseDrivers() override { return drivers; }
+    bool sendNetworkMessage(const std::string& computer, const std::string& text) override;
+
+    // Answers.
+    std::string computer = "PC01";
+    std::string ip = "192.0.2.10";
+    bool cpu64 = true, os64 = true;
+    WindowsVersion version{};
+    int versionCode = 0;
+    std::string system = "C:\\Windows\\System32";
+    std::map<std::string, std::string> registry;   // "ROOT\\key|value" -> text; "ROOT\\key|" marks a key
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> versions;
+    std::vector<std::string> hotFixes;
+    std::vector<std::string> drivers{"FreeTDS"};
+    bool startSucceeds = true;
+    bool networkMessages = false;
+
+    // Records.
+    std::vector<Started> started;
+    std::vector<std::string> openedUrls;
+    std::vector<std::pair<std::string, std::string>> networkMessagesSent;
+};
+
+}  // namespace vz::test

@@ -1,0 +1,55 @@
+#include "fakes/test_app.h"
+
+#include <sstream>
+
+#include "support/unit_vars.h"
+
+namespace vz::test {
+
+TestApp::TestApp(bool connect) {
+    SouborIni = (dir / "vurazavur.ini").string();
+    JenDoLogu = false;
+    factory = server.factory();
+    ui = std::make_unique<ScriptedUi>();
+    app = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
+    ui->setQueue(&app->calls);
+    app->state.FTemp = dir.path().string();
+    if (connect) {
+        auto& s = app->state;
+        s.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
+        s.ADC_INSTAL->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=ZDATA_INSTALC;Data Source=SRV");
+        s.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=FIRMA;Data Source=SRV");
+        s.ADC_master->open();
+        s.ADC_INSTAL->open();
+        s.ADC_data->open();
+    }
+}
+
+TestApp::~TestApp() {
+    app.reset();
+    JenDoLogu = false;
+}
+
+void TestApp::writeIni(const std::string& content) { dir.write("vurazavur.ini", content); }
+
+std::string TestApp::logText() const { return dir.read("vurazavurA.log"); }
+
+std::vector<std::string> TestApp::logLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(logText());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // "d.m.yyyy hh.nn.ss.zzz " + text + " "
+        const auto first = line.find(' ');
+        const auto second = first == std::string::npos ? first : line.find(' ', first + 1);
+        std::string text = second == std::string::npos ? line : line.substr(second + 1);
+        if (!text.empty() && text.back() == ' ') text.pop_back();
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+bool TestApp::logHas(const std::string& fragment) const { return logText().find(fragment) != std::string::npos; }
+
+}  // namespace vz::test

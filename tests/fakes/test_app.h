@@ -1,0 +1,35 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/installer.h"
+#include "fakes/fake_os.h"
+#include "fakes/fake_server.h"
+#include "fakes/scripted_ui.h"
+#include "fakes/temp_dir.h"
+
+namespace vz::test {
+
+// The whole core over fakes: an executable path in a fresh folder (where the log and
+// vurazavur.ini go), a FakeServer, a ScriptedUi and a FakeOs. The three connections are
+// connected to the fake server ("master", "ZDATA_INSTALC", "FIRMA") unless told otherwise.
+class TestApp {
+public:
+    explicit TestApp(bool connect = true);
+    ~TestApp();
+
+    void writeIni(const std::string& content);
+    std::string logText() const;                       // the current log
+    std::vector<std::string> logLines() const;         // its lines without the time stamps
+    bool logHas(const std::string& fragment) const;
+
+    TempDir dir;
+    FakeServer server;
+    FakeOs os;
+    std::unique_ptr<db::ConnectionFactory> factory;
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<Installer> app;
+};
+
+}  // namespace vz::test
