@@ -1,6 +1,7 @@
 #include "app/installer.h"
 
 #include "db/connection.h"
+#include "session/login_dialog.h"
 
 namespace vz {
 
@@ -10,7 +11,9 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       exec(log, calls),
       progress(state, log, ui, exec),
       ctx{state, log, ui, os, calls, connections, sql, exec, progress},
-      credentials(ctx) {
+      credentials(ctx),
+      pages(ctx, credentials),
+      startup(ctx, executable, credentials, pages) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -19,6 +22,12 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_INSTAL = connections.create();
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
+    // The unattended modes log in with a dialog that is never shown.
+    credentials.silentLogin = [this] {
+        LoginDialog dialog(ctx, credentials);
+        dialog.FormCreate();
+        dialog.prihlaseni();
+    };
 }
 
 }  // namespace vz

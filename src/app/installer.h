@@ -2,8 +2,10 @@
 #include <filesystem>
 
 #include "app/context.h"
+#include "app/pages.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "app/startup.h"
 #include "session/credentials.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -33,6 +35,8 @@ public:
 
     // ---- subsystems, in dependency order
     Credentials credentials;
+    Pages pages;
+    Startup startup;
 };
 
 }  // namespace vz

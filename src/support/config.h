@@ -23,6 +23,7 @@ bool bezRestore();                   // BEZRESTORE = "1": the install database i
 std::string odbcDriver();            // ODBCDRIVER: ODBC driver name; empty: best installed one
 bool encryptionOff();                // ENCRYPT = "0": transport encryption switched off
 std::string workFolder();            // WORKFOLDER: work folder for unpacked backups (not Windows)
+std::string adminCode();             // KODSPRAVCE: administrator code of the login dialog; empty: none
 
 // [AUTOSTART]
 std::string autostartUser();         // USER (the /AUTO and /ZEMOSTART login)

@@ -11,7 +11,7 @@ namespace vz::ui {
 DatabaseDialog::DatabaseDialog(QWidget* parent) : QDialog(parent), name_(new QLineEdit) {
     setObjectName("TFrm_databaze");
     setWindowTitle("Frm_databaze");
-    setStyleSheet(styleSheet());
+    setStyleSheet(wizardStyleSheet());
     name_->setObjectName("E_databaze");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 12);

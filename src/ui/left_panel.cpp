@@ -78,10 +78,4 @@ QWidget* buildLeftPanel() {
     return panel;
 }
 
-QWidget* pageFrame(const char* name) {
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    return page;
-}
-
 }  // namespace vz::ui

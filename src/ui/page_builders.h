@@ -12,7 +12,4 @@ QWidget* buildTab_Uzivatele();
 QWidget* buildTab_Krok1();
 QWidget* buildTab_UvodzZemo();
 
-// A page frame: white card with the page's margins; the caller fills its layout.
-QWidget* pageFrame(const char* name);
-
 }  // namespace vz::ui

@@ -49,24 +49,20 @@ QWidget* buildTab_Uvod() {
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
     auto* reinstall = tile("B_Instal", QString::fromUtf8("Reinstalace"));
-    reinstall->setProperty("role", "primary");
+    reinstall->setProperty("role", "primarytile");
     grid->addWidget(reinstall, 0, 0);
-    grid->addWidget(tile("B_IstalaceKlienta", QString::fromUtf8("Instalace klienta")), 0, 1);
-    grid->addWidget(tile("B_ZalozNoveDemo", QString::fromUtf8("Založení demoverze (zData_demo)")), 1, 0);
-    grid->addWidget(tile("B_ZalozDemo", QString::fromUtf8("Založení ostré databáze (vzor zData_demo)")), 1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(tile("B_IstalaceKlienta", QString::fromUtf8("Instalace klienta")), 1, 0);
+    grid->addWidget(tile("B_ZalozNoveDemo", QString::fromUtf8("Založení demoverze (zData_demo)")), 2, 0);
+    grid->addWidget(tile("B_ZalozDemo", QString::fromUtf8("Založení ostré databáze (vzor zData_demo)")), 3, 0);
     column->addWidget(databases);
 
     auto* software = new QGroupBox(QString::fromUtf8("SQL server a nástroje"));
     auto* bars = new QGridLayout(software);
-    bars->setHorizontalSpacing(10);
+    bars->setVerticalSpacing(10);
     bars->addWidget(installBar("PBSQLInstall", "LSQLInstall", "B_SQLExpress",
                                QString::fromUtf8("Instalace SQL server 2017 express ")), 0, 0);
     bars->addWidget(installBar("PBMSInstall", "LMSInstall", "BMSInstall",
-                               QString::fromUtf8("Instalace Management Studia 2017")), 0, 1);
-    bars->setColumnStretch(0, 1);
-    bars->setColumnStretch(1, 1);
+                               QString::fromUtf8("Instalace Management Studia 2017")), 1, 0);
     column->addWidget(software);
 
     column->addStretch(1);

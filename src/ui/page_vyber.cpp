@@ -57,7 +57,7 @@ QWidget* sidePanel() {
     auto* raise = button("B_ZmenaLevel", QString::fromUtf8("Změna na 120"));
     raise->setVisible(false);
     level->addWidget(raise);
-    auto* levelCaption = label("Lc_Level", QString::fromUtf8("Úroveň kompatibility:"));
+    auto* levelCaption = label("Lc_Level", QString::fromUtf8("Kompatibilita:"));
     levelCaption->setProperty("role", "caption");
     info->addRow(levelCaption, level);
     info->addRow(check("Ch_backup", QString::fromUtf8("Provést zálohu databáze")));

@@ -7,6 +7,12 @@
 
 namespace vz::ui {
 
+QWidget* pageFrame(const char* name) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    return page;
+}
+
 QLabel* label(const char* name, const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -82,7 +88,7 @@ void makeReadOnly(QWidget* checkBox, bool readOnly) {
     checkBox->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-QString styleSheet() {
+QString wizardStyleSheet() {
     return QStringLiteral(R"(
 QWidget { font-size: 10pt; }
 QMainWindow, QDialog { background: #f4f6f9; }
@@ -104,16 +110,17 @@ QPushButton { background: #ffffff; border: 1px solid #b8c4d2; border-radius: 5px
 QPushButton:hover { background: #eef3f9; border-color: #2c5282; }
 QPushButton:pressed { background: #dde7f3; }
 QPushButton:disabled { color: #9aa5b1; background: #f1f3f5; border-color: #d5dbe1; }
-QPushButton[role="primary"] { background: #2c6bd6; color: #ffffff; border: 1px solid #2459b3; font-weight: bold; }
-QPushButton[role="primary"]:hover { background: #2459b3; }
+QPushButton[role="primary"], QPushButton[role="primarytile"] { background: #2c6bd6; color: #ffffff; border: 1px solid #2459b3; font-weight: bold; }
+QPushButton[role="primary"]:hover, QPushButton[role="primarytile"]:hover { background: #2459b3; }
 QPushButton[role="primary"]:disabled { background: #9db7e3; border-color: #9db7e3; }
-QPushButton[role="tile"] { text-align: left; padding: 10px 14px; font-size: 10.5pt; }
+QPushButton[role="tile"], QPushButton[role="primarytile"] { text-align: left; padding: 9px 14px; font-size: 10.5pt; }
 QGroupBox { border: 1px solid #dde3ea; border-radius: 6px; margin-top: 14px; padding: 10px 8px 8px 8px;
     background: #fafbfc; font-weight: bold; color: #1f3b5c; }
 QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }
 QGroupBox QLabel, QGroupBox QCheckBox, QGroupBox QRadioButton { font-weight: normal; color: #1f2933; }
 QListWidget, QTableWidget, QPlainTextEdit { border: 1px solid #cfd8e3; border-radius: 4px; background: #ffffff;
     selection-background-color: #2c6bd6; selection-color: #ffffff; }
+#dx_seznam { border: none; }
 QHeaderView::section { background: #eef2f7; border: none; border-right: 1px solid #dde3ea;
     border-bottom: 1px solid #cfd8e3; padding: 4px 6px; font-weight: bold; color: #1f3b5c; }
 QLineEdit { border: 1px solid #b8c4d2; border-radius: 4px; padding: 4px 6px; background: #ffffff; }

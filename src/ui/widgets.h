@@ -11,6 +11,8 @@ class QWidget;
 namespace vz::ui {
 
 // Small builders that keep the pages alike: every control gets its given name as objectName.
+// An empty page of `PageInstal`; the caller gives it its layout.
+QWidget* pageFrame(const char* name);
 QLabel* label(const char* name, const QString& text, QWidget* parent = nullptr);
 QLabel* caption(const QString& text, QWidget* parent = nullptr);       // unnamed caption text
 QLabel* pageTitle(const QString& text, const char* name = nullptr);     // large heading of a page
@@ -39,6 +41,6 @@ private:
 void makeReadOnly(QWidget* checkBox, bool readOnly);
 
 // The look of the windows: one style sheet for the main window and the dialogs.
-QString styleSheet();
+QString wizardStyleSheet();
 
 }  // namespace vz::ui
