@@ -6,10 +6,11 @@ namespace vz {
 
 Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
     : log(executable),
+      kwlib(log, ui, os),
       sql(log, ui),
       exec(log, calls),
       progress(state, log, ui, exec),
-      ctx{state, log, ui, os, calls, connections, sql, exec, progress} {
+      ctx{state, log, ui, os, calls, connections, sql, exec, progress, kwlib} {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);

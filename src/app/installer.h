@@ -4,6 +4,7 @@
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -24,6 +25,7 @@ public:
 
     RunState state;
     Log log;
+    KwLib kwlib;
     UiCallQueue calls;
     SqlHelpers sql;
     StatementRunner exec;
