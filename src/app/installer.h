@@ -4,6 +4,7 @@
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "session/credentials.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -33,6 +34,7 @@ public:
     Context ctx;
 
     // ---- subsystems, in dependency order
+    Credentials credentials;
 };
 
 }  // namespace vz
