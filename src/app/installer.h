@@ -6,6 +6,7 @@
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "session/credentials.h"
+#include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -26,6 +27,7 @@ public:
 
     RunState state;
     Log log;
+    KwLib kwlib;
     UiCallQueue calls;
     SqlHelpers sql;
     StatementRunner exec;
