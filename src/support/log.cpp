@@ -119,7 +119,7 @@ std::string Log::masked(const std::string& text) const {
 bool Log::append(const fs::path& file, const std::string& text) {
     const std::string line = composeLine(masked(text));
     if (appendLine(file, toSystemCodePage(line) + "\r\n")) return true;
-    _DebugWindow("Nelze zapisovat do souboru " + file.string() + " pravděpodobně je zakázán zápis do souboru");
+    _DebugWindow("Nelze zapisovat do souboru " + utf8Of(file) + " pravděpodobně je zakázán zápis do souboru");
     _DebugWindow("");
     _DebugWindow("");
     _DebugWindow(line);
@@ -149,9 +149,9 @@ void Log::_ShowError(const std::string& title, const std::string& text) {
 
 void Log::_DebugWindow(const std::string& line) {
     if (ui_)
-        ui_->debugLine(line);
+        ui_->debugLine(masked(line));
     else
-        std::cerr << line << std::endl;
+        std::cerr << masked(line) << std::endl;
 }
 
 void Log::PripojLog() {
@@ -177,8 +177,8 @@ Log::LogText Log::readCurrentLog() const {
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        const std::error_code ec(errno != 0 ? errno : ENOENT, std::system_category());
-        result.error = "Nelze otevřít soubor \"" + file.string() + "\". " + ec.message();
+        const std::error_code ec(errno != 0 ? errno : ENOENT, std::generic_category());
+        result.error = "Nelze otevřít soubor \"" + utf8Of(file) + "\". " + ec.message();
         return result;
     }
     result.text = fromSystemCodePage(std::string(std::istreambuf_iterator<char>(in), {}));
