@@ -7,11 +7,13 @@ namespace vz {
 
 Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
     : log(executable),
+      kwlib(log, ui, os),
       sql(log, ui),
       exec(log, calls),
       progress(state, log, ui, exec),
-      ctx{state, log, ui, os, calls, connections, sql, exec, progress},
+      ctx{state, log, ui, os, calls, connections, sql, exec, progress, kwlib},
       credentials(ctx),
+      compatibilityLevel(ctx),
       pages(ctx, credentials),
       startup(ctx, executable, credentials, pages) {
     log.setUi(&ui);

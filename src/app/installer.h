@@ -1,12 +1,14 @@
 #pragma once
 #include <filesystem>
 
+#include "admin/compatibility_level.h"
 #include "app/context.h"
 #include "app/pages.h"
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "app/startup.h"
 #include "session/credentials.h"
+#include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -27,6 +29,7 @@ public:
 
     RunState state;
     Log log;
+    KwLib kwlib;
     UiCallQueue calls;
     SqlHelpers sql;
     StatementRunner exec;
@@ -35,6 +38,7 @@ public:
 
     // ---- subsystems, in dependency order
     Credentials credentials;
+    CompatibilityLevel compatibilityLevel;
     Pages pages;
     Startup startup;
 };

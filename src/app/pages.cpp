@@ -1,7 +1,5 @@
 #include "app/pages.h"
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 
 #include "app/context.h"
@@ -69,7 +67,7 @@ void Pages::CreateTab_UvodzZemo() {
         // the operator must learn why before starting anything.
         ctx_.log._log("CreateTab_UvodzZemo " + std::string(e.what()), "0");
         if (!ctx_.state.ADC_master->connected()) ctx_.state.noteFailure(ExitLoginRefused);
-        ctx_.ui.showMessage("Chyba", e.what());
+        ctx_.ui.showMessage(kApplicationTitle, e.what());
     }
 }
 
@@ -122,17 +120,12 @@ void Pages::SetProgressBar(const std::string& bar, const std::string& label, con
 
 void Pages::LL_LogClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.LL_LogClick");
-    const auto file = ctx_.log.currentLogPath();
-    errno = 0;
-    const auto lines = readTextLines(file);
-    if (!lines) {
-        const int error = errno ? errno : ENOENT;
-        ctx_.ui.showMessage("Chyba", "Nelze otevřít soubor \"" + file.string() + "\". " + std::strerror(error));
+    const Log::LogText log = ctx_.log.readCurrentLog();
+    if (!log.read) {
+        ctx_.ui.showMessage(kApplicationTitle, log.error);
         return;
     }
-    std::string text;
-    for (const auto& line : *lines) text += line + "\n";
-    ctx_.ui.showLogViewer(text);
+    ctx_.ui.showLogViewer(log.text);
 }
 
 }  // namespace vz

@@ -16,7 +16,7 @@ namespace vz {
 
 namespace {
 
-const char* const kCaption = "Instalace databáze";
+const char* const kCaption = kApplicationTitle;
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");

@@ -170,6 +170,26 @@ bool MainWindow::isChecked(const std::string& name) const {
     return b && b->isChecked();
 }
 
+void MainWindow::setReadOnly(const std::string& name, bool readOnly) {
+    QWidget* w = control(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setReadOnly(readOnly);
+    } else if (w) {
+        makeReadOnly(w, readOnly);
+        w->setProperty("vzReadOnly", readOnly);
+    }
+}
+
+bool MainWindow::isReadOnly(const std::string& name) const {
+    QWidget* w = control(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->isReadOnly();
+    return w && w->property("vzReadOnly").toBool();
+}
+
+void MainWindow::setBrowseRoot(const std::string& name, const std::string& folder) {
+    if (QWidget* w = control(name)) w->setProperty("vzBrowseRoot", q(folder));
+}
+
 void MainWindow::setValue(const std::string& name, int value) {
     QWidget* w = control(name);
     if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(value);

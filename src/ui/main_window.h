@@ -42,6 +42,9 @@ public:
     bool isEnabled(const std::string& control) const override;
     void setChecked(const std::string& control, bool checked) override;
     bool isChecked(const std::string& control) const override;
+    void setReadOnly(const std::string& control, bool readOnly) override;
+    bool isReadOnly(const std::string& control) const override;
+    void setBrowseRoot(const std::string& control, const std::string& folder) override;
     void setValue(const std::string& control, int value) override;
     int value(const std::string& control) const override;
     void setItems(const std::string& control, const std::vector<std::string>& items) override;

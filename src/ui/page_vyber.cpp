@@ -30,7 +30,8 @@ QLineEdit* folderBox(const char* name) {
     browse->setObjectName(QString(name) + "_Browse");
     QObject::connect(browse, &QAction::triggered, edit, [edit] {
         if (edit->isReadOnly() || !edit->isEnabled()) return;
-        const QString folder = QFileDialog::getExistingDirectory(edit, QString(), edit->text());
+        const QString root = edit->property("vzBrowseRoot").toString();
+        const QString folder = QFileDialog::getExistingDirectory(edit, QString(), root.isEmpty() ? edit->text() : root);
         if (!folder.isEmpty()) edit->setText(QDir::toNativeSeparators(folder) + QDir::separator());
     });
     return edit;
@@ -69,6 +70,7 @@ QWidget* sidePanel() {
     form->setVerticalSpacing(6);
     auto* installed = check("ch_JeInstalSluzba", QString::fromUtf8("Instalována"));
     makeReadOnly(installed, true);
+    installed->setProperty("vzReadOnly", true);
     form->addRow(installed);
     form->addRow(caption(QString::fromUtf8("Server služby:")), label("L_serverSluzby", ""));
     form->addRow(caption(QString::fromUtf8("Složka:")));
