@@ -10,11 +10,14 @@ const std::string freeTds = "FreeTDS";
 const std::string msDriver = "ODBC Driver 18 for SQL Server";
 
 struct Translation {
+    std::string name;
     std::string system;
     std::string driver;
     bool encryptionOff;
     std::string odbc;
 };
+
+void PrintTo(const Translation& t, std::ostream* os) { *os << t.name; }
 
 class OdbcConnectionStringTranslation : public ::testing::TestWithParam<Translation> {};
 
@@ -26,34 +29,35 @@ TEST_P(OdbcConnectionStringTranslation, GivesTheDriversString) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, OdbcConnectionStringTranslation,
     ::testing::Values(
-        Translation{"Provider=SQLOLEDB.1;Persist Security Info=true;User ID=sa;Password=heslo;Initial Catalog=master;Data Source=SRV",
+        Translation{"SqlLoginFreeTds", "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=sa;Password=heslo;Initial Catalog=master;Data Source=SRV",
                     freeTds, false,
                     "Driver={FreeTDS};Server={SRV};Database={master};UID={sa};PWD={heslo};TDS_Version=7.4;ClientCharset=UTF-8"},
-        Translation{"Provider=SQLOLEDB.1;Persist Security Info=true;User ID=sa;Password=heslo;Initial Catalog=FIRMA;Data Source=SRV\\SQL2017",
+        Translation{"InstanceMsDriver", "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=sa;Password=heslo;Initial Catalog=FIRMA;Data Source=SRV\\SQL2017",
                     msDriver, false,
                     "Driver={ODBC Driver 18 for SQL Server};Server={SRV\\SQL2017};Database={FIRMA};UID={sa};PWD={heslo}"},
-        Translation{"User ID=sa;Password=x;Initial Catalog=master;Data Source=srv.firma.cz, 14330", freeTds, true,
+        Translation{"PortFreeTdsEncryptionOff", "User ID=sa;Password=x;Initial Catalog=master;Data Source=srv.firma.cz, 14330", freeTds, true,
                     "Driver={FreeTDS};Server={srv.firma.cz};Port={14330};Database={master};UID={sa};PWD={x};"
                     "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=off"},
-        Translation{"User ID=sa;Password=x;Data Source=tcp:srv,1433", msDriver, true,
+        Translation{"TcpPrefixPortMsDriverEncryptionOff", "User ID=sa;Password=x;Data Source=tcp:srv,1433", msDriver, true,
                     "Driver={ODBC Driver 18 for SQL Server};Server={srv,1433};UID={sa};PWD={x};Encrypt=no"},
-        Translation{"User ID=sa;Password=x;Data Source=(local)", freeTds, false,
+        Translation{"LocalFreeTds", "User ID=sa;Password=x;Data Source=(local)", freeTds, false,
                     "Driver={FreeTDS};Server={127.0.0.1};UID={sa};PWD={x};TDS_Version=7.4;ClientCharset=UTF-8"},
-        Translation{"User ID=sa;Password=x;Data Source=.\\SQLEXPRESS", msDriver, false,
+        Translation{"DotInstanceMsDriver", "User ID=sa;Password=x;Data Source=.\\SQLEXPRESS", msDriver, false,
                     "Driver={ODBC Driver 18 for SQL Server};Server={localhost\\SQLEXPRESS};UID={sa};PWD={x}"},
-        Translation{"User ID=sa;Password=x;Data Source=", freeTds, false,
+        Translation{"EmptyServerFreeTds", "User ID=sa;Password=x;Data Source=", freeTds, false,
                     "Driver={FreeTDS};Server={127.0.0.1};UID={sa};PWD={x};TDS_Version=7.4;ClientCharset=UTF-8"},
-        Translation{"Provider=SQLOLEDB.1;Persist Security Info=true;Integrated Security=SSPI;Initial Catalog=master;Data Source=SRV",
+        Translation{"IntegratedMsDriver", "Provider=SQLOLEDB.1;Persist Security Info=true;Integrated Security=SSPI;Initial Catalog=master;Data Source=SRV",
                     msDriver, false, "Driver={ODBC Driver 18 for SQL Server};Server={SRV};Database={master};Trusted_Connection=yes"},
-        Translation{"Integrated Security=SSPI;Initial Catalog=master;Data Source=SRV", freeTds, false,
+        Translation{"IntegratedFreeTds", "Integrated Security=SSPI;Initial Catalog=master;Data Source=SRV", freeTds, false,
                     "Driver={FreeTDS};Server={SRV};Database={master};Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8"},
         // Values that hold separators, quotes and braces, quoted in the source as the composer does.
-        Translation{"User ID=\"a;b\";Password=\"p;\"\"q}{'\";Initial Catalog=master;Data Source=SRV", msDriver, false,
+        Translation{"QuotedValuesMsDriver", "User ID=\"a;b\";Password=\"p;\"\"q}{'\";Initial Catalog=master;Data Source=SRV", msDriver, false,
                     "Driver={ODBC Driver 18 for SQL Server};Server={SRV};Database={master};UID={a;b};PWD={p;\"q}}{'}"},
-        Translation{"User ID=\"a;b\";Password=\"p;\"\"q}{'\";Data Source=SRV", freeTds, false,
+        Translation{"QuotedValuesFreeTds", "User ID=\"a;b\";Password=\"p;\"\"q}{'\";Data Source=SRV", freeTds, false,
                     "Driver={FreeTDS};Server={SRV};UID={a;b};PWD={p;\"q}{'};TDS_Version=7.4;ClientCharset=UTF-8"},
-        Translation{"user id = 'o''neil' ; PASSWORD='x''y}' ;data source=SRV", msDriver, false,
-                    "Driver={ODBC Driver 18 for SQL Server};Server={SRV};UID={o'neil};PWD={x'y}}}"}));
+        Translation{"ApostropheQuotesMsDriver", "user id = 'o''neil' ; PASSWORD='x''y}' ;data source=SRV", msDriver, false,
+                    "Driver={ODBC Driver 18 for SQL Server};Server={SRV};UID={o'neil};PWD={x'y}}}"}),
+    [](const ::testing::TestParamInfo<Translation>& info) { return info.param.name; });
 
 TEST(OdbcConnectionString, ValueThatFreeTdsWouldCutIsRefusedNotPassedOn) {
     EXPECT_THROW(toOdbcConnectionString("User ID=sa;Password=\"x};Server={elsewhere\";Data Source=SRV", freeTds, false),
