@@ -14,8 +14,11 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       ctx{state, log, ui, os, calls, connections, sql, exec, progress, kwlib},
       credentials(ctx),
       compatibilityLevel(ctx),
-      pages(ctx, credentials),
-      startup(ctx, executable, credentials, pages) {
+      serverChecks(ctx),
+      runLock(ctx),
+      catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel),
+      pages(ctx, credentials, runLock),
+      startup(ctx, executable, credentials, pages, serverChecks, catalogue) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -24,6 +27,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_INSTAL = connections.create();
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
+    compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);

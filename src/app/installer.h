@@ -6,8 +6,11 @@
 #include "app/pages.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "engine/run_lock.h"
 #include "app/startup.h"
 #include "session/credentials.h"
+#include "session/database_catalogue.h"
+#include "session/server_checks.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -39,6 +42,9 @@ public:
     // ---- subsystems, in dependency order
     Credentials credentials;
     CompatibilityLevel compatibilityLevel;
+    ServerChecks serverChecks;
+    RunLock runLock;
+    DatabaseCatalogue catalogue;
     Pages pages;
     Startup startup;
 };

@@ -4,7 +4,7 @@
 
 #include "app/context.h"
 #include "app/run_state.h"
-#include "app/startup.h"
+#include "engine/run_lock.h"
 #include "session/credentials.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -29,7 +29,8 @@ std::string stampDate(const std::string& stamp) {
     return copyOf(stamp, 7, 2) + "." + copyOf(stamp, 5, 2) + "." + copyOf(stamp, 1, 4);
 }
 
-Pages::Pages(Context& ctx, Credentials& credentials) : ctx_(ctx), credentials_(credentials) {}
+Pages::Pages(Context& ctx, Credentials& credentials, RunLock& runLock)
+    : ctx_(ctx), credentials_(credentials), runLock_(runLock) {}
 
 void Pages::B_zpetClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_zpetClick");
@@ -55,7 +56,7 @@ void Pages::cxButton2Click() {
 
 void Pages::Tab_UvodEnter() {
     Trace trace(ctx_.log, "TFrm_srvMain.Tab_UvodEnter");
-    // Wiring point: the release of the run lock (`ZruseniMrize`) is called here once it lands.
+    runLock_.ZruseniMrize();
 }
 
 void Pages::CreateTab_UvodzZemo() {

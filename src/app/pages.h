@@ -5,12 +5,13 @@ namespace vz {
 
 struct Context;
 class Credentials;
+class RunLock;
 
 // The wizard pages of the main window: moving between them, the start page of the
 // "/ZEMOSTART" mode, the buttons of the start page and the log viewer.
 class Pages {
 public:
-    Pages(Context& ctx, Credentials& credentials);
+    Pages(Context& ctx, Credentials& credentials, RunLock& runLock);
 
     // "Zpět" on the run page: back to the choice page.
     void B_zpetClick();
@@ -37,6 +38,7 @@ private:
 
     Context& ctx_;
     Credentials& credentials_;
+    RunLock& runLock_;
 };
 
 // "yyyymmdd..." -> "dd.mm.yyyy" (characters 7-8, 5-6 and 1-4 of a version stamp).

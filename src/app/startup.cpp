@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -12,6 +13,8 @@
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "session/credentials.h"
+#include "session/database_catalogue.h"
+#include "session/server_checks.h"
 #include "support/config.h"
 #include "support/log.h"
 #include "support/ui_port.h"
@@ -111,6 +114,10 @@ RunMode runModeOf(const std::vector<std::string>& parameters) {
     return mode;
 }
 
+int programExitStatus(const RunState& s) {
+    return s.FAutoStart || s.FZemoStart || s.FSluzbaStart ? s.exitCode : 0;
+}
+
 std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal) {
     std::string t;
     for (const auto& line : lines) t += line + "\r\n";
@@ -156,8 +163,14 @@ std::optional<std::vector<std::string>> readTextLines(const fs::path& file) {
     return lines;
 }
 
-Startup::Startup(Context& ctx, fs::path executable, Credentials& credentials, Pages& pages)
-    : ctx_(ctx), executable_(std::move(executable)), credentials_(credentials), pages_(pages) {}
+Startup::Startup(Context& ctx, fs::path executable, Credentials& credentials, Pages& pages,
+                 ServerChecks& serverChecks, DatabaseCatalogue& catalogue)
+    : ctx_(ctx),
+      executable_(std::move(executable)),
+      credentials_(credentials),
+      pages_(pages),
+      serverChecks_(serverChecks),
+      catalogue_(catalogue) {}
 
 void Startup::FormCreate(const std::vector<std::string>& parameters, const std::string& buildStamp) {
     RunState& s = ctx_.state;
@@ -169,8 +182,11 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
 
     Trace trace(ctx_.log, "TFrm_srvMain.FormCreate");
     s.SQLProvider = "Provider=SQLOLEDB.1;";
-    // Wiring point: the driver check (`DriverCheck`) is called here once it lands; an exception
-    // of it is shown as "Není nainstalovaný MSOLEDB " + line break + "Příčina: " + its text.
+    try {
+        serverChecks_.DriverCheck();
+    } catch (const std::exception& e) {
+        ui.showMessage(kApplicationTitle, std::string("Není nainstalovaný MSOLEDB \r\nPříčina: ") + e.what());
+    }
 
     for (const char* caption : {"L_NazevSQL", "L_verze", "L_Nazevsqlx", "L_verzex", "L_NazevDatabaze", "L_level"})
         ui.setText(caption, "");
@@ -349,8 +365,8 @@ void Startup::FormActivate() {
 
 void Startup::Start() {
     Trace trace(ctx_.log, "TFrm_srvMain.Start");
-    // Wiring point: the listing (`B_InstalClick`) and then the reinstallation (`B_UpravaClick`)
-    // are called here once they land.
+    catalogue_.B_InstalClick();
+    // Wiring point: the reinstallation (`B_UpravaClick`) is called here once it lands.
 }
 
 void Startup::FormClose() {

@@ -7,8 +7,11 @@
 namespace vz {
 
 struct Context;
+struct RunState;
 class Credentials;
+class DatabaseCatalogue;
 class Pages;
+class ServerChecks;
 
 // The run mode chosen by the first command-line parameter.
 struct RunMode {
@@ -23,6 +26,10 @@ struct RunMode {
 // The first parameter, upper-cased, compared as a whole; anything else is the interactive mode.
 RunMode runModeOf(const std::vector<std::string>& parameters);
 
+// The program's exit status: the outcome of an unattended run (`RunState::exitCode`) for the
+// schedulers that start it; 0 in the interactive mode.
+int programExitStatus(const RunState& state);
+
 // The kit version text from the lines of "verze.txt" (see Startup::getRverze); empty when
 // the lines hold no "v:".
 std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal);
@@ -36,7 +43,8 @@ std::optional<std::vector<std::string>> readTextLines(const std::filesystem::pat
 // and the closing of the main window.
 class Startup {
 public:
-    Startup(Context& ctx, std::filesystem::path executable, Credentials& credentials, Pages& pages);
+    Startup(Context& ctx, std::filesystem::path executable, Credentials& credentials, Pages& pages,
+            ServerChecks& serverChecks, DatabaseCatalogue& catalogue);
 
     // The start-up sequence; `parameters` are the command-line parameters after the program
     // name, `buildStamp` is "DATECOMPILE:" + twelve digits of the build time.
@@ -70,6 +78,8 @@ private:
     std::filesystem::path executable_;
     Credentials& credentials_;
     Pages& pages_;
+    ServerChecks& serverChecks_;
+    DatabaseCatalogue& catalogue_;
 };
 
 }  // namespace vz

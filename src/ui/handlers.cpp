@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QListWidget>
 #include <QMessageBox>
 #include <exception>
 #include <functional>
@@ -57,9 +58,14 @@ void connectHandlers(MainWindow& window, Installer& installer) {
     };
 
     // ---- Tab_Uvod
+    onClick(window, "B_Instal", [&in] { in.catalogue.B_InstalClick(); });
     onClick(window, "Button5", [&in] { in.startup.Button5Click(); });
 
     // ---- Tab_Vyber
+    for (const char* list : {"dxListBox", "dx_seznam"})
+        if (auto* w = window.findChild<QListWidget*>(list))
+            QObject::connect(w, &QListWidget::itemClicked, &window, guarded(window, [&in] { in.catalogue.dxListBoxClick(); }));
+    onClick(window, "B_ZmenaLevel", [&in] { in.compatibilityLevel.B_ZmenaLevelClick(); });
     onClick(window, "B_Konec", [&in] { in.startup.B_KonecClick(); });
 
     // ---- Tab_Uzivatele

@@ -156,6 +156,22 @@ TEST_F(StartupTest, InteractiveAndZemoStartPostNothing) {
     }
 }
 
+TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
+    test::TestApp t(false);
+    t.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
+    t.app->startup.FormCreate({}, kStamp);
+    t.app->state.noteFailure(ExitLockRefused);
+    EXPECT_EQ(programExitStatus(t.app->state), 0);  // interactive
+
+    test::TestApp u(false);
+    u.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
+    u.app->startup.FormCreate({"/AUTO"}, kStamp);
+    EXPECT_EQ(programExitStatus(u.app->state), 0);
+    u.app->credentials.prihlaseni();
+    u.app->state.noteFailure(ExitBackupFailed);   // a later failure does not hide the first
+    EXPECT_EQ(programExitStatus(u.app->state), ExitLoginRefused);
+}
+
 TEST_F(StartupTest, ClosingFoldsTheLogAndKonecClosesTheWindow) {
     test::TestApp t(false);
     t.app->startup.FormCreate({}, kStamp);
