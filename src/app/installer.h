@@ -4,6 +4,8 @@
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "session/credentials.h"
+#include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -24,6 +26,7 @@ public:
 
     RunState state;
     Log log;
+    KwLib kwlib;
     UiCallQueue calls;
     SqlHelpers sql;
     StatementRunner exec;
@@ -31,6 +34,7 @@ public:
     Context ctx;
 
     // ---- subsystems, in dependency order
+    Credentials credentials;
 };
 
 }  // namespace vz

@@ -1,8 +1,11 @@
+#ifndef SI_CONVERT_ICU
 #define SI_CONVERT_ICU
+#endif
 #include "support/ini.h"
 
 #include <SimpleIni.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,9 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The log consults `Priorita` for every trace line, so parsed files are cached and parsed
-// again only when the file's time stamp or size changes.
+// again only when the file's time stamp or size changes. File systems stamp with a coarse
+// clock, so a file read within moments of its last change could change again unseen with the
+// same stamp and size: such a reading is not trusted and the file is parsed again next time.
+constexpr auto racyWindow = std::chrono::seconds(2);
+
 struct CachedIni {
     fs::file_time_type stamp{};
+    fs::file_time_type loadedAt{};
     std::uintmax_t size = 0;
     bool exists = false;
     std::unique_ptr<CSimpleIniA> ini;
@@ -42,9 +50,12 @@ const CSimpleIniA* loaded(const std::string& path, CachedIni& entry) {
         stamp = fs::last_write_time(path, ec);
         size = fs::file_size(path, ec);
     }
-    if (entry.ini && entry.exists == exists && entry.stamp == stamp && entry.size == size)
+    if (entry.ini && entry.exists == exists && entry.stamp == stamp && entry.size == size &&
+        (!exists || entry.loadedAt - stamp > racyWindow))
         return entry.ini.get();
-    entry.ini = std::make_unique<CSimpleIniA>(true, false, true);
+    entry.loadedAt = fs::file_time_type::clock::now();
+    // Multi-key, so that a key written twice reads as its first line, the one `_WriteIni` edits.
+    entry.ini = std::make_unique<CSimpleIniA>(true, true, true);
     if (exists) entry.ini->LoadFile(path.c_str());
     entry.exists = exists;
     entry.stamp = stamp;
@@ -76,6 +87,7 @@ std::string withValue(const std::string& content, const std::string& section,
     }
     const bool crlf = content.find("\r\n") != std::string::npos;
     const std::string eol = crlf ? "\r\n" : "\n";
+    const bool endsWithLineEnd = content.empty() || content.back() == '\n';
     for (auto& l : lines)
         if (!l.empty() && l.back() == '\r') l.pop_back();
 
@@ -84,7 +96,8 @@ std::string withValue(const std::string& content, const std::string& section,
     bool inSection = false;
     int sectionEnd = -1;  // index after the last non-empty line of the section
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string t = trim(lines[i]);
+        std::string t = trim(lines[i]);
+        if (i == 0 && t.rfind("\xEF\xBB\xBF", 0) == 0) t = trim(t.substr(3));
         if (!t.empty() && t.front() == '[') {
             if (inSection) break;
             const auto close = t.find(']');
@@ -114,6 +127,7 @@ std::string withValue(const std::string& content, const std::string& section,
     }
     std::string out;
     for (const auto& l : lines) out += l + eol;
+    if (!endsWithLineEnd && sectionEnd == -2) out.resize(out.size() - eol.size());
     return out;
 }
 

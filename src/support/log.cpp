@@ -1,5 +1,6 @@
 #include "support/log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include <iostream>
 
 #include "support/config.h"
+#include "support/file_utils.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
 
@@ -38,6 +40,20 @@ std::string toSystemCodePage(const std::string& utf8) {
     return out;
 #else
     return utf8;
+#endif
+}
+
+std::string fromSystemCodePage(const std::string& text) {
+#ifdef _WIN32
+    const int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
+    const int narrow = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
+    return out;
+#else
+    return text;
 #endif
 }
 
@@ -129,21 +145,30 @@ void Log::PripojLog() {
     std::error_code ec;
     if (!fs::exists(current, ec)) return;
     try {
-        if (fs::exists(cumulative, ec)) {
-            std::ifstream in(current, std::ios::binary);
-            std::ofstream out(cumulative, std::ios::binary | std::ios::app);
-            if (!in || !out) return;
-            out << in.rdbuf();
-            out.close();
-            if (!out) return;
-        } else {
+        if (fs::exists(cumulative, ec))
+            _AppendFile(current, cumulative);
+        else
             fs::copy_file(current, cumulative);
-        }
     } catch (const std::exception&) {
-        // The current log stays in place so that the next start folds it.
+        // A locked or unwritable cumulative log: the current log stays for the next start.
         return;
     }
     fs::remove(current, ec);
+}
+
+Log::LogText Log::readCurrentLog() const {
+    const fs::path file = currentLogPath();
+    LogText result;
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        const std::error_code ec(errno != 0 ? errno : ENOENT, std::system_category());
+        result.error = "Nelze otevřít soubor \"" + file.string() + "\". " + ec.message();
+        return result;
+    }
+    result.text = fromSystemCodePage(std::string(std::istreambuf_iterator<char>(in), {}));
+    result.read = true;
+    return result;
 }
 
 std::string maskConnectionString(const std::string& connectionString) {
@@ -176,17 +201,24 @@ std::string maskConnectionString(const std::string& connectionString) {
     return out;
 }
 
-Trace::Trace(Log& log, std::string label, const std::string& entryArguments)
-    : log_(log), label_(std::move(label)), uncaught_(std::uncaught_exceptions()) {
-    log_._log("Z " + label_ + entryArguments, "9");
+Trace::Trace(Log& log, std::string label, const std::string& entryArguments, TraceWriter writer)
+    : log_(log), label_(std::move(label)), writer_(writer), uncaught_(std::uncaught_exceptions()) {
+    write("Z " + label_ + entryArguments);
 }
 
 Trace::~Trace() {
     if (std::uncaught_exceptions() > uncaught_) return;
     try {
-        log_._log("K " + label_, "9");
+        write("K " + label_);
     } catch (...) {
     }
+}
+
+void Trace::write(const std::string& line) {
+    if (writer_ == TraceWriter::Library)
+        log_._Log(line, "9");
+    else
+        log_._log(line, "9");
 }
 
 }  // namespace vz
