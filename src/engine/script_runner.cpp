@@ -13,6 +13,7 @@
 #include "support/statement_runner.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
+#include "support/worker_pool.h"
 
 namespace vz {
 
@@ -83,32 +84,45 @@ bool ScriptRunner::runInline(const std::string& batch, const std::string& shown)
 
 bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
     ctx_.log._log("Z TFrm_srvMain.parserSQL", "9");
-    (void)Vlakna;
     bool result = false;
     const std::size_t count = posun > 0 ? countScriptLines(TS) : 0;
     const int start = ctx_.ui.value("Prg");
     const MarkerValues markers = markerValues();
     std::string shown;
 
+    WorkerPool pool(ctx_);
+    const bool workers = Vlakna && pool.open();   // never with BEZVLAKNA = "1"
+    bool lastInlineFailed = false;
     ScriptReader reader(TS);
     while (reader.readLine()) {
-        if (!reader.batchClosed()) continue;
-        std::string& batch = reader.batch();
-        substitute(batch, markers, shown);
-        const bool failed = !runInline(batch, shown);
-        if (count > 0 && posun > 0) {
-            const double share = static_cast<double>(reader.lineIndex()) / static_cast<double>(count) * 100.0 /
-                                 (100.0 / static_cast<double>(posun));
-            ctx_.progress.pozice(start + static_cast<int>(share));
+        if (reader.batchClosed()) {
+            std::string& batch = reader.batch();
+            if (workers) ctx_.log._log("Vlakno " + std::to_string(pool.currentSlot()) + " " + "Je connection ", "9");
+            substitute(batch, markers, shown);
+            if (workers && batch.find("/*$BEZVLAKNA*/") == std::string::npos)
+                pool.dispatch(batch, shown.empty() ? batch : shown);
+            else
+                lastInlineFailed = !runInline(batch, shown);
+            if (count > 0 && posun > 0) {
+                const double share = static_cast<double>(reader.lineIndex()) / static_cast<double>(count) * 100.0 /
+                                     (100.0 / static_cast<double>(posun));
+                ctx_.progress.pozice(start + static_cast<int>(share));
+            }
+            if (lastInlineFailed) result = true;
         }
-        if (failed) result = true;
+        if (workers) pool.findSlot();
     }
 
+    // A last batch without a closing GO line runs on this thread, also beside the workers.
     std::string& trailing = reader.batch();
     if (!isBlank(trailing)) {
         substitute(trailing, markers, shown);
-        if (!runInline(trailing, shown)) return true;
+        if (!runInline(trailing, shown)) {
+            pool.close();
+            return true;
+        }
     }
+    pool.close();
     ctx_.log._log("K TFrm_srvMain.parserSQL", "9");
     return result;
 }

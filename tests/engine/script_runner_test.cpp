@@ -81,6 +81,43 @@ TEST_F(ScriptRunnerTest, PasswordMarkerNeverReachesTheLogEvenWhenShort) {
     EXPECT_TRUE(t.logHas("Chyba u SQL prikazu Neznama chyba u SQL prikazu CREATE LOGIN x WITH PASSWORD = '*****'"));
 }
 
+int connectionOf(const test::FakeServer& server, const std::string& sql) {
+    for (const auto& b : server.batches())
+        if (b.sql == sql) return b.connection;
+    return -1;
+}
+
+TEST_F(ScriptRunnerTest, ProcedureScriptRunsOnWorkersExceptMarkedAndTrailingBatches) {
+    t.app->state.ADC_data->execute("whoami");
+    const int data = connectionOf(t.server, "whoami");
+    t.server.failWith("p2-fails", 2714, "There is already an object named 'p2'.");
+    std::string script;
+    for (int i = 1; i <= 5; ++i) script += "create procedure p" + std::to_string(i) + (i == 2 ? " p2-fails" : "") + "\r\nGO\r\n";
+    script += "/*$BEZVLAKNA*/ exec p1\r\nGO\r\nlast one";
+
+    EXPECT_FALSE(runner.parserSQL(script, 10, true));   // worker failures do not count
+
+    EXPECT_NE(connectionOf(t.server, "create procedure p1\r\n"), data);
+    EXPECT_NE(connectionOf(t.server, "create procedure p5\r\n"), data);
+    EXPECT_EQ(connectionOf(t.server, "/*$BEZVLAKNA*/ exec p1\r\n"), data);
+    EXPECT_EQ(connectionOf(t.server, "last one\r\n"), data);
+    int slotLines = 0;
+    for (const auto& line : t.logLines()) slotLines += line.rfind("Vlakno ", 0) == 0 && line.ends_with(" Je connection ");
+    EXPECT_EQ(slotLines, 6);
+    EXPECT_TRUE(t.logHas("Pred ukoncenim vlaken"));
+    EXPECT_TRUE(t.logHas("There is already an object named 'p2'."));
+}
+
+TEST_F(ScriptRunnerTest, WithoutWorkersEveryBatchRunsOnTheDataConnection) {
+    t.app->state.FBezVlakna = true;
+    const int opened = t.server.openedConnections();
+    runner.parserSQL("create procedure p1\r\nGO\r\ncreate procedure p2\r\nGO\r\n", 10, true);
+    EXPECT_EQ(t.server.openedConnections(), opened);
+    EXPECT_EQ(dataBatches(t.server).size(), 2u);
+    EXPECT_FALSE(t.logHas("Vlakno "));
+    EXPECT_FALSE(t.logHas("Pred ukoncenim vlaken"));
+}
+
 // ---- RunScript
 
 db::ResultSet scriptRows(const std::vector<std::vector<db::Value>>& data) {
