@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 
+#include "admin/compatibility_level.h"
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
@@ -35,6 +36,7 @@ public:
 
     // ---- subsystems, in dependency order
     Credentials credentials;
+    CompatibilityLevel compatibilityLevel;
 };
 
 }  // namespace vz

@@ -185,7 +185,7 @@ int KwLib::_unZip(const std::string& archive, const std::string& folder, const s
         for (char& c : name)
             if (c == '\\') c = '/';
         const bool isFolder = !name.empty() && name.back() == '/';
-        if (!isFolder && !matchesAny(name, masks)) continue;
+        if (!matchesAny(name, masks)) continue;
         const auto place = placeUnder(target, name);
         if (!place) continue;
         std::error_code ec;

@@ -15,6 +15,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace vz {
@@ -40,6 +43,23 @@ std::string toSystemCodePage(const std::string& utf8) {
     return out;
 #else
     return utf8;
+#endif
+}
+
+// Opens, appends one line and closes again: the file is never held between lines.
+bool appendLine(const fs::path& file, const std::string& bytes) {
+#ifdef _WIN32
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (!out) return false;
+    out << bytes;
+    out.close();
+    return static_cast<bool>(out);
+#else
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const bool closed = ::close(fd) == 0;
+    return written == static_cast<ssize_t>(bytes.size()) && closed;
 #endif
 }
 
@@ -98,13 +118,8 @@ std::string Log::masked(const std::string& text) const {
 
 bool Log::append(const fs::path& file, const std::string& text) {
     const std::string line = composeLine(masked(text));
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (out) {
-        out << toSystemCodePage(line) << "\r\n";
-        out.close();
-        if (out) return true;
-    }
-    _DebugWindow("Nelze zapisovat do souboru " + file.string() + " pravděpodobně je zakázán zápis do souboru");
+    if (appendLine(file, toSystemCodePage(line) + "\r\n")) return true;
+    _DebugWindow("Nelze zapisovat do souboru " + utf8Of(file) + " pravděpodobně je zakázán zápis do souboru");
     _DebugWindow("");
     _DebugWindow("");
     _DebugWindow(line);
@@ -134,9 +149,9 @@ void Log::_ShowError(const std::string& title, const std::string& text) {
 
 void Log::_DebugWindow(const std::string& line) {
     if (ui_)
-        ui_->debugLine(line);
+        ui_->debugLine(masked(line));
     else
-        std::cerr << line << std::endl;
+        std::cerr << masked(line) << std::endl;
 }
 
 void Log::PripojLog() {
@@ -162,8 +177,8 @@ Log::LogText Log::readCurrentLog() const {
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        const std::error_code ec(errno != 0 ? errno : ENOENT, std::system_category());
-        result.error = "Nelze otevřít soubor \"" + file.string() + "\". " + ec.message();
+        const std::error_code ec(errno != 0 ? errno : ENOENT, std::generic_category());
+        result.error = "Nelze otevřít soubor \"" + utf8Of(file) + "\". " + ec.message();
         return result;
     }
     result.text = fromSystemCodePage(std::string(std::istreambuf_iterator<char>(in), {}));
