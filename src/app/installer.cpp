@@ -12,7 +12,8 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       progress(state, log, ui, exec),
       ctx{state, log, ui, os, calls, connections, sql, exec, progress, kwlib},
       credentials(ctx),
-      compatibilityLevel(ctx) {
+      compatibilityLevel(ctx),
+      scripts(ctx, compatibilityLevel) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);

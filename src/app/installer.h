@@ -5,6 +5,7 @@
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "engine/script_runner.h"
 #include "session/credentials.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
@@ -37,6 +38,7 @@ public:
     // ---- subsystems, in dependency order
     Credentials credentials;
     CompatibilityLevel compatibilityLevel;
+    ScriptRunner scripts;
 };
 
 }  // namespace vz

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "admin/compatibility_level.h"
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
@@ -148,7 +149,7 @@ void ScriptRunner::recordVersion(int kind, const std::string& version) {
 
 void ScriptRunner::RunScript(int kind, int first, int last) {
     Trace trace(ctx_.log, "TFrm_srvMain.RunScript");
-    const int level = VratLevel_(ctx_.state.FNazevDatabaze);
+    const int level = level_.VratLevel(ctx_.state.FNazevDatabaze);
     const VersionedTable chosen = versionedTable(kind);
     const std::string label = chosen.label;
     ctx_.progress.status(" Spuštění " + label);

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,15 +7,13 @@
 namespace vz {
 
 struct Context;
+class CompatibilityLevel;
 
 // Splits scripts into batches and runs them (`parserSQL`, `DosadParametry`), and runs the
 // versioned update scripts of one kind (`RunScript`).
 class ScriptRunner {
 public:
-    // The compatibility level of a database by name (`VratLevel`); -1 when it does not exist.
-    using LevelReader = std::function<int(const std::string& database)>;
-
-    ScriptRunner(Context& ctx, LevelReader VratLevel) : ctx_(ctx), VratLevel_(std::move(VratLevel)) {}
+    ScriptRunner(Context& ctx, CompatibilityLevel& level) : ctx_(ctx), level_(level) {}
 
     // Runs the batches of a script on `ADC_data`, the procedure script (`Vlakna`) up to four at
     // once on worker connections. `posun`: progress positions the script may advance.
@@ -44,7 +41,7 @@ private:
     void recordVersion(int kind, const std::string& version);
 
     Context& ctx_;
-    LevelReader VratLevel_;
+    CompatibilityLevel& level_;
 };
 
 }  // namespace vz

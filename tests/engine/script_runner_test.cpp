@@ -21,10 +21,12 @@ struct ScriptRunnerTest : ::testing::Test {
     ScriptRunnerTest() {
         t.writeIni("[DEBUG]\r\nPriorita=9\r\n");
         JenDoLogu = true;
+        t.app->state.FNazevDatabaze = "FIRMA";
+        t.server.onQuery("select compatibility_level,* from sys.databases  where name='FIRMA'",
+                         rows({"compatibility_level"}, {{140}}));
     }
     test::TestApp t;
-    int level = 140;
-    ScriptRunner runner{t.app->ctx, [this](const std::string&) { return level; }};
+    ScriptRunner& runner = t.app->scripts;
 };
 
 TEST_F(ScriptRunnerTest, RunsEachBatchWithMarkersAndTheTrailingOne) {
