@@ -17,6 +17,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       serverChecks(ctx),
       runLock(ctx),
       catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel),
+      scripts(ctx, compatibilityLevel),
       pages(ctx, credentials, runLock),
       startup(ctx, executable, credentials, pages, serverChecks, catalogue) {
     log.setUi(&ui);

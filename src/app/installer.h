@@ -6,8 +6,9 @@
 #include "app/pages.h"
 #include "app/progress.h"
 #include "app/run_state.h"
-#include "engine/run_lock.h"
 #include "app/startup.h"
+#include "engine/run_lock.h"
+#include "engine/script_runner.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -45,6 +46,7 @@ public:
     ServerChecks serverChecks;
     RunLock runLock;
     DatabaseCatalogue catalogue;
+    ScriptRunner scripts;
     Pages pages;
     Startup startup;
 };
