@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 
+#include "admin/backup.h"
 #include "admin/compatibility_level.h"
 #include "app/context.h"
 #include "app/progress.h"
@@ -43,6 +44,7 @@ public:
     ServerChecks serverChecks;
     RunLock runLock;
     DatabaseCatalogue catalogue;
+    Backup backup;
 };
 
 }  // namespace vz
