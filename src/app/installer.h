@@ -7,6 +7,7 @@
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "engine/run_lock.h"
+#include "engine/script_runner.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -45,6 +46,7 @@ public:
     RunLock runLock;
     DatabaseCatalogue catalogue;
     Backup backup;
+    ScriptRunner scripts;
 };
 
 }  // namespace vz
