@@ -4,9 +4,12 @@
 
 #include "db/odbc_connection.h"
 #include "fakes/tds_responder.h"
+#include "session/credentials.h"
 
 namespace vz::db {
 namespace {
+
+using vz::connectionStringValue;
 
 using test::TdsResponder;
 using namespace std::chrono_literals;
@@ -79,19 +82,13 @@ TEST_F(OdbcConnectionTest, LoginGivesTheServersVersionNameAndDatabaseAndNoApplic
 }
 
 TEST_F(OdbcConnectionTest, NamesAndPasswordsWithSeparatorsQuotesAndBracesReachTheServerIntact) {
-    for (const std::string password : {"a;b", "p\"q}{x", "it's}", " lead", "Příliš;}"}) {
+    for (const std::string password : {"a;b", "p\"q}{x", "it's}", " lead ", "{braced}", "'quoted'", "Příliš;}"}) {
         for (const std::string user : {"sa", "o'neil;x"}) {
             responder->clearEvents();
-            // The composer quotes values by the usual rule: in double quotes, inner ones doubled.
-            auto quoted = [](const std::string& v) {
-                std::string out = "\"";
-                for (char ch : v) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-                return out + "\"";
-            };
             OdbcConnection c;
-            c.setConnectionString("Provider=SQLOLEDB.1;Persist Security Info=true;User ID=" + quoted(user) +
-                                  ";Password=" + quoted(password) + ";Initial Catalog=master;Data Source=127.0.0.1," +
-                                  std::to_string(responder->port()));
+            c.setConnectionString("Provider=SQLOLEDB.1;Persist Security Info=true;User ID=" + connectionStringValue(user) +
+                                  ";Password=" + connectionStringValue(password) +
+                                  ";Initial Catalog=master;Data Source=127.0.0.1," + std::to_string(responder->port()));
             c.open();
             const auto logins = responder->events("login");
             ASSERT_EQ(logins.size(), 1u);
