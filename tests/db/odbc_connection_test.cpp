@@ -5,6 +5,7 @@
 #include "db/odbc_connection.h"
 #include "fakes/tds_responder.h"
 #include "session/credentials.h"
+#include "support/unit_vars.h"
 
 namespace vz::db {
 namespace {
@@ -281,6 +282,27 @@ TEST_F(OdbcConnectionTest, StatementHeldLongerThanTheTimeOutFailsAsATimeOut) {
     // The cancel was answered: the connection is still usable.
     responder->on("after the time-out", {TdsResponder::Rows{{{"ok", "int"}}, {{1}}}});
     EXPECT_EQ(c->query("SELECT after the time-out").allRows().at(0).at(0), Value(1));
+}
+
+TEST_F(OdbcConnectionTest, DriverAndEncryptionComeFromTheConfiguration) {
+    test::TempDir dir;
+    const std::string saved = SouborIni;
+    SouborIni = (dir / "vurazavur.ini").string();
+    dir.write("vurazavur.ini", "[SQL]\r\nODBCDRIVER=FreeTDS\r\nENCRYPT=0\r\n");
+    EXPECT_TRUE(open()->connected());
+
+    dir.write("vurazavur.ini", "[SQL]\r\nODBCDRIVER=No Such Driver\r\n");
+    OdbcConnection c;
+    c.setConnectionString(responder->connectionString("sa", "heslo"));
+    try {
+        c.open();
+        ADD_FAILURE() << "connected without a driver";
+    } catch (const ProviderError& e) {
+        EXPECT_FALSE(c.connected());
+        ASSERT_FALSE(c.errors().empty());
+        EXPECT_NE(std::string(e.what()).find("No Such Driver"), std::string::npos) << e.what();
+    }
+    SouborIni = saved;
 }
 
 }  // namespace
