@@ -5,7 +5,10 @@
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "engine/run_lock.h"
 #include "session/credentials.h"
+#include "session/database_catalogue.h"
+#include "session/server_checks.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -37,6 +40,9 @@ public:
     // ---- subsystems, in dependency order
     Credentials credentials;
     CompatibilityLevel compatibilityLevel;
+    ServerChecks serverChecks;
+    RunLock runLock;
+    DatabaseCatalogue catalogue;
 };
 
 }  // namespace vz
