@@ -15,7 +15,8 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       compatibilityLevel(ctx),
       serverChecks(ctx),
       runLock(ctx),
-      catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel) {
+      catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel),
+      scripts(ctx, compatibilityLevel) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);

@@ -6,6 +6,7 @@
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "engine/run_lock.h"
+#include "engine/script_runner.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -43,6 +44,7 @@ public:
     ServerChecks serverChecks;
     RunLock runLock;
     DatabaseCatalogue catalogue;
+    ScriptRunner scripts;
 };
 
 }  // namespace vz
