@@ -17,6 +17,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       serverChecks(ctx),
       runLock(ctx),
       catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel),
+      backup(ctx, catalogue),
       scripts(ctx, compatibilityLevel),
       pages(ctx, credentials, runLock),
       startup(ctx, executable, credentials, pages, serverChecks, catalogue) {

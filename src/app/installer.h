@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 
+#include "admin/backup.h"
 #include "admin/compatibility_level.h"
 #include "app/context.h"
 #include "app/pages.h"
@@ -46,6 +47,7 @@ public:
     ServerChecks serverChecks;
     RunLock runLock;
     DatabaseCatalogue catalogue;
+    Backup backup;
     ScriptRunner scripts;
     Pages pages;
     Startup startup;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QMessageBox>
 #include <exception>
@@ -66,6 +67,9 @@ void connectHandlers(MainWindow& window, Installer& installer) {
         if (auto* w = window.findChild<QListWidget*>(list))
             QObject::connect(w, &QListWidget::itemClicked, &window, guarded(window, [&in] { in.catalogue.dxListBoxClick(); }));
     onClick(window, "B_ZmenaLevel", [&in] { in.compatibilityLevel.B_ZmenaLevelClick(); });
+    if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
+        QObject::connect(w, &QCheckBox::toggled, &window,
+                         guarded(window, [&in] { in.backup.Ch_backupPropertiesEditValueChanged(); }));
     onClick(window, "B_Konec", [&in] { in.startup.B_KonecClick(); });
 
     // ---- Tab_Uzivatele
