@@ -20,7 +20,11 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       backup(ctx, catalogue),
       scripts(ctx, compatibilityLevel),
       pages(ctx, credentials, runLock),
-      startup(ctx, executable, credentials, pages, serverChecks, catalogue) {
+      startup(ctx, executable, credentials, pages, serverChecks, catalogue),
+      connectedUsers(ctx),
+      installDatabase(ctx, credentials, connectedUsers, pages),
+      reinstallRun(ctx, {credentials, runLock, serverChecks, catalogue, compatibilityLevel, connectedUsers,
+                         installDatabase, backup, pages}) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -30,6 +34,8 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
     compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
+    pages.B_reinstalaceClick = [this] { reinstallRun.B_reinstalaceClick(); };
+    startup.B_UpravaClick = [this] { reinstallRun.B_UpravaClick(); };
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);

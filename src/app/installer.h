@@ -3,11 +3,14 @@
 
 #include "admin/backup.h"
 #include "admin/compatibility_level.h"
+#include "admin/connected_users.h"
 #include "app/context.h"
 #include "app/pages.h"
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "app/startup.h"
+#include "engine/install_database.h"
+#include "engine/reinstall_run.h"
 #include "engine/run_lock.h"
 #include "engine/script_runner.h"
 #include "session/credentials.h"
@@ -51,6 +54,9 @@ public:
     ScriptRunner scripts;
     Pages pages;
     Startup startup;
+    ConnectedUsers connectedUsers;
+    InstallDatabase installDatabase;
+    ReinstallRun reinstallRun;
 };
 
 }  // namespace vz

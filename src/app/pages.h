@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace vz {
@@ -32,6 +33,9 @@ public:
     void SetProgressBar(const std::string& bar, const std::string& label, const std::string& control);
     // "Zobrazit log": the current log in the viewer.
     void LL_LogClick();
+
+    // The run of the chosen databases (`B_reinstalaceClick`), built after the pages.
+    std::function<void()> B_reinstalaceClick;
 
 private:
     void fillTab_UvodzZemo();

@@ -366,7 +366,8 @@ void Startup::FormActivate() {
 void Startup::Start() {
     Trace trace(ctx_.log, "TFrm_srvMain.Start");
     catalogue_.B_InstalClick();
-    // Wiring point: the reinstallation (`B_UpravaClick`) is called here once it lands.
+    // The listing ends on the choice page; anywhere else it has been refused.
+    if (ctx_.ui.currentPage() == "Tab_Vyber" && B_UpravaClick) B_UpravaClick();
 }
 
 void Startup::FormClose() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ public:
 
     // The version text of the installation kit.
     std::string getRverze();
+
+    // The start of a run (`B_UpravaClick`), built after the start-up.
+    std::function<void()> B_UpravaClick;
 
     // The executable's folder (`FTemp`).
     std::filesystem::path programFolder() const { return executable_.parent_path(); }

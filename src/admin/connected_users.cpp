@@ -1,0 +1,183 @@
+#include "admin/connected_users.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/context.h"
+#include "app/run_state.h"
+#include "platform/os.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+namespace {
+
+constexpr const char* kGrid = "DBG_WHO2";
+// Columns of the grid, left to right.
+constexpr const char* kColumns[] = {"ProgramName", "HostName", "Login", "SPID"};
+constexpr int kHostName = 1;
+constexpr int kSpid = 3;
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+}  // namespace
+
+std::optional<int> sessionNumber(const std::string& spid) {
+    const std::string digits = trimmed(spid);
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    return std::stoi(digits);
+}
+
+bool ConnectedUsers::existPripojeniUzivatele(const std::string& databaseName) {
+    Trace trace(ctx_.log, "TFrm_srvMain.existPripojeniUzivatele");
+    db::Connection& master = *ctx_.state.ADC_master;
+    const int own = ctx_.sql._SQLInt(master, "select @@SPID");
+    auto sessions = ctx_.sql._SQLOpen(master, "exec sp_who2");
+    bool found = false;
+    if (sessions) {
+        const std::string wanted = upper(databaseName);
+        for (sessions->first(); !sessions->eof() && !found; sessions->next()) {
+            const auto spid = sessionNumber(sessions->field("spid").asString());
+            if (!spid || *spid < 50) continue;
+            if (upper(sessions->field("dbname").asString()) == wanted && *spid != own) found = true;
+        }
+    }
+    Nuluj(sessions);
+    return found;
+}
+
+void ConnectedUsers::send(const std::string& Komu, const std::string& Co) {
+    ctx_.log._log("Z TFrm_srvMain.send Komu: " + Komu + " Co " + Co, "9");
+    // The computer and the text travel as separate arguments, never through a command line.
+    if (!ctx_.os.sendNetworkMessage(Komu, Co))
+        ctx_.log._log("Zprávu nelze doručit na počítač " + Komu + ": " + Co, "0");
+    ctx_.log._log("K TFrm_srvMain.send", "9");
+}
+
+void ConnectedUsers::endSessions(const std::vector<GridRow>& rows) {
+    for (const auto& row : rows) {
+        const std::string& spid = row[kSpid];
+        // Only a session number may reach the kill statement.
+        const auto number = sessionNumber(spid);
+        if (!number) {
+            ctx_.log._log("Neplatné číslo relace " + spid, "0");
+            continue;
+        }
+        ctx_.sql._SQLExec(*ctx_.state.ADC_master, "kill " + std::to_string(*number));
+        send(row[kHostName], "Byl jste odpojen od databáze (" + ctx_.state.FNazevDatabaze +
+                                 ").Provádí se instalace nové verze.Ukončete zemo,protože následující operace se "
+                                 "neprovedou");
+    }
+}
+
+void ConnectedUsers::UkoncitUzivatele() {
+    Trace trace(ctx_.log, "TFrm_srvMain.UkoncitUzivatele");
+    endSessions(ctx_.ui.selectedGridRows(kGrid));
+}
+
+void ConnectedUsers::openSessionList() {
+    Nuluj(ADP_SP_who2);
+    ADP_SP_who2 = ctx_.sql._SQLOpen(*ctx_.state.ADC_master, "exec sp_who2");
+    ADP_SP_who2AfterOpen();
+}
+
+void ConnectedUsers::Tab_UzivateleEnter() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Tab_UzivateleEnter");
+    ctx_.ui.bindAction("B_UzivPokracovat", "Act_Pokracovat");
+    openSessionList();
+    ctx_.ui.setCursor(Ui::Cursor::Default);
+}
+
+std::string ConnectedUsers::VratF() const {
+    Trace trace(ctx_.log, "VratF (TFrm_srvMain)");
+    std::string filter;
+    for (const auto& name : ctx_.ui.items("dx_seznam")) {
+        if (!filter.empty()) filter += " or ";
+        filter += "(dbname = " + quoteLiteral(name) + ")";
+    }
+    return filter;
+}
+
+void ConnectedUsers::ADP_SP_who2AfterOpen() {
+    Trace trace(ctx_.log, "TFrm_srvMain.ADP_SP_who2AfterOpen");
+    filterText_ = VratF();
+    filterNames_.clear();
+    for (const auto& name : ctx_.ui.items("dx_seznam")) filterNames_.push_back(upper(name));
+    if (ADP_SP_who2) {
+        const int dbname = ADP_SP_who2->fieldIndex("dbname");
+        // The list's filter compares text without regard to case; no names: every session.
+        ADP_SP_who2->setFilter([this, dbname](const db::ResultSet&, const db::ResultSet::Row& row) {
+            if (filterNames_.empty()) return true;
+            if (dbname < 0) return false;
+            const std::string name = upper(row[dbname].asString());
+            return std::find(filterNames_.begin(), filterNames_.end(), name) != filterNames_.end();
+        });
+    }
+    showGrid();
+}
+
+void ConnectedUsers::showGrid() {
+    shown_.clear();
+    if (ADP_SP_who2) {
+        for (ADP_SP_who2->first(); !ADP_SP_who2->eof(); ADP_SP_who2->next()) {
+            GridRow row;
+            for (const char* column : kColumns) {
+                const int index = ADP_SP_who2->fieldIndex(column);
+                row.push_back(index < 0 ? std::string() : ADP_SP_who2->field(index).asString());
+            }
+            shown_.push_back(std::move(row));
+        }
+    }
+    ctx_.ui.setGridRows(kGrid, {std::begin(kColumns), std::end(kColumns)}, shown_);
+}
+
+void ConnectedUsers::B_ObnovitClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_ObnovitClick");
+    openSessionList();
+}
+
+void ConnectedUsers::BitBtn1Click() {
+    Trace trace(ctx_.log, "TFrm_srvMain.BitBtn1Click");
+    UkoncitUzivatele();
+    B_ObnovitClick();
+}
+
+void ConnectedUsers::Button3Click() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Button3Click");
+    for (const auto& row : ctx_.ui.selectedGridRows(kGrid))
+        send(row[kHostName], "Odpojte se od databáze (" + ctx_.state.FNazevDatabaze +
+                                           ").Bude se provádět instalace nové verze.Ukončete zemo,protože "
+                                           "následující operace se neprovedou");
+}
+
+void ConnectedUsers::Button2Click() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Button2Click");
+    ctx_.ui.closeMainWindow();
+}
+
+void ConnectedUsers::B_SeznamUzivateluClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_SeznamUzivateluClick");
+    ctx_.ui.showPage("Tab_Uzivatele");
+    Tab_UzivateleEnter();
+    ctx_.ui.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
+}
+
+void ConnectedUsers::ukoncitVsechnyUzivatele() {
+    openSessionList();
+    endSessions(shown_);
+}
+
+}  // namespace vz

@@ -1,0 +1,62 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/result_set.h"
+
+namespace vz {
+
+struct Context;
+
+// The sessions connected to the databases of a run: the check before a run, the users page
+// `Tab_Uzivatele` with its grid `DBG_WHO2`, network messages and the end of sessions. All
+// statements run on `ADC_master`.
+class ConnectedUsers {
+public:
+    explicit ConnectedUsers(Context& ctx) : ctx_(ctx) {}
+    ConnectedUsers(const ConnectedUsers&) = delete;
+    ConnectedUsers& operator=(const ConnectedUsers&) = delete;
+
+    // Whether a session other than our own master session works in the database.
+    bool existPripojeniUzivatele(const std::string& databaseName);
+    // A network message to a computer; where none can be delivered it goes to the log.
+    void send(const std::string& Komu, const std::string& Co);
+    // Ends the sessions of the rows selected in the grid and tells their computers.
+    void UkoncitUzivatele();
+
+    void Tab_UzivateleEnter();
+    void ADP_SP_who2AfterOpen();
+    // Filter text of the session list: the databases of `dx_seznam`.
+    std::string VratF() const;
+    // The filter in force on the session list.
+    const std::string& filterText() const { return filterText_; }
+
+    void B_ObnovitClick();
+    void BitBtn1Click();
+    void Button3Click();
+    void Button2Click();
+    void B_SeznamUzivateluClick();
+
+    // The unattended modes: every session of the chosen databases is ended without asking.
+    void ukoncitVsechnyUzivatele();
+
+private:
+    using GridRow = std::vector<std::string>;   // cells in the grid's column order
+
+    void openSessionList();
+    void showGrid();
+    void endSessions(const std::vector<GridRow>& rows);
+
+    Context& ctx_;
+    std::unique_ptr<db::ResultSet> ADP_SP_who2;
+    std::string filterText_;
+    std::vector<std::string> filterNames_;
+    std::vector<GridRow> shown_;
+};
+
+// The session number of an `sp_who2` row ("53   "), when the text is a whole number.
+std::optional<int> sessionNumber(const std::string& spid);
+
+}  // namespace vz

@@ -1,0 +1,192 @@
+#include "engine/install_database.h"
+
+#include <filesystem>
+
+#include "admin/connected_users.h"
+#include "app/context.h"
+#include "app/pages.h"
+#include "app/progress.h"
+#include "app/run_state.h"
+#include "engine/install_catalogue.h"
+#include "session/credentials.h"
+#include "support/config.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/ui_port.h"
+#include "support/kw_lib.h"
+
+namespace vz {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool isBlank(const std::string& text) { return trimmed(text).empty(); }
+
+}  // namespace
+
+std::string InstallDatabase::findInstallDatabase(db::ResultSet& databases) {
+    for (databases.first(); !databases.eof(); databases.next()) {
+        const std::string name = databases.field("name").asString();
+        if (!catalogue::hasInstallPrefix(name)) continue;
+        const std::string marker = quoteIdentifier(name) + ".." + catalogue::kInstallMarkerTable;
+        if (ctx_.sql._SQLInt(*ctx_.state.ADC_master, "select object_ID(" + quoteLiteral(marker) + ")") > 0)
+            return name;
+    }
+    return {};
+}
+
+bool InstallDatabase::createInstallDatabase(db::ResultSet& databases) {
+    const std::string name = catalogue::kInstallDatabase;
+    db::Connection& master = *ctx_.state.ADC_master;
+    for (databases.first(); !databases.eof(); databases.next()) {
+        const std::string found = databases.field("name").asString();
+        // Only a database of exactly this name stands in the way of the new one; longer names
+        // with the prefix are somebody else's and stay.
+        if (!catalogue::hasInstallPrefix(found) || found.size() != name.size()) continue;
+        if (ctx_.state.FAutoStart) {
+            ctx_.log._log("Existovala neznámá databáze " + name + ". Provedl se výmaz této databáze", "0");
+        } else if (!ctx_.ui.askYesNo("Upozornění",
+                                     "Databáze " + name + " existuje, ale není založena pro zemo.Lze ji vymazat? ")) {
+            ctx_.ui.showMessage(kApplicationTitle, "Nelze pokračovat v instalaci");
+            ctx_.ui.setCursor(Ui::Cursor::Default);
+            return false;
+        }
+        ctx_.sql._SQLExec(master, "DROP DATABASE " + quoteIdentifier(name));
+    }
+    ctx_.state.FNAZEVINSTAL = name;
+    ctx_.sql._SQLExec(master, "CREATE DATABASE " + quoteIdentifier(name));
+    return true;
+}
+
+std::string InstallDatabase::installBackupFile() {
+    const RunState& s = ctx_.state;
+    const std::filesystem::path programFolder(s.FTemp);
+    const auto archive = programFolder / "ZDATA_INSTAL.ZIP";
+    if (std::filesystem::exists(archive)) {
+        ctx_.kwlib._unZip(archive.string(), s.FTemp2, "*.*");
+        return (std::filesystem::path(s.FTemp2) / "ZDATA_INSTAL.DAT").string();
+    }
+    const std::string configured = config::databazeInstal();
+    if (!isBlank(configured)) return (programFolder / configured).string();
+    return (programFolder / "ZDATA_INSTAL.DAT").string();
+}
+
+void InstallDatabase::disconnectSessions() {
+    db::Connection& master = *ctx_.state.ADC_master;
+    const int own = ctx_.sql._SQLInt(master, "select @@SPID");
+    auto sessions = ctx_.sql._SQLOpen(master, "exec sp_who2");
+    if (sessions) {
+        for (sessions->first(); !sessions->eof(); sessions->next()) {
+            const auto spid = sessionNumber(sessions->field("spid").asString());
+            if (!spid || *spid < 50) continue;
+            if (sessions->field("dbname").asString() != ctx_.state.FNAZEVINSTAL || *spid == own) continue;
+            const std::string number = std::to_string(*spid);
+            ctx_.sql._SQLExec(master, "if @@SPID <> " + number + " kill " + number);
+            users_.send(sessions->field("hostname").asString(),
+                        "Byl jste odpojen od databáze.Provádí se instalace nové verze.Ukončete zemo,protože "
+                        "následující operace se neprovedou");
+        }
+    }
+    Nuluj(sessions);
+}
+
+bool InstallDatabase::ObnovaDat() {
+    Trace trace(ctx_.log, "TFrm_srvMain.ObnovaDat");
+    RunState& s = ctx_.state;
+    if (s.FObnovainstal) return true;
+    db::Connection& master = *s.ADC_master;
+    ctx_.progress.status("Obnova databáze");
+
+    auto databases = ctx_.sql._SQLOpen(master, "exec sp_helpdb");
+    if (databases) {
+        const std::string found = findInstallDatabase(*databases);
+        if (!found.empty()) {
+            s.FNAZEVINSTAL = found;
+        } else if (!createInstallDatabase(*databases)) {
+            Nuluj(databases);
+            return false;
+        }
+    } else {
+        // No listing: nothing is known to stand in the way of the install database.
+        s.FNAZEVINSTAL = catalogue::kInstallDatabase;
+        ctx_.sql._SQLExec(master, "CREATE DATABASE " + quoteIdentifier(s.FNAZEVINSTAL));
+    }
+    Nuluj(databases);
+    const std::string name = s.FNAZEVINSTAL;
+
+    std::string file1, file2;
+    {
+        auto files = ctx_.sql._SQLOpen(master, "EXEC " + quoteIdentifier(name) + "..sp_helpfile");
+        if (!files || files->fieldIndex("filename") < 0) {
+            Nuluj(files);
+            ctx_.ui.showMessage(kApplicationTitle, "Systémová chyba.Zkontrolujte databáze na MSSQL");
+            return false;
+        }
+        if (!files->eof()) {
+            file1 = trimmed(files->field("filename").asString());
+            files->next();
+            if (!files->eof()) file2 = trimmed(files->field("filename").asString());
+        }
+        Nuluj(files);
+    }
+
+    const std::string backupFile = installBackupFile();
+    const bool restore = !config::bezRestore();
+    std::string logical1, logical2;
+    if (restore) {
+        const std::string fileList = "RESTORE FILELISTONLY FROM DISK = " + quoteLiteral(backupFile);
+        ctx_.log._log(fileList, "0");
+        auto list = ctx_.sql._SQLOpen(master, fileList);
+        if (!list || list->eof()) {
+            Nuluj(list);
+            ctx_.ui.setCursor(Ui::Cursor::Default);
+            ctx_.ui.showMessage(kApplicationTitle, "Reinstalační databáze nenalezena " + backupFile +
+                                              ". Více informací v souboru vurazavur.log. \r\n Reinstalace ukončena.");
+            pages_.LL_LogClick();
+            ctx_.ui.showPage("Tab_Uvod");
+            return false;
+        }
+        logical1 = list->field(0).asString();
+        list->next();
+        if (!list->eof()) logical2 = list->field(0).asString();
+        Nuluj(list);
+    }
+
+    disconnectSessions();
+
+    std::string statement = "RESTORE DATABASE " + quoteIdentifier(name) + " FROM DISK=" + quoteLiteral(backupFile) +
+                            "WITH MOVE " + quoteLiteral(logical1) + " TO " + quoteLiteral(file1) + " , ";
+    // A backup of a single file has nothing to move as its second file.
+    if (!restore || !logical2.empty())
+        statement += "MOVE " + quoteLiteral(logical2) + " TO " + quoteLiteral(file2) + " , ";
+    statement += "replace";
+    ctx_.log._log("Z-" + statement, "0");
+    if (restore) {
+        if (!ctx_.sql._SQLExec(master, statement)) {
+            ctx_.ui.showMessage(kApplicationTitle, "Chyba při obnově reinstalační databáze " + backupFile);
+            return false;
+        }
+        ctx_.log._log("K-" + statement, "0");
+    }
+
+    try {
+        s.ADC_INSTAL->close();
+        credentials_.SETSQLInstal(credentials_.Sestavuj(name));
+        s.ADC_INSTAL->open();
+    } catch (const std::exception&) {
+        ctx_.ui.showMessage(kApplicationTitle, "Chyba při připojení databáze " + name);
+        ctx_.ui.closeMainWindow();
+        return false;
+    }
+
+    ctx_.progress.status("");
+    s.FObnovainstal = true;
+    return true;
+}
+
+}  // namespace vz

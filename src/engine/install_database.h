@@ -1,0 +1,42 @@
+#pragma once
+#include <string>
+
+namespace vz {
+
+struct Context;
+class Credentials;
+class ConnectedUsers;
+class Pages;
+namespace db { class ResultSet; }
+
+// Preparation of the install database: found or created on the server, everybody else
+// disconnected, restored from the install backup beside the program, `ADC_INSTAL` connected.
+// Done once per program run.
+class InstallDatabase {
+public:
+    InstallDatabase(Context& ctx, Credentials& credentials, ConnectedUsers& users, Pages& pages)
+        : ctx_(ctx), credentials_(credentials), users_(users), pages_(pages) {}
+    InstallDatabase(const InstallDatabase&) = delete;
+    InstallDatabase& operator=(const InstallDatabase&) = delete;
+
+    // True when the install database is ready and `ADC_INSTAL` is connected to it.
+    bool ObnovaDat();
+
+    // The install backup: unpacked from "ZDATA_INSTAL.ZIP" when it is there, else the
+    // configured file, else "ZDATA_INSTAL.DAT", beside the program.
+    std::string installBackupFile();
+
+private:
+    // Name of the first prefixed database that carries the marker table; empty when none.
+    std::string findInstallDatabase(db::ResultSet& databases);
+    // Makes room for a new, empty install database; false when the operator refuses.
+    bool createInstallDatabase(db::ResultSet& databases);
+    void disconnectSessions();
+
+    Context& ctx_;
+    Credentials& credentials_;
+    ConnectedUsers& users_;
+    Pages& pages_;
+};
+
+}  // namespace vz

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "admin/connected_users.h"
+#include "fakes/test_app.h"
+
+namespace vz {
+namespace {
+
+db::ResultSet who2(const std::vector<std::vector<db::Value>>& sessions) {
+    return test::rows({"SPID", "Status", "Login", "HostName", "BlkBy", "DBName", "Command", "ProgramName"}, sessions);
+}
+
+db::ResultSet fourSessions() {
+    return who2({{"12   ", "sleeping", "sa", "SRV", "", "FIRMA", "", "system"},
+                 {"55   ", "runnable", "sa", "PC01", "", "FIRMA", "", "installer"},
+                 {"61   ", "sleeping", "jan", "PC07", "", "firma", "", "ZEMO"},
+                 {"70   ", "sleeping", "eva", "PC09", "", "JINA", "", "ZEMO"}});
+}
+
+class ConnectedUsersTest : public ::testing::Test {
+protected:
+    void SetUp() override { t.server.onQuery("select @@SPID", test::rows({"spid"}, {{55}})); }
+    ConnectedUsers& users() { return t.app->connectedUsers; }
+    test::TestApp t;
+};
+
+TEST_F(ConnectedUsersTest, OtherSessionsIgnoreSystemSessionsAndOurOwnAndLetterCase) {
+    struct Case {
+        std::vector<std::vector<db::Value>> sessions;
+        std::string database;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {{{"12   ", "", "sa", "SRV", "", "FIRMA", "", ""}, {"55   ", "", "sa", "PC01", "", "FIRMA", "", ""}}, "FIRMA", false},
+        {{{"61   ", "", "jan", "PC07", "", "firma", "", ""}}, "FIRMA", true},
+        {{{"70   ", "", "eva", "PC09", "", "JINA", "", ""}}, "FIRMA", false},
+        {{}, "FIRMA", false},
+    };
+    for (const auto& c : cases) {
+        test::TestApp app;
+        app.server.onQuery("select @@SPID", test::rows({"spid"}, {{55}}));
+        app.server.onQuery("exec sp_who2", who2(c.sessions));
+        EXPECT_EQ(app.app->connectedUsers.existPripojeniUzivatele(c.database), c.expected) << c.sessions.size();
+        EXPECT_EQ(app.server.batches().back().database, "master");
+    }
+}
+
+TEST_F(ConnectedUsersTest, FilterTextOfTheChosenDatabases) {
+    t.ui->setItems("dx_seznam", {"A", "B"});
+    EXPECT_EQ(users().VratF(), "(dbname = 'A') or (dbname = 'B')");
+    t.ui->setItems("dx_seznam", {"O'Neil"});
+    EXPECT_EQ(users().VratF(), "(dbname = 'O''Neil')");
+    t.ui->setItems("dx_seznam", {});
+    EXPECT_EQ(users().VratF(), "");
+}
+
+TEST_F(ConnectedUsersTest, ThePageShowsTheSessionsOfTheChosenDatabasesOnly) {
+    t.server.onQuery("exec sp_who2", fourSessions());
+    t.ui->setItems("dx_seznam", {"FIRMA"});
+    t.ui->showPage("Tab_Uzivatele");
+    users().Tab_UzivateleEnter();
+    EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
+    EXPECT_EQ(t.ui->gridColumns("DBG_WHO2"), (std::vector<std::string>{"ProgramName", "HostName", "Login", "SPID"}));
+    const auto rows = t.ui->gridRows("DBG_WHO2");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"ZEMO", "PC07", "jan", "61   "}));
+
+    users().B_SeznamUzivateluClick();
+    EXPECT_EQ(t.ui->currentPage(), "Tab_Uzivatele");
+    EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_ZpetStartzZemo");
+}
+
+TEST_F(ConnectedUsersTest, EndingSelectedSessionsKillsNumbersOnlyTellsTheComputersAndRefreshes) {
+    t.server.onQuery("exec sp_who2",
+                     who2({{"61   ", "", "jan", "PC07", "", "FIRMA", "", "ZEMO"},
+                           {"1;shutdown", "", "x", "PC66", "", "FIRMA", "", "ZEMO"},
+                           {"62   ", "", "eva", "PC09", "", "FIRMA", "", "ZEMO"}}));
+    t.ui->setItems("dx_seznam", {"FIRMA"});
+    t.app->state.FNazevDatabaze = "FIRMA";
+    users().Tab_UzivateleEnter();
+    t.ui->selectGridRows("DBG_WHO2", {2, 1, 0});
+    users().BitBtn1Click();
+
+    EXPECT_EQ(t.server.sqlContaining("kill"), (std::vector<std::string>{"kill 62", "kill 61"}));
+    ASSERT_EQ(t.os.networkMessagesSent.size(), 2u);
+    EXPECT_EQ(t.os.networkMessagesSent[0].first, "PC09");
+    EXPECT_EQ(t.os.networkMessagesSent[0].second,
+              "Byl jste odpojen od databáze (FIRMA).Provádí se instalace nové verze.Ukončete zemo,protože "
+              "následující operace se neprovedou");
+    // The platform could not deliver it: the log keeps the message and nobody is asked anything.
+    EXPECT_TRUE(t.logHas("PC09"));
+    EXPECT_TRUE(t.ui->messages.empty());
+    EXPECT_EQ(t.server.countContaining("exec sp_who2"), 2);
+}
+
+TEST_F(ConnectedUsersTest, MessagesGoToTheSelectedComputersOnly) {
+    t.server.onQuery("exec sp_who2", fourSessions());
+    users().Tab_UzivateleEnter();
+    users().Button3Click();
+    EXPECT_TRUE(t.os.networkMessagesSent.empty());
+
+    t.ui->selectGridRows("DBG_WHO2", {2});
+    users().Button3Click();
+    ASSERT_EQ(t.os.networkMessagesSent.size(), 1u);
+    EXPECT_EQ(t.os.networkMessagesSent[0],
+              std::make_pair(std::string("PC07"),
+                             std::string("Odpojte se od databáze ().Bude se provádět instalace nové verze.Ukončete "
+                                         "zemo,protože následující operace se neprovedou")));
+    EXPECT_EQ(t.server.countContaining("kill"), 0);
+}
+
+TEST_F(ConnectedUsersTest, UnattendedEndOfSessionsTakesEveryShownRow) {
+    t.server.onQuery("exec sp_who2", fourSessions());
+    t.ui->setItems("dx_seznam", {"JINA"});
+    users().ukoncitVsechnyUzivatele();
+    EXPECT_EQ(t.server.sqlContaining("kill"), (std::vector<std::string>{"kill 70"}));
+}
+
+TEST(SessionNumber, WholeNumbersOnly) {
+    EXPECT_EQ(sessionNumber("53   "), 53);
+    EXPECT_EQ(sessionNumber(" 7"), 7);
+    EXPECT_FALSE(sessionNumber("5 3"));
+    EXPECT_FALSE(sessionNumber("-5"));
+    EXPECT_FALSE(sessionNumber(""));
+    EXPECT_FALSE(sessionNumber("53;drop"));
+}
+
+}  // namespace
+}  // namespace vz

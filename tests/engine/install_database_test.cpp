@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <filesystem>
+
+#include "engine/install_database.h"
+#include "fakes/test_app.h"
+
+namespace vz {
+namespace {
+
+void writeArchive(const std::filesystem::path& archive, const std::string& entry, const std::string& content) {
+    int error = 0;
+    zip_t* z = zip_open(archive.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* source = zip_source_buffer(z, content.data(), content.size(), 0);
+    ASSERT_GE(zip_file_add(z, entry.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+db::ResultSet databases(const std::vector<std::string>& names) {
+    std::vector<std::vector<db::Value>> data;
+    for (const auto& n : names) data.push_back({n, "10 MB", "sa"});
+    return test::rows({"name", "db_size", "owner"}, data);
+}
+
+class InstallDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.app->state.FServer = "SRV";
+        t.app->state.FJmeno = "sa";
+        t.server.onQuery("select @@SPID", test::rows({"spid"}, {{55}}));
+        t.server.onQuery("..sp_helpfile", test::rows({"name", "fileid", "filename"},
+                                                      {{"ZDATA_INSTALC", 1, "D:\\Data\\zi.mdf  "},
+                                                       {"ZDATA_INSTALC_log", 2, "D:\\Data\\zi_log.ldf"}}));
+        t.dir.write("ZDATA_INSTAL.DAT", "backup");
+    }
+    void backupListsTwoFiles() {
+        t.server.onQuery("RESTORE FILELISTONLY", test::rows({"LogicalName", "PhysicalName"},
+                                                             {{"ZDATA_INSTAL", "C:\\x.mdf"}, {"ZDATA_INSTAL_log", "C:\\x.ldf"}}));
+    }
+    bool marker(const std::string& name) {
+        t.server.onQuery("select object_ID('[" + name + "]..REI_INSTALSCRIPT')", test::rows({"id"}, {{1077}}));
+        return true;
+    }
+    bool prepare() { return t.app->installDatabase.ObnovaDat(); }
+    std::vector<std::string> changes() {
+        std::vector<std::string> out;
+        for (const auto& sql : t.server.sql())
+            if (sql.rfind("DROP DATABASE", 0) == 0 || sql.rfind("CREATE DATABASE", 0) == 0) out.push_back(sql);
+        return out;
+    }
+    std::string backupFile() { return (t.dir / "ZDATA_INSTAL.DAT").string(); }
+    test::TestApp t;
+};
+
+TEST_F(InstallDatabaseTest, TheMarkedOneOfTwoPrefixedDatabasesIsUsedAndNothingDropped) {
+    t.server.onQuery("exec sp_helpdb", databases({"zdata_instalc_x", "master", "ZDATA_INSTALC2"}));
+    marker("ZDATA_INSTALC2");
+    backupListsTwoFiles();
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(t.app->state.FNAZEVINSTAL, "ZDATA_INSTALC2");
+    EXPECT_TRUE(changes().empty());
+    EXPECT_TRUE(t.ui->questions.empty());
+    EXPECT_EQ(t.server.countContaining("EXEC [ZDATA_INSTALC2]..sp_helpfile"), 1);
+    EXPECT_EQ(t.server.sqlContaining("RESTORE DATABASE").at(0),
+              "RESTORE DATABASE [ZDATA_INSTALC2] FROM DISK='" + backupFile() +
+                  "'WITH MOVE 'ZDATA_INSTAL' TO 'D:\\Data\\zi.mdf' , MOVE 'ZDATA_INSTAL_log' TO 'D:\\Data\\zi_log.ldf' , "
+                  "replace");
+    EXPECT_TRUE(t.logHas("RESTORE FILELISTONLY FROM DISK = '" + backupFile() + "'"));
+    EXPECT_TRUE(t.logHas("K-RESTORE DATABASE [ZDATA_INSTALC2]"));
+    EXPECT_TRUE(t.app->state.FObnovainstal);
+    EXPECT_NE(t.app->state.ADC_INSTAL->connectionString().find("ZDATA_INSTALC2"), std::string::npos);
+    EXPECT_TRUE(t.app->state.ADC_INSTAL->connected());
+    EXPECT_EQ(t.ui->text("L_Hlaseni"), "");
+}
+
+TEST_F(InstallDatabaseTest, AnUnmarkedInstallDatabaseIsDroppedAndCreatedAfterTheQuestion) {
+    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    backupListsTwoFiles();
+    ASSERT_TRUE(prepare());
+    ASSERT_EQ(t.ui->questions.size(), 1u);
+    EXPECT_EQ(t.ui->questions[0].caption, "Upozornění");
+    EXPECT_EQ(t.ui->questions[0].text, "Databáze ZDATA_INSTALC existuje, ale není založena pro zemo.Lze ji vymazat? ");
+    EXPECT_EQ(changes(), (std::vector<std::string>{"DROP DATABASE [ZDATA_INSTALC]", "CREATE DATABASE [ZDATA_INSTALC]"}));
+}
+
+TEST_F(InstallDatabaseTest, InAutoModeTheDropIsLoggedNotAsked) {
+    t.app->state.FAutoStart = true;
+    t.server.onQuery("exec sp_helpdb", databases({"Zdata_Instalc"}));
+    backupListsTwoFiles();
+    ASSERT_TRUE(prepare());
+    EXPECT_TRUE(t.ui->questions.empty());
+    EXPECT_TRUE(t.logHas("Existovala neznámá databáze ZDATA_INSTALC. Provedl se výmaz této databáze"));
+    EXPECT_EQ(changes().size(), 2u);
+}
+
+TEST_F(InstallDatabaseTest, RefusingTheDropStopsWithoutChanges) {
+    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    t.ui->answers = {false};
+    EXPECT_FALSE(prepare());
+    EXPECT_EQ(t.ui->messages.at(0).text, "Nelze pokračovat v instalaci");
+    EXPECT_TRUE(changes().empty());
+    EXPECT_FALSE(t.app->state.FObnovainstal);
+}
+
+TEST_F(InstallDatabaseTest, OnlyExactNameSessionsAreDisconnectedAlsoWithoutRestore) {
+    t.writeIni("[SQL]\nBEZRESTORE=1\n");
+    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    marker("ZDATA_INSTALC");
+    t.server.onQuery("exec sp_who2", test::rows({"spid", "hostname", "dbname"},
+                                                {{"12   ", "SRV", "ZDATA_INSTALC"},
+                                                 {"55   ", "PC01", "ZDATA_INSTALC"},
+                                                 {"61   ", "PC07", "ZDATA_INSTALC"},
+                                                 {"62   ", "PC08", "zdata_instalc"}}));
+    ASSERT_TRUE(prepare());
+    EXPECT_EQ(t.server.sqlContaining("kill"), (std::vector<std::string>{"if @@SPID <> 61 kill 61"}));
+    ASSERT_EQ(t.os.networkMessagesSent.size(), 1u);
+    EXPECT_EQ(t.os.networkMessagesSent[0].first, "PC07");
+    EXPECT_EQ(t.server.countContaining("RESTORE"), 0);
+    EXPECT_TRUE(t.logHas("Z-RESTORE DATABASE [ZDATA_INSTALC]"));
+}
+
+TEST_F(InstallDatabaseTest, TheSecondCallDoesNotRestoreAgain) {
+    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    marker("ZDATA_INSTALC");
+    backupListsTwoFiles();
+    ASSERT_TRUE(prepare());
+    const auto sent = t.server.sql().size();
+    EXPECT_TRUE(prepare());
+    EXPECT_EQ(t.server.sql().size(), sent);
+}
+
+TEST_F(InstallDatabaseTest, AMissingBackupGoesBackToTheStartPage) {
+    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    marker("ZDATA_INSTALC");
+    t.server.failWith("RESTORE FILELISTONLY", 3201, "Cannot open backup device");
+    EXPECT_FALSE(prepare());
+    EXPECT_EQ(t.ui->messages.back().text, "Reinstalační databáze nenalezena " + backupFile() +
+                                              ". Více informací v souboru vurazavur.log. \r\n Reinstalace ukončena.");
+    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_EQ(t.ui->logViewerTexts.size(), 1u);
+    EXPECT_EQ(t.server.countContaining("RESTORE DATABASE"), 0);
+}
+
+TEST_F(InstallDatabaseTest, TheBackupFileIsTheArchiveTheConfiguredOneOrTheDefault) {
+    EXPECT_EQ(t.app->installDatabase.installBackupFile(), backupFile());
+    t.writeIni("[SQL]\nDATABAZEINSTAL=SEMINAR.DAT\n");
+    EXPECT_EQ(t.app->installDatabase.installBackupFile(), (t.dir / "SEMINAR.DAT").string());
+    t.app->state.FTemp2 = (t.dir / "work").string();
+    writeArchive(t.dir / "ZDATA_INSTAL.ZIP", "ZDATA_INSTAL.DAT", "packed backup");
+    EXPECT_EQ(t.app->installDatabase.installBackupFile(), (t.dir / "work" / "ZDATA_INSTAL.DAT").string());
+    EXPECT_EQ(t.dir.read("work/ZDATA_INSTAL.DAT"), "packed backup");
+}
+
+}  // namespace
+}  // namespace vz
