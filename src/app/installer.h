@@ -4,6 +4,11 @@
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "constraints/column_indexes.h"
+#include "constraints/constraint_catalogue.h"
+#include "constraints/constraint_switching.h"
+#include "engine/column_definitions.h"
+#include "engine/table_reconciliation.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -31,6 +36,12 @@ public:
     Context ctx;
 
     // ---- subsystems, in dependency order
+    ColumnDefinitions columnDefinitions{ctx};
+    ConstraintCatalogue constraintCatalogue{ctx};
+    ColumnIndexes columnIndexes{ctx};
+    ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
+    TableReconciliation tableReconciliation{ctx, columnDefinitions, constraintCatalogue, constraintSwitching,
+                                            columnIndexes};
 };
 
 }  // namespace vz
