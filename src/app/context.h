@@ -10,6 +10,7 @@ class UiCallQueue;
 class SqlHelpers;
 class StatementRunner;
 class Progress;
+class KwLib;
 namespace db { class ConnectionFactory; }
 
 // What every subsystem shares: the run state and the services of the support library.
@@ -24,6 +25,7 @@ struct Context {
     SqlHelpers& sql;
     StatementRunner& exec;
     Progress& progress;
+    KwLib& kwlib;
 };
 
 }  // namespace vz

@@ -6,10 +6,13 @@ namespace vz {
 
 Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
     : log(executable),
+      kwlib(log, ui, os),
       sql(log, ui),
       exec(log, calls),
       progress(state, log, ui, exec),
-      ctx{state, log, ui, os, calls, connections, sql, exec, progress} {
+      ctx{state, log, ui, os, calls, connections, sql, exec, progress, kwlib},
+      credentials(ctx),
+      compatibilityLevel(ctx) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -17,6 +20,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_master = connections.create();
     state.ADC_INSTAL = connections.create();
     state.ADC_data = connections.create();
+    credentials.installConnectionHooks();
 }
 
 }  // namespace vz

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 
+#include "admin/compatibility_level.h"
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
@@ -9,6 +10,8 @@
 #include "constraints/constraint_switching.h"
 #include "engine/column_definitions.h"
 #include "engine/table_reconciliation.h"
+#include "session/credentials.h"
+#include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -29,6 +32,7 @@ public:
 
     RunState state;
     Log log;
+    KwLib kwlib;
     UiCallQueue calls;
     SqlHelpers sql;
     StatementRunner exec;
@@ -36,6 +40,8 @@ public:
     Context ctx;
 
     // ---- subsystems, in dependency order
+    Credentials credentials;
+    CompatibilityLevel compatibilityLevel;
     ColumnDefinitions columnDefinitions{ctx};
     ConstraintCatalogue constraintCatalogue{ctx};
     ColumnIndexes columnIndexes{ctx};

@@ -8,6 +8,7 @@
 #include "support/name_compare.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
+#include "support/text_utils.h"
 
 namespace vz {
 
@@ -83,19 +84,6 @@ std::string defaultQuery() {
            "where o.xtype = 'U' and c.cdefault is not null and OBJECTPROPERTY(c.cdefault, N'IsDefaultCnst') <> 0";
 }
 
-// Every occurrence of `word`, in any letter case, replaced by `by`.
-std::string replaceWord(const std::string& text, const std::string& word, const std::string& by) {
-    const std::string folded = foldName(text), key = foldName(word);
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t at = folded.find(key); at != std::string::npos; at = folded.find(key, from)) {
-        out.append(text, from, at - from);
-        out += by;
-        from = at + key.size();
-    }
-    return out.append(text, from, std::string::npos);
-}
-
 }  // namespace
 
 const std::string& ConstraintCatalogue::ADC_NatahniConstraints_Data() {
@@ -111,7 +99,7 @@ const std::string& ConstraintCatalogue::ADC_NatahniConstraints_Data() {
 void ConstraintCatalogue::Natahniconstraints() {
     ctx_.log._log("Z-Natažení constraint", "0");
     const std::string command =
-        replaceWord(ADC_NatahniConstraints_Data(), "xInstal", quoteIdentifier(ctx_.state.FNAZEVINSTAL));
+        _ReplaceText(ADC_NatahniConstraints_Data(), "xInstal", quoteIdentifier(ctx_.state.FNAZEVINSTAL), "U");
     db::Connection& data = *ctx_.state.ADC_data;
     try {
         CommandTimeout timeout(data, 3000);

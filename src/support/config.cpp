@@ -30,6 +30,19 @@ std::string odbcDriver() { return _ReadIni("SQL", "ODBCDRIVER"); }
 bool encryptionOff() { return _ReadIni("SQL", "ENCRYPT") == "0"; }
 std::string workFolder() { return _ReadIni("SQL", "WORKFOLDER"); }
 
+std::string sql2008Sp2Url() {
+    const std::string url = _ReadIni("SQL", "SQL2008SP2URL");
+    return url.empty() ? "https://www.microsoft.com/en-us/download/details.aspx?id=12548" : url;
+}
+
+std::string sql2014Sp3Url() {
+    const std::string url = _ReadIni("SQL", "SQL2014SP3URL");
+    return url.empty() ? "https://www.microsoft.com/en-us/download/details.aspx?id=57474" : url;
+}
+
+std::string officeNetwork() { return _ReadIni("SQL", "OFFICENET"); }
+std::string officeServer() { return _ReadIni("SQL", "OFFICESERVER"); }
+
 std::string autostartUser() { return _ReadIni("AUTOSTART", "USER"); }
 std::string autostartPassword() { return _ReadIni("AUTOSTART", "PASSWORD"); }
 

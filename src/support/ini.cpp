@@ -1,8 +1,11 @@
+#ifndef SI_CONVERT_ICU
 #define SI_CONVERT_ICU
+#endif
 #include "support/ini.h"
 
 #include <SimpleIni.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +15,10 @@
 #include <stdexcept>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "support/unit_vars.h"
 
 namespace vz {
@@ -20,11 +27,44 @@ namespace {
 namespace fs = std::filesystem;
 
 // The log consults `Priorita` for every trace line, so parsed files are cached and parsed
-// again only when the file's time stamp or size changes.
-struct CachedIni {
-    fs::file_time_type stamp{};
-    std::uintmax_t size = 0;
+// again only when the file's time stamp or size changes. File systems stamp with a coarse
+// clock, so a file read within moments of its last change could change again unseen with the
+// same stamp and size: such a reading is not trusted and the file is parsed again next time.
+constexpr auto racyWindow = std::chrono::seconds(2);
+
+// What tells a changed file: existence, size and time stamp, taken with one system call where
+// the platform allows, as this runs for every trace line.
+struct FileStamp {
     bool exists = false;
+    std::uintmax_t size = 0;
+    fs::file_time_type written{};
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+    FileStamp stamp;
+#ifdef _WIN32
+    std::error_code ec;
+    stamp.exists = fs::is_regular_file(path, ec);
+    if (stamp.exists) {
+        stamp.written = fs::last_write_time(path, ec);
+        stamp.size = fs::file_size(path, ec);
+    }
+#else
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+    stamp.exists = true;
+    stamp.size = static_cast<std::uintmax_t>(st.st_size);
+    const auto sinceEpoch = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    stamp.written = fs::file_time_type::clock::from_sys(
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch)));
+#endif
+    return stamp;
+}
+
+struct CachedIni {
+    FileStamp stamp;
+    fs::file_time_type loadedAt{};
     std::unique_ptr<CSimpleIniA> ini;
 };
 
@@ -34,21 +74,14 @@ std::map<std::string, CachedIni> cache;
 std::string resolve(const std::string& file) { return file.empty() ? SouborIni : file; }
 
 const CSimpleIniA* loaded(const std::string& path, CachedIni& entry) {
-    std::error_code ec;
-    const bool exists = fs::is_regular_file(path, ec);
-    fs::file_time_type stamp{};
-    std::uintmax_t size = 0;
-    if (exists) {
-        stamp = fs::last_write_time(path, ec);
-        size = fs::file_size(path, ec);
-    }
-    if (entry.ini && entry.exists == exists && entry.stamp == stamp && entry.size == size)
+    const FileStamp stamp = stampOf(path);
+    if (entry.ini && entry.stamp == stamp && (!stamp.exists || entry.loadedAt - stamp.written > racyWindow))
         return entry.ini.get();
-    entry.ini = std::make_unique<CSimpleIniA>(true, false, true);
-    if (exists) entry.ini->LoadFile(path.c_str());
-    entry.exists = exists;
+    entry.loadedAt = fs::file_time_type::clock::now();
+    // Multi-key, so that a key written twice reads as its first line, the one `_WriteIni` edits.
+    entry.ini = std::make_unique<CSimpleIniA>(true, true, true);
+    if (stamp.exists) entry.ini->LoadFile(path.c_str());
     entry.stamp = stamp;
-    entry.size = size;
     return entry.ini.get();
 }
 
@@ -76,6 +109,7 @@ std::string withValue(const std::string& content, const std::string& section,
     }
     const bool crlf = content.find("\r\n") != std::string::npos;
     const std::string eol = crlf ? "\r\n" : "\n";
+    const bool endsWithLineEnd = content.empty() || content.back() == '\n';
     for (auto& l : lines)
         if (!l.empty() && l.back() == '\r') l.pop_back();
 
@@ -84,7 +118,8 @@ std::string withValue(const std::string& content, const std::string& section,
     bool inSection = false;
     int sectionEnd = -1;  // index after the last non-empty line of the section
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string t = trim(lines[i]);
+        std::string t = trim(lines[i]);
+        if (i == 0 && t.rfind("\xEF\xBB\xBF", 0) == 0) t = trim(t.substr(3));
         if (!t.empty() && t.front() == '[') {
             if (inSection) break;
             const auto close = t.find(']');
@@ -114,6 +149,7 @@ std::string withValue(const std::string& content, const std::string& section,
     }
     std::string out;
     for (const auto& l : lines) out += l + eol;
+    if (!endsWithLineEnd && sectionEnd == -2) out.resize(out.size() - eol.size());
     return out;
 }
 

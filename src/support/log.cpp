@@ -1,5 +1,6 @@
 #include "support/log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -8,11 +9,15 @@
 #include <iostream>
 
 #include "support/config.h"
+#include "support/file_utils.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace vz {
@@ -38,6 +43,37 @@ std::string toSystemCodePage(const std::string& utf8) {
     return out;
 #else
     return utf8;
+#endif
+}
+
+// Opens, appends one line and closes again: the file is never held between lines.
+bool appendLine(const fs::path& file, const std::string& bytes) {
+#ifdef _WIN32
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (!out) return false;
+    out << bytes;
+    out.close();
+    return static_cast<bool>(out);
+#else
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const bool closed = ::close(fd) == 0;
+    return written == static_cast<ssize_t>(bytes.size()) && closed;
+#endif
+}
+
+std::string fromSystemCodePage(const std::string& text) {
+#ifdef _WIN32
+    const int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
+    const int narrow = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
+    return out;
+#else
+    return text;
 #endif
 }
 
@@ -82,13 +118,8 @@ std::string Log::masked(const std::string& text) const {
 
 bool Log::append(const fs::path& file, const std::string& text) {
     const std::string line = composeLine(masked(text));
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (out) {
-        out << toSystemCodePage(line) << "\r\n";
-        out.close();
-        if (out) return true;
-    }
-    _DebugWindow("Nelze zapisovat do souboru " + file.string() + " pravděpodobně je zakázán zápis do souboru");
+    if (appendLine(file, toSystemCodePage(line) + "\r\n")) return true;
+    _DebugWindow("Nelze zapisovat do souboru " + utf8Of(file) + " pravděpodobně je zakázán zápis do souboru");
     _DebugWindow("");
     _DebugWindow("");
     _DebugWindow(line);
@@ -118,9 +149,9 @@ void Log::_ShowError(const std::string& title, const std::string& text) {
 
 void Log::_DebugWindow(const std::string& line) {
     if (ui_)
-        ui_->debugLine(line);
+        ui_->debugLine(masked(line));
     else
-        std::cerr << line << std::endl;
+        std::cerr << masked(line) << std::endl;
 }
 
 void Log::PripojLog() {
@@ -129,21 +160,30 @@ void Log::PripojLog() {
     std::error_code ec;
     if (!fs::exists(current, ec)) return;
     try {
-        if (fs::exists(cumulative, ec)) {
-            std::ifstream in(current, std::ios::binary);
-            std::ofstream out(cumulative, std::ios::binary | std::ios::app);
-            if (!in || !out) return;
-            out << in.rdbuf();
-            out.close();
-            if (!out) return;
-        } else {
+        if (fs::exists(cumulative, ec))
+            _AppendFile(current, cumulative);
+        else
             fs::copy_file(current, cumulative);
-        }
     } catch (const std::exception&) {
-        // The current log stays in place so that the next start folds it.
+        // A locked or unwritable cumulative log: the current log stays for the next start.
         return;
     }
     fs::remove(current, ec);
+}
+
+Log::LogText Log::readCurrentLog() const {
+    const fs::path file = currentLogPath();
+    LogText result;
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        const std::error_code ec(errno != 0 ? errno : ENOENT, std::generic_category());
+        result.error = "Nelze otevřít soubor \"" + utf8Of(file) + "\". " + ec.message();
+        return result;
+    }
+    result.text = fromSystemCodePage(std::string(std::istreambuf_iterator<char>(in), {}));
+    result.read = true;
+    return result;
 }
 
 std::string maskConnectionString(const std::string& connectionString) {
@@ -176,17 +216,24 @@ std::string maskConnectionString(const std::string& connectionString) {
     return out;
 }
 
-Trace::Trace(Log& log, std::string label, const std::string& entryArguments)
-    : log_(log), label_(std::move(label)), uncaught_(std::uncaught_exceptions()) {
-    log_._log("Z " + label_ + entryArguments, "9");
+Trace::Trace(Log& log, std::string label, const std::string& entryArguments, TraceWriter writer)
+    : log_(log), label_(std::move(label)), writer_(writer), uncaught_(std::uncaught_exceptions()) {
+    write("Z " + label_ + entryArguments);
 }
 
 Trace::~Trace() {
     if (std::uncaught_exceptions() > uncaught_) return;
     try {
-        log_._log("K " + label_, "9");
+        write("K " + label_);
     } catch (...) {
     }
+}
+
+void Trace::write(const std::string& line) {
+    if (writer_ == TraceWriter::Library)
+        log_._Log(line, "9");
+    else
+        log_._log(line, "9");
 }
 
 }  // namespace vz

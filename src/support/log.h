@@ -30,8 +30,17 @@ public:
     void _ShowError(const std::string& title, const std::string& text);
     // One line into the debug window (created and shown on first use).
     void _DebugWindow(const std::string& line);
-    // Folds the current log into the cumulative log.
+    // Folds the current log into the cumulative log. When the fold fails the current log stays
+    // in place for the next start to fold, and the caller goes on.
     void PripojLog();
+
+    // The current log as the viewer shows it; on failure `error` holds the platform's file error.
+    struct LogText {
+        bool read = false;
+        std::string text;
+        std::string error;
+    };
+    LogText readCurrentLog() const;
 
     std::filesystem::path currentLogPath() const;
     std::filesystem::path cumulativeLogPath() const;
@@ -56,18 +65,26 @@ private:
 // Replaces the value of "Password=" (and "PWD=") in a connection string by "*****".
 std::string maskConnectionString(const std::string& connectionString);
 
+// Which writer a trace goes through: the main window's `_log` (methods of the window) or the
+// support library's `_Log` (its routines, "Z funkce KW_Lib._DeleteFile").
+enum class TraceWriter { MainWindow, Library };
+
 // Entry and exit lines of a method ("Z " + label / "K " + label, priority "9"). The exit line
 // is written when the scope ends normally, not while an exception unwinds it.
 class Trace {
 public:
-    Trace(Log& log, std::string label, const std::string& entryArguments = {});
+    Trace(Log& log, std::string label, const std::string& entryArguments = {},
+          TraceWriter writer = TraceWriter::MainWindow);
     ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
 private:
+    void write(const std::string& line);
+
     Log& log_;
     std::string label_;
+    TraceWriter writer_;
     int uncaught_;
 };
 

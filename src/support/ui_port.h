@@ -4,6 +4,9 @@
 
 namespace vz {
 
+// Caption of the plain message boxes: the application's title.
+inline constexpr char kApplicationTitle[] = "Instalace databáze";
+
 // What core asks of the window. The Qt implementation finds controls by objectName, which is
 // the control's given name ("L_level", "B_ZmenaLevel", "dxListBox", "Prg", ...). Tests use a
 // scripted implementation that records everything and answers questions from a queue.
@@ -38,6 +41,11 @@ public:
     virtual bool isEnabled(const std::string& control) const = 0;
     virtual void setChecked(const std::string& control, bool checked) = 0;
     virtual bool isChecked(const std::string& control) const = 0;
+    // Edit boxes and check boxes that show a value the operator may not change.
+    virtual void setReadOnly(const std::string& control, bool readOnly) = 0;
+    virtual bool isReadOnly(const std::string& control) const = 0;
+    // Folder-path boxes (`E_CestaSluzba`): the folder the browse dialog starts in.
+    virtual void setBrowseRoot(const std::string& control, const std::string& folder) = 0;
     // Progress bars (position), radio groups (item index), list boxes (current item index).
     virtual void setValue(const std::string& control, int value) = 0;
     virtual int value(const std::string& control) const = 0;

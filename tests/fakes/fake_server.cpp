@@ -35,6 +35,7 @@ std::string catalogOf(const std::string& connectionString) {
 class FakeConnection : public db::Connection {
 public:
     explicit FakeConnection(FakeServer& server) : server_(server), number_(server.nextConnectionNumber()) {}
+    ~FakeConnection() override { server_.recordRelease(number_); }
 
     void close() override { open_ = false; }
     bool connected() const override { return open_; }
@@ -225,6 +226,16 @@ std::vector<std::string> FakeServer::sqlContaining(const std::string& fragment) 
 
 int FakeServer::countContaining(const std::string& fragment) const {
     return static_cast<int>(sqlContaining(fragment).size());
+}
+
+void FakeServer::recordRelease(int connection) {
+    std::lock_guard lock(mutex_);
+    released_.push_back(connection);
+}
+
+std::vector<int> FakeServer::releasedConnections() const {
+    std::lock_guard lock(mutex_);
+    return released_;
 }
 
 int FakeServer::openedConnections() const {

@@ -62,6 +62,7 @@ public:
     std::vector<std::string> sqlContaining(const std::string& fragment) const;
     int countContaining(const std::string& fragment) const;
     int openedConnections() const;
+    std::vector<int> releasedConnections() const;                // serial numbers, in the order released
     std::vector<std::string> transactionEvents() const;          // "begin", "commit", "rollback" per connection
     void clear();
 
@@ -71,6 +72,7 @@ public:
     std::optional<Response> loginRefusal(const std::string& connectionString) const;
     int nextConnectionNumber();
     void recordTransaction(int connection, const std::string& event);
+    void recordRelease(int connection);
 
 private:
     struct Rule {
@@ -85,6 +87,7 @@ private:
     std::vector<Batch> batches_;
     std::vector<std::pair<std::string, Response>> loginRefusals_;
     std::vector<std::string> transactions_;
+    std::vector<int> released_;
     int connections_ = 0;
     int opened_ = 0;
     friend class FakeConnection;

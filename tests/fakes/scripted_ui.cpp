@@ -50,6 +50,11 @@ bool ScriptedUi::isChecked(const std::string& control) const {
     return it != checked_.end() && it->second;
 }
 
+bool ScriptedUi::isReadOnly(const std::string& control) const {
+    const auto it = readOnly_.find(control);
+    return it != readOnly_.end() && it->second;
+}
+
 void ScriptedUi::setValue(const std::string& control, int v) {
     values_[control] = v;
     valueHistory[control].push_back(v);

@@ -34,6 +34,9 @@ public:
     bool isEnabled(const std::string& control) const override;
     void setChecked(const std::string& control, bool checked) override { checked_[control] = checked; }
     bool isChecked(const std::string& control) const override;
+    void setReadOnly(const std::string& control, bool readOnly) override { readOnly_[control] = readOnly; }
+    bool isReadOnly(const std::string& control) const override;
+    void setBrowseRoot(const std::string& control, const std::string& folder) override { browseRoots[control] = folder; }
     void setValue(const std::string& control, int value) override;
     int value(const std::string& control) const override;
     void setItems(const std::string& control, const std::vector<std::string>& items) override;
@@ -50,6 +53,7 @@ public:
     std::vector<std::string> pages;           // every page shown, in order
     std::vector<std::string> debugLines;
     std::map<std::string, std::vector<int>> valueHistory;  // every value given to a control
+    std::map<std::string, std::string> browseRoots;        // folder-path box -> browse root
     int processEventsCalls = 0;
     bool closed = false;
     Cursor cursor = Cursor::Default;
@@ -58,7 +62,7 @@ private:
     UiCallQueue* queue_;
     std::string page_;
     std::map<std::string, std::string> texts_;
-    std::map<std::string, bool> visible_, enabled_, checked_;
+    std::map<std::string, bool> visible_, enabled_, checked_, readOnly_;
     std::map<std::string, int> values_;
     std::map<std::string, std::vector<std::string>> items_;
     std::map<std::string, std::set<int>> selected_;

@@ -22,6 +22,8 @@ TestApp::TestApp(bool connect) {
         s.ADC_master->open();
         s.ADC_INSTAL->open();
         s.ADC_data->open();
+        // Tests start with an empty record; the statements of connecting are tested on their own.
+        server.clear();
     }
 }
 

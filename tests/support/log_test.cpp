@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "fakes/scripted_ui.h"
@@ -9,6 +10,7 @@
 
 namespace vz {
 namespace {
+namespace fs = std::filesystem;
 
 class LogTest : public ::testing::Test {
 protected:
@@ -17,6 +19,18 @@ protected:
         JenDoLogu = false;
         log.setUi(&ui);
     }
+    void TearDown() override { JenDoLogu = false; }
+
+    // The texts of a log file, without time stamps and the closing blank.
+    std::vector<std::string> texts(const std::string& file) const {
+        std::vector<std::string> out;
+        const std::string content = dir.read(file);
+        const std::regex line(R"(\d{1,2}\.\d{1,2}\.\d{4} \d{2}\.\d{2}\.\d{2}\.\d{3} (.*) \r\n)");
+        for (std::sregex_iterator it(content.begin(), content.end(), line), end; it != end; ++it)
+            out.push_back((*it)[1]);
+        return out;
+    }
+
     test::TempDir dir;
     test::ScriptedUi ui;
     Log log{dir / "vurazavur"};
@@ -39,6 +53,107 @@ TEST_F(LogTest, SecretsAreMaskedInEveryLine) {
               "Provider=X;User ID=sa;Password=*****;b;Initial Catalog=m");
     EXPECT_EQ(maskConnectionString("User ID=sa;Password=\"a;\"\"b\";Data Source=x"),
               "User ID=sa;Password=*****;Data Source=x");
+}
+
+TEST_F(LogTest, PrioritaDecidesWhichTraceLinesAreWritten) {
+    struct Case {
+        std::string ini;
+        bool traced;
+    };
+    const Case cases[] = {{"[DEBUG]\nPriorita=9\n", true}, {"[debug]\npriorita = 9\n", true},
+                          {"[DEBUG]\nPriorita=5\n", false}, {"", false}};
+    for (const auto& c : cases) {
+        fs::remove(dir / "vurazavurA.log");
+        dir.write("vurazavur.ini", c.ini);
+        {
+            Trace trace(log, "TFrm_srvMain.FormCreate");
+            log._log("Nová Instalace (vurazavur.exe)", "0");
+            log._Log("Z funkce KW_Lib._DeleteFile", "9");
+            log._Log("never written: the library writer has no always-written priority", "0");
+        }
+        const std::vector<std::string> expected =
+            c.traced ? std::vector<std::string>{"Z TFrm_srvMain.FormCreate", "Nová Instalace (vurazavur.exe)",
+                                                "Z funkce KW_Lib._DeleteFile", "K TFrm_srvMain.FormCreate"}
+                     : std::vector<std::string>{"Nová Instalace (vurazavur.exe)"};
+        EXPECT_EQ(texts("vurazavurA.log"), expected) << c.ini;
+    }
+}
+
+TEST_F(LogTest, WindowWriterUsesItsFolderAndLibraryWriterTheExecutablePath) {
+    fs::create_directory(dir / "ftemp");
+    log.setMainLogFolder(dir / "ftemp");
+    log._log("okno", "0");
+    log._WriteLog("knihovna");
+    EXPECT_EQ(texts("ftemp/vurazavurA.log"), std::vector<std::string>{"okno"});
+    EXPECT_EQ(texts("vurazavurA.log"), std::vector<std::string>{"knihovna"});
+}
+
+TEST_F(LogTest, UnwritableLogGivesFourDebugLinesPerLine) {
+    fs::create_directory(dir / "vurazavurA.log");  // a folder where the file should be: no one can write it
+    log._log("první", "0");
+    log._WriteLog("druhý");
+    ASSERT_EQ(ui.debugLines.size(), 8u);
+    const std::string path = (dir / "vurazavurA.log").string();
+    for (int i : {0, 4}) {
+        EXPECT_EQ(ui.debugLines[i], "Nelze zapisovat do souboru " + path + " pravděpodobně je zakázán zápis do souboru");
+        EXPECT_EQ(ui.debugLines[i + 1], "");
+        EXPECT_EQ(ui.debugLines[i + 2], "");
+    }
+    EXPECT_TRUE(std::regex_match(ui.debugLines[3], std::regex(R"(\d{1,2}\.\d{1,2}\.\d{4} [\d.]{12} první )")));
+    EXPECT_TRUE(std::regex_match(ui.debugLines[7], std::regex(R"(\d{1,2}\.\d{1,2}\.\d{4} [\d.]{12} druhý )")));
+}
+
+TEST_F(LogTest, ShowErrorLogsAndAsksUnlessOnlyLogging) {
+    log._ShowError("Chyba", "první");
+    JenDoLogu = true;
+    log._ShowError("Chyba", "druhá");
+    EXPECT_EQ(texts("vurazavurA.log"), (std::vector<std::string>{"Chyba první", "Chyba druhá"}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Chyba");
+    EXPECT_EQ(ui.messages[0].text, "první");
+}
+
+TEST_F(LogTest, FoldingMovesTheCurrentLogIntoTheCumulativeOne) {
+    // Neither log: nothing appears.
+    log.PripojLog();
+    EXPECT_FALSE(fs::exists(dir / "vurazavur.log"));
+    EXPECT_FALSE(fs::exists(dir / "vurazavurA.log"));
+
+    // Only the current log (a crashed start): it becomes the cumulative log.
+    log._log("první start", "0");
+    log.PripojLog();
+    EXPECT_FALSE(fs::exists(dir / "vurazavurA.log"));
+    EXPECT_EQ(texts("vurazavur.log"), std::vector<std::string>{"první start"});
+
+    // Both: the current log is appended whole.
+    log._log("druhý start", "0");
+    log._log("konec", "0");
+    log.PripojLog();
+    EXPECT_FALSE(fs::exists(dir / "vurazavurA.log"));
+    EXPECT_EQ(texts("vurazavur.log"), (std::vector<std::string>{"první start", "druhý start", "konec"}));
+}
+
+TEST_F(LogTest, FailedFoldKeepsTheCurrentLogForTheNextStart) {
+    log._log("zůstane", "0");
+    fs::create_directory(dir / "vurazavur.log");  // the cumulative log cannot be appended to
+    log.PripojLog();
+    EXPECT_EQ(texts("vurazavurA.log"), std::vector<std::string>{"zůstane"});
+    log._log("další", "0");  // and the run goes on writing
+    fs::remove(dir / "vurazavur.log");
+    log.PripojLog();
+    EXPECT_EQ(texts("vurazavur.log"), (std::vector<std::string>{"zůstane", "další"}));
+}
+
+TEST_F(LogTest, ViewerReadsTheCurrentLogOrTellsTheFileError) {
+    const Log::LogText missing = log.readCurrentLog();
+    EXPECT_FALSE(missing.read);
+    EXPECT_NE(missing.error.find((dir / "vurazavurA.log").string()), std::string::npos);
+    EXPECT_NE(missing.error.find("No such file or directory"), std::string::npos) << missing.error;
+
+    log._log("řádek", "0");
+    const Log::LogText shown = log.readCurrentLog();
+    EXPECT_TRUE(shown.read);
+    EXPECT_EQ(shown.text, dir.read("vurazavurA.log"));
 }
 
 }  // namespace

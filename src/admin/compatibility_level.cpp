@@ -1,0 +1,68 @@
+#include "admin/compatibility_level.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/context.h"
+#include "app/run_state.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+namespace {
+
+// What a reinstallation needs at least; databases below it are raised to exactly this level.
+constexpr int kReinstallationLevel = 140;
+// The level of the manual button, offered for databases at 90, 100 or 110.
+constexpr int kManualLevel = 120;
+
+}  // namespace
+
+int CompatibilityLevel::VratLevel(const std::string& name) {
+    Trace trace(ctx_.log, "TFrm_srvMain.VratLevel");
+    auto result = ctx_.sql._SQLOpen(*ctx_.state.ADC_master,
+                                    "select compatibility_level,* from sys.databases  where name=" + quoteLiteral(name));
+    // No row: the server has no such database; a failed query (reported) reads the same.
+    int level = -1;
+    if (result && !result->eof()) level = static_cast<int>(result->field(0).asInt());
+    Nuluj(result);
+    return level;
+}
+
+void CompatibilityLevel::UpravaLevel() {
+    Trace trace(ctx_.log, "TFrm_srvMain.UpravaLevel");
+    const std::string& name = ctx_.state.FNazevDatabaze;
+    if (VratLevel(name) < kReinstallationLevel) setLevel(name, kReinstallationLevel);
+}
+
+void CompatibilityLevel::enableReadCommittedSnapshot(const std::string& databaseName) {
+    Trace trace(ctx_.log, "TFrm_srvMain.enableReadCommittedSnapshot");
+    std::string on = ctx_.sql._SQLText(*ctx_.state.ADC_master,
+                                       "SELECT is_read_committed_snapshot_on FROM sys.databases WHERE name = " +
+                                           quoteLiteral(databaseName));
+    std::transform(on.begin(), on.end(), on.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (on != "FALSE") return;
+    // WITH ROLLBACK IMMEDIATE: the other sessions' open transactions are rolled back at once
+    // instead of the switch waiting for them.
+    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_master, "ALTER DATABASE " + quoteIdentifier(databaseName) +
+                                                          " SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE");
+}
+
+void CompatibilityLevel::B_ZmenaLevelClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_ZmenaLevelClick");
+    const std::string name = ctx_.ui.text("L_NazevDatabaze");
+    if (name.empty()) return;
+    enableReadCommittedSnapshot(name);
+    setLevel(name, kManualLevel);
+    if (refreshPanel_) refreshPanel_();
+}
+
+void CompatibilityLevel::setLevel(const std::string& name, int level) {
+    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_master,
+                              "exec sp_dbcmptlevel " + quoteIdentifier(name) + "," + std::to_string(level));
+}
+
+}  // namespace vz

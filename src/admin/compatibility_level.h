@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace vz {
+
+struct Context;
+
+// Compatibility level and read-committed snapshot isolation of customer databases, all on
+// `ADC_master`. Database names come from the server: literals and identifiers are quoted.
+class CompatibilityLevel {
+public:
+    explicit CompatibilityLevel(Context& ctx) : ctx_(ctx) {}
+    CompatibilityLevel(const CompatibilityLevel&) = delete;
+    CompatibilityLevel& operator=(const CompatibilityLevel&) = delete;
+
+    // The selection handler of the database list, run after the manual raise to refresh the
+    // side panel (the catalogue's `dxListBoxClick`).
+    void setPanelRefresh(std::function<void()> refresh) { refreshPanel_ = std::move(refresh); }
+
+    // The database's compatibility level; -1 when the server has no such database.
+    int VratLevel(const std::string& name);
+    // Raises the level of the database under reinstallation (`FNazevDatabaze`) to 140.
+    void UpravaLevel();
+    // Switches read-committed snapshot isolation on when it is off.
+    void enableReadCommittedSnapshot(const std::string& databaseName);
+    // `B_ZmenaLevel` ("Změna na 120"): raises the database shown in the panel to 120.
+    void B_ZmenaLevelClick();
+
+private:
+    void setLevel(const std::string& name, int level);
+
+    Context& ctx_;
+    std::function<void()> refreshPanel_;
+};
+
+}  // namespace vz

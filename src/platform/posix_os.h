@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/os.h"
+
+namespace vz {
+
+// The Linux stand-in for Windows: what Linux has answers truly (host name, addresses, word
+// width, processes, ODBC drivers); what only Windows has is absent (no registry keys, no file
+// version resources, no hot-fixes, no network messages, version code 0).
+class PosixOs : public Os {
+public:
+    std::string computerName() override;
+    std::string localIPv4() override;
+    bool processorIs64Bit() override;
+    bool osIs64Bit() override;
+    WindowsVersion windowsVersion() override;
+    int windowsVersionCode() override { return 0; }
+    std::string systemFolder() override { return "/usr/bin"; }
+    bool regKeyExists(const std::string&, const std::string&) override { return false; }
+    std::optional<std::string> regReadString(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> fileVersion(const std::string&) override {
+        return std::nullopt;
+    }
+    ProcessResult startProcess(const std::string& program, const std::string& commandLine,
+                               const std::string& workingFolder, bool wait) override;
+    ProcessResult startProcessArgs(const std::string& program, const std::vector<std::string>& arguments,
+                                   bool wait) override;
+    ProcessResult shellExecute(const ShellExecuteRequest& request) override;
+    bool openUrl(const std::string& url) override;
+    std::vector<std::string> installedHotFixes() override { return {}; }
+    std::vector<std::string> installedDatabaseDrivers() override;
+    bool sendNetworkMessage(const std::string&, const std::string&) override { return false; }
+};
+
+}  // namespace vz

@@ -1,0 +1,143 @@
+#include "support/worker_pool.h"
+
+#include "app/context.h"
+#include "app/progress.h"
+#include "app/run_state.h"
+#include "db/connection.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+#include "support/ui_call_queue.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+WorkerTask::WorkerTask(std::function<void()> body, std::function<void()> onFinished)
+    : body_(std::move(body)), onFinished_(std::move(onFinished)) {}
+
+WorkerTask::~WorkerTask() { join(); }
+
+void WorkerTask::start() {
+    thread_ = std::thread([this] {
+        body_();
+        finished_.store(true);
+        onFinished_();
+    });
+}
+
+void WorkerTask::join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+WorkerPool::WorkerPool(Context& ctx) : ctx_(ctx) {}
+
+WorkerPool::~WorkerPool() {
+    if (!open_) return;
+    // Workers may be waiting for the UI thread; serve them directly, not through the window.
+    while (!allFinished()) {
+        ctx_.calls.waitForWork(kPollInterval);
+        ctx_.calls.drain();
+    }
+    release();
+}
+
+bool WorkerPool::open() {
+    if (ctx_.state.FBezVlakna) return false;
+    const db::Connection& source = *ctx_.state.ADC_data;
+    for (auto& slot : slots_) {
+        slot.connection = ctx_.connections.create();
+        slot.connection->setConnectionString(source.connectionString());
+        slot.connection->setCommandTimeout(source.commandTimeout());
+        open_ = true;   // from the first connection on, closing releases what was made
+        slot.connection->open();
+    }
+    current_ = 0;
+    return true;
+}
+
+void WorkerPool::SpustVlakno(db::Connection& adc, const std::string& S1) {
+    // The data-access layer needs no per-thread initialisation of its own.
+    ctx_.exec._updateSqlWorkI(adc, S1);
+}
+
+std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const std::string& S1) {
+    auto body = [this, &adc, S1] {
+        std::string text;
+        try {
+            SpustVlakno(adc, S1);
+            return;
+        } catch (const db::DataAccessError& e) {
+            text = "Chyba u SQL prikazu " + statementLines(S1) + " / " + e.what();
+        } catch (const db::ProviderError& e) {
+            text = "Neznama chyba u SQL prikazu " + statementLines(S1) + "/" + e.what();
+        } catch (...) {
+            text = "Neznama chyba u SQL prikazu " + statementLines(S1) + "/";
+        }
+        try {
+            ctx_.calls.invoke([&] { ctx_.progress._error("Chyba u SQL prikazu", text, true); });
+        } catch (...) {
+            // The task ends as completed whatever the report did.
+        }
+    };
+    return std::make_unique<WorkerTask>(std::move(body), [this] { ctx_.calls.wake(); });
+}
+
+void WorkerPool::dispatch(const std::string& batch) {
+    Slot* slot = &slots_[current_];
+    if (slot->task && !slot->task->finished()) {
+        findSlot();
+        slot = &slots_[current_];
+    }
+    if (slot->task) slot->task->join();
+    slot->task = CreateVlakno(*slot->connection, batch);
+    slot->task->start();
+}
+
+int WorkerPool::freeSlot() const {
+    for (int i = 0; i < kSlots; ++i)
+        if (!slots_[i].task || slots_[i].task->finished()) return i;
+    return -1;
+}
+
+void WorkerPool::findSlot() {
+    for (;;) {
+        const int found = freeSlot();
+        if (found >= 0) current_ = found;
+        ctx_.ui.processEvents();
+        if (found >= 0) return;
+        ctx_.calls.waitForWork(kPollInterval);
+    }
+}
+
+bool WorkerPool::allFinished() const {
+    for (const auto& slot : slots_)
+        if (slot.task && !slot.task->finished()) return false;
+    return true;
+}
+
+void WorkerPool::waitForWorkers() {
+    while (!allFinished()) {
+        // Returns early when a worker calls in or ends, so that its call is served at once.
+        ctx_.calls.waitForWork(kCloseSlice);
+        if (!allFinished()) ctx_.ui.processEvents();
+    }
+}
+
+void WorkerPool::close() {
+    if (!open_) return;
+    ctx_.log._log("Pred ukoncenim vlaken", "0");
+    waitForWorkers();
+    release();
+}
+
+void WorkerPool::release() {
+    for (auto& slot : slots_) {
+        if (slot.task) slot.task->join();
+        slot.task.reset();
+    }
+    for (auto& slot : slots_) slot.connection.reset();
+    open_ = false;
+    current_ = 0;
+}
+
+}  // namespace vz

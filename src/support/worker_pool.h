@@ -1,0 +1,103 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vz {
+
+struct Context;
+namespace db { class Connection; }
+
+// One task of a worker slot: made without starting, started once, then running until its body
+// returns. The body never lets an exception out, so a task always ends as completed. When it
+// ends it wakes the user-interface thread, which may be waiting for a free slot.
+class WorkerTask {
+public:
+    WorkerTask(std::function<void()> body, std::function<void()> onFinished);
+    ~WorkerTask();   // waits for the thread when it was started
+    WorkerTask(const WorkerTask&) = delete;
+    WorkerTask& operator=(const WorkerTask&) = delete;
+
+    void start();
+    bool finished() const { return finished_.load(); }
+    void join();
+
+private:
+    std::function<void()> body_;
+    std::function<void()> onFinished_;
+    std::thread thread_;
+    std::atomic<bool> finished_{false};
+};
+
+// The worker pool of the script runner: four slots, each with a connection of its own copied
+// from `ADC_data`, running batches with `_updateSqlWorkI` on worker threads. The workers' log
+// lines and error reports run on the user-interface thread through the call queue, which this
+// thread serves while it searches for a slot and while it waits for the end.
+//
+// Use, all on the user-interface thread, for one script:
+//   WorkerPool pool(ctx);
+//   const bool workers = vlakna && pool.open();      // false with BEZVLAKNA = "1": run inline
+//   for each line:
+//       at the end of a batch (workers): log "Vlakno " + currentSlot() + " Je connection ",
+//           then dispatch(batch), or run the batch inline when it must not go to a worker;
+//       after every line (workers): findSlot();
+//   pool.close();                                     // nothing when it was not opened
+class WorkerPool {
+public:
+    static constexpr int kSlots = 4;
+
+    explicit WorkerPool(Context& ctx);
+    // A pool still open (a failure travelled up through the script runner) waits for its
+    // workers, serving their calls, and releases the connections without the closing line.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Pool opening: makes and opens the four worker connections, current slot 0. Answers
+    // false, and opens nothing, while workers are switched off (`FBezVlakna`). A connection
+    // that cannot be opened raises its error to the caller.
+    bool open();
+    bool isOpen() const { return open_; }
+    int currentSlot() const { return current_; }
+
+    // Only while the pool is open: starts the batch in the current slot and returns without
+    // waiting. A busy slot is never given a second task: the pool searches for a free one first.
+    void dispatch(const std::string& batch);
+    // Slot search: the first slot that is empty or whose task has ended becomes current.
+    // Processes window messages after every scan and, while all four are busy, sleeps until
+    // a worker ends or calls in (at most `kPollInterval`), so the wait costs no processor.
+    void findSlot();
+    // Pool closing: "Pred ukoncenim vlaken", waits for every started task in slices of at
+    // most one second while serving the workers, releases the connections (slot 0 first).
+    void close();
+
+    // The work of one worker for one batch.
+    void SpustVlakno(db::Connection& adc, const std::string& S1);
+    // A task, not started, whose body runs `SpustVlakno` and reports what escapes it.
+    std::unique_ptr<WorkerTask> CreateVlakno(db::Connection& adc, const std::string& S1);
+
+    static constexpr std::chrono::milliseconds kPollInterval{15};
+    static constexpr std::chrono::milliseconds kCloseSlice{1000};
+
+private:
+    struct Slot {
+        std::unique_ptr<db::Connection> connection;
+        std::unique_ptr<WorkerTask> task;
+    };
+
+    int freeSlot() const;
+    bool allFinished() const;
+    void waitForWorkers();
+    void release();
+
+    Context& ctx_;
+    std::array<Slot, kSlots> slots_;
+    int current_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace vz

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "db/errors.h"
+#include "db/odbc_connection_string.h"
+
+namespace vz::db {
+namespace {
+
+const std::string freeTds = "FreeTDS";
+const std::string msDriver = "ODBC Driver 18 for SQL Server";
+
+struct Translation {
+    std::string name;
+    std::string system;
+    std::string driver;
+    bool encryptionOff;
+    std::string odbc;
+};
+
+void PrintTo(const Translation& t, std::ostream* os) { *os << t.name; }
+
+class OdbcConnectionStringTranslation : public ::testing::TestWithParam<Translation> {};
+
+TEST_P(OdbcConnectionStringTranslation, GivesTheDriversString) {
+    const auto& c = GetParam();
+    EXPECT_EQ(toOdbcConnectionString(c.system, c.driver, c.encryptionOff), c.odbc) << c.system;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, OdbcConnectionStringTranslation,
+    ::testing::Values(
+        Translation{"SqlLoginFreeTds", "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=sa;Password=heslo;Initial Catalog=master;Data Source=SRV",
+                    freeTds, false,
+                    "Driver={FreeTDS};Server={SRV};Database={master};UID={sa};PWD={heslo};TDS_Version=7.4;ClientCharset=UTF-8"},
+        Translation{"InstanceMsDriver", "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=sa;Password=heslo;Initial Catalog=FIRMA;Data Source=SRV\\SQL2017",
+                    msDriver, false,
+                    "Driver={ODBC Driver 18 for SQL Server};Server={SRV\\SQL2017};Database={FIRMA};UID={sa};PWD={heslo}"},
+        Translation{"PortFreeTdsEncryptionOff", "User ID=sa;Password=x;Initial Catalog=master;Data Source=srv.firma.cz, 14330", freeTds, true,
+                    "Driver={FreeTDS};Server={srv.firma.cz};Port={14330};Database={master};UID={sa};PWD={x};"
+                    "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=off"},
+        Translation{"TcpPrefixPortMsDriverEncryptionOff", "User ID=sa;Password=x;Data Source=tcp:srv,1433", msDriver, true,
+                    "Driver={ODBC Driver 18 for SQL Server};Server={srv,1433};UID={sa};PWD={x};Encrypt=no"},
+        Translation{"LocalFreeTds", "User ID=sa;Password=x;Data Source=(local)", freeTds, false,
+                    "Driver={FreeTDS};Server={127.0.0.1};UID={sa};PWD={x};TDS_Version=7.4;ClientCharset=UTF-8"},
+        Translation{"DotInstanceMsDriver", "User ID=sa;Password=x;Data Source=.\\SQLEXPRESS", msDriver, false,
+                    "Driver={ODBC Driver 18 for SQL Server};Server={localhost\\SQLEXPRESS};UID={sa};PWD={x}"},
+        Translation{"EmptyServerFreeTds", "User ID=sa;Password=x;Data Source=", freeTds, false,
+                    "Driver={FreeTDS};Server={127.0.0.1};UID={sa};PWD={x};TDS_Version=7.4;ClientCharset=UTF-8"},
+        Translation{"IntegratedMsDriver", "Provider=SQLOLEDB.1;Persist Security Info=true;Integrated Security=SSPI;Initial Catalog=master;Data Source=SRV",
+                    msDriver, false, "Driver={ODBC Driver 18 for SQL Server};Server={SRV};Database={master};Trusted_Connection=yes"},
+        Translation{"IntegratedFreeTds", "Integrated Security=SSPI;Initial Catalog=master;Data Source=SRV", freeTds, false,
+                    "Driver={FreeTDS};Server={SRV};Database={master};Trusted_Connection=Yes;TDS_Version=7.4;ClientCharset=UTF-8"},
+        // Values that hold separators, quotes and braces, quoted in the source as the composer does.
+        Translation{"QuotedValuesMsDriver", "User ID=\"a;b\";Password=\"p;\"\"q}{'\";Initial Catalog=master;Data Source=SRV", msDriver, false,
+                    "Driver={ODBC Driver 18 for SQL Server};Server={SRV};Database={master};UID={a;b};PWD={p;\"q}}{'}"},
+        Translation{"QuotedValuesFreeTds", "User ID=\"a;b\";Password=\"p;\"\"q}{'\";Data Source=SRV", freeTds, false,
+                    "Driver={FreeTDS};Server={SRV};UID={a;b};PWD={p;\"q}{'};TDS_Version=7.4;ClientCharset=UTF-8"},
+        Translation{"ApostropheQuotesMsDriver", "user id = 'o''neil' ; PASSWORD='x''y}' ;data source=SRV", msDriver, false,
+                    "Driver={ODBC Driver 18 for SQL Server};Server={SRV};UID={o'neil};PWD={x'y}}}"}),
+    [](const ::testing::TestParamInfo<Translation>& info) { return info.param.name; });
+
+TEST(OdbcConnectionString, ValueThatFreeTdsWouldCutIsRefusedNotPassedOn) {
+    EXPECT_THROW(toOdbcConnectionString("User ID=sa;Password=\"x};Server={elsewhere\";Data Source=SRV", freeTds, false),
+                 ProviderError);
+    EXPECT_NE(toOdbcConnectionString("User ID=sa;Password=\"x};y\";Data Source=SRV", msDriver, false).find("PWD={x}};y}"),
+              std::string::npos);
+}
+
+TEST(OdbcConnectionString, ParsesTheSystemsKeywordsWhateverTheirCaseAndOrder) {
+    const auto s = parseConnectionString(" data source = SRV ;PASSWORD=  p w ;user id=sa;Initial Catalog=FIRMA;Password=\"last=one\"");
+    EXPECT_EQ(s.server, "SRV");
+    EXPECT_EQ(s.user, "sa");
+    EXPECT_EQ(s.password, "last=one");
+    EXPECT_EQ(s.database, "FIRMA");
+    EXPECT_FALSE(s.integratedSecurity);
+    EXPECT_TRUE(parseConnectionString("Integrated Security=SSPI;Data Source=x").integratedSecurity);
+}
+
+TEST(OdbcConnectionString, DriverIsTheConfiguredOneElseTheBestInstalled) {
+    const std::vector<std::string> all{"FreeTDS", "ODBC Driver 17 for SQL Server", "ODBC Driver 18 for SQL Server"};
+    EXPECT_EQ(chooseOdbcDriver("MyDriver", all), "MyDriver");
+    EXPECT_EQ(chooseOdbcDriver("", all), "ODBC Driver 18 for SQL Server");
+    EXPECT_EQ(chooseOdbcDriver(" ", {"FreeTDS", "ODBC Driver 17 for SQL Server"}), "ODBC Driver 17 for SQL Server");
+    EXPECT_EQ(chooseOdbcDriver("", {"PostgreSQL Unicode", "freetds"}), "freetds");
+    EXPECT_EQ(chooseOdbcDriver("", {"PostgreSQL Unicode"}), "ODBC Driver 18 for SQL Server");
+}
+
+}  // namespace
+}  // namespace vz::db

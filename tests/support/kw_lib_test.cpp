@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fakes/fake_os.h"
+#include "fakes/scripted_ui.h"
+#include "fakes/temp_dir.h"
+#include "platform/posix_os.h"
+#include "support/kw_lib.h"
+#include "support/log.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+namespace {
+namespace fs = std::filesystem;
+
+class KwLibTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SouborIni = (dir / "vurazavur.ini").string();
+        dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
+        log.setUi(&ui);
+    }
+    std::string logText() const { return dir.read("vurazavurA.log"); }
+    bool logHas(const std::string& text) const { return logText().find(text) != std::string::npos; }
+
+    test::TempDir dir;
+    test::ScriptedUi ui;
+    test::FakeOs os;
+    Log log{dir / "vurazavur"};
+    KwLib lib{log, ui, os};
+};
+
+// A zip archive written with the library, entries given as name -> content ("" + "/" ending: folder).
+void writeZip(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, content] : entries) {
+        if (!name.empty() && name.back() == '/') {
+            zip_dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8);
+            continue;
+        }
+        zip_source_t* source = zip_source_buffer(z, content.data(), content.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+TEST_F(KwLibTest, DeleteTreeEmptiesAFolderWithReadOnlyFilesAndKeepsIt) {
+    dir.write("work/a.txt", "a");
+    dir.write("work/sub/deeper/b.txt", "b");
+    dir.write("work/sub/c.bak", "c");
+    dir.write("outside/kept.txt", "k");
+    fs::create_symlink(dir / "outside", dir / "work/link");
+    for (const auto* f : {"work/a.txt", "work/sub/deeper/b.txt", "work/sub/c.bak"})
+        fs::permissions(dir / f, fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(dir / "work/sub/deeper", fs::perms::owner_read | fs::perms::owner_exec);
+
+    EXPECT_TRUE(lib._DeleteTree((dir / "work").string()));
+    EXPECT_TRUE(fs::is_directory(dir / "work"));
+    EXPECT_TRUE(fs::is_empty(dir / "work"));
+    EXPECT_TRUE(fs::exists(dir / "outside/kept.txt"));  // a link goes, not what it points to
+    EXPECT_TRUE(logHas("Z funkce KW_Lib._DeleteTree"));
+    EXPECT_TRUE(logHas("K funkce KW_Lib._DeleteFile"));
+}
+
+TEST_F(KwLibTest, DeleteTreeOfNothing) {
+    EXPECT_TRUE(lib._DeleteTree(""));
+    EXPECT_TRUE(lib._DeleteTree((dir / "missing").string()));
+    EXPECT_FALSE(lib._DeleteFile((dir / "missing.txt").string()));
+}
+
+TEST_F(KwLibTest, UnZipOfAMissingArchiveIsNegative) {
+    EXPECT_LT(lib._unZip((dir / "missing.zip").string(), dir.path().string(), "*.*"), 0);
+    dir.write("broken.zip", "this is not an archive");
+    EXPECT_LT(lib._unZip((dir / "broken.zip").string(), dir.path().string(), "*.*"), 0);
+}
+
+TEST_F(KwLibTest, UnZipExtractsWithFoldersOverwritesAndCounts) {
+    const fs::path archive = dir / "ZDATA_INSTAL.ZIP";
+    writeZip(archive, {{"ZDATA_INSTAL.DAT", "backup"}, {"empty/", ""}, {"sub/dir/notes.txt", "notes"},
+                       {"../escape.txt", "x"}});
+    dir.write("target/ZDATA_INSTAL.DAT", "old content that is longer");
+    fs::permissions(dir / "target/ZDATA_INSTAL.DAT", fs::perms::owner_read);
+
+    EXPECT_EQ(lib._unZip(archive.string(), (dir / "target").string(), "*.*"), 2);
+    EXPECT_EQ(dir.read("target/ZDATA_INSTAL.DAT"), "backup");
+    EXPECT_EQ(dir.read("target/sub/dir/notes.txt"), "notes");
+    EXPECT_TRUE(fs::is_directory(dir / "target/empty"));
+    EXPECT_FALSE(fs::exists(dir / "escape.txt"));  // names climbing out of the folder are not written
+
+    EXPECT_EQ(lib._unZip(archive.string(), (dir / "target").string(), std::vector<std::string>{"*.dat"}), 1);
+    const std::string log = logText();
+    const auto entry = log.find("Z funkce kw_lib._unZip FileName: " + archive.string() + " ");
+    ASSERT_NE(entry, std::string::npos) << log;
+    EXPECT_NE(log.find("Z funkce kw_lib._unZip ", entry + 1), std::string::npos);
+    EXPECT_NE(log.find("K funkce kw_lib._unZip ", entry), std::string::npos);
+}
+
+// A window whose message box looks at the disk the moment it appears.
+class WatchingUi : public test::ScriptedUi {
+public:
+    explicit WatchingUi(fs::path watched) : watched_(std::move(watched)) {}
+    void showMessage(const std::string& caption, const std::string& text) override {
+        fileThereAtMessage = fs::exists(watched_);
+        ScriptedUi::showMessage(caption, text);
+    }
+    bool fileThereAtMessage = false;
+
+private:
+    fs::path watched_;
+};
+
+TEST_F(KwLibTest, ExecProgWithWaitShowsItsMessageAfterTheProgramEnded) {
+    const fs::path marker = dir / "done";
+    WatchingUi watching(marker);
+    PosixOs posix;
+    KwLib real(log, watching, posix);
+    real._ExecProg("/bin/sh", "-c \"sleep 0.2; touch '" + marker.string() + "'\"", "Hotovo", true, {});
+    ASSERT_EQ(watching.messages.size(), 1u);
+    EXPECT_EQ(watching.messages[0].text, "Hotovo");
+    EXPECT_TRUE(watching.fileThereAtMessage);
+    EXPECT_TRUE(logHas("Z procedury KW_Lib._ExecProgP"));
+}
+
+TEST_F(KwLibTest, ExecProgReportsAFailedStartAndSkipsAMissingProgram) {
+    os.startSucceeds = false;
+    log.addSecret("tajne-heslo");
+    dir.write("setup.exe", "");
+    const std::string program = (dir / "setup.exe").string();
+    lib._ExecProg(program, "/q /SAPWD=tajne-heslo", "Hotovo", true, {});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Nelze vytvořit proces (" + program + " /q /SAPWD=*****) -  Error code \r\n" +
+                                       "Systém nemůže nalézt uvedený soubor.");
+
+    os.startSucceeds = true;
+    lib._ExecProg((dir / "missing.exe").string(), "", "Hotovo", true, {});
+    EXPECT_EQ(os.started.size(), 1u);  // the missing program was not started
+    lib._ExecProg("", "notepad.exe x.txt", "Hotovo", false, {});
+    ASSERT_EQ(os.started.size(), 2u);
+    EXPECT_EQ(os.started[1].commandLine, "notepad.exe x.txt");
+    EXPECT_EQ(ui.messages.size(), 1u);  // no message without waiting
+}
+
+TEST_F(KwLibTest, RegistryAndVersionThroughThePlatform) {
+    const std::string key = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
+    os.registry["HKEY_LOCAL_MACHINE\\" + key + "|version"] = "";
+    os.registry["HKEY_LOCAL_MACHINE\\" + key + "\\Client|Version"] = "3.5.30729.01";
+    EXPECT_TRUE(lib.RegKeyExists("HKEY_LOCAL_MACHINE", key));
+    EXPECT_EQ(lib._GetValFromReg(key, "version"), "3.5.30729.01");
+    EXPECT_EQ(lib._GetValFromReg("SOFTWARE\\Missing", "Version"), "");
+    EXPECT_TRUE(logHas("Chyba - nenalezen v registrech klic SOFTWARE\\Missing položka Version "));
+
+    os.versions["C:\\Windows\\System32\\MSIEXEC.exe"] = {(5u << 16) | 0u, (19041u << 16) | 1u};
+    EXPECT_EQ(lib._versionFile("C:\\Windows\\System32\\MSIEXEC.exe"), "5.0.19041.1");
+    EXPECT_EQ(lib._versionFile("C:\\plain.txt"), "");
+    EXPECT_TRUE(logHas("Z funkce kw_lib._versionFile"));
+    EXPECT_TRUE(logHas("K VersionString"));
+    EXPECT_TRUE(logHas("Z RegKeyExists"));
+}
+
+TEST_F(KwLibTest, LocalIpFallsBackToLoopback) {
+    EXPECT_EQ(lib._LocalIP(), "192.0.2.10");
+    os.ip.clear();
+    EXPECT_EQ(lib._LocalIP(), "127.0.0.1");
+}
+
+}  // namespace
+}  // namespace vz
