@@ -12,7 +12,11 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       progress(state, log, ui, exec),
       ctx{state, log, ui, os, calls, connections, sql, exec, progress, kwlib},
       credentials(ctx),
-      compatibilityLevel(ctx) {
+      compatibilityLevel(ctx),
+      serverChecks(ctx),
+      runLock(ctx),
+      catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel),
+      scripts(ctx, compatibilityLevel) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -21,6 +25,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_INSTAL = connections.create();
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
+    compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
 }
 
 }  // namespace vz

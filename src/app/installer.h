@@ -9,8 +9,12 @@
 #include "constraints/constraint_catalogue.h"
 #include "constraints/constraint_switching.h"
 #include "engine/column_definitions.h"
+#include "engine/run_lock.h"
+#include "engine/script_runner.h"
 #include "engine/table_reconciliation.h"
 #include "session/credentials.h"
+#include "session/database_catalogue.h"
+#include "session/server_checks.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -42,6 +46,10 @@ public:
     // ---- subsystems, in dependency order
     Credentials credentials;
     CompatibilityLevel compatibilityLevel;
+    ServerChecks serverChecks;
+    RunLock runLock;
+    DatabaseCatalogue catalogue;
+    ScriptRunner scripts;
     ColumnDefinitions columnDefinitions{ctx};
     ConstraintCatalogue constraintCatalogue{ctx};
     ColumnIndexes columnIndexes{ctx};

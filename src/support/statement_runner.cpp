@@ -9,9 +9,14 @@ namespace vz {
 void StatementRunner::onUi(const std::function<void()>& call) { calls_.invoke(call); }
 
 bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::string& Sqltext) {
+    return _updateSqlWorkI(Database, Sqltext, Sqltext);
+}
+
+bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::string& Sqltext,
+                                      const std::string& shownText) {
     onUi([&] {
         log_._log("Z TFrm_srvMain._updateSqlWorkI", "9");
-        log_._log("Zacatek prikazu je " + Sqltext, "9");
+        log_._log("Zacatek prikazu je " + shownText, "9");
     });
     const auto start = clock_();
     const int timeout = Database.commandTimeout();
@@ -21,11 +26,11 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     try {
         Database.execute(Sqltext);
     } catch (const db::DataAccessError& e) {
-        failure = "Chyba u SQL prikazu " + statementLines(Sqltext) + " / " + e.what();
+        failure = "Chyba u SQL prikazu " + statementLines(shownText) + " / " + e.what();
     } catch (const db::ProviderError& e) {
-        failure = "Neznama chyba u SQL prikazu " + statementLines(Sqltext) + "/" + e.what();
+        failure = "Neznama chyba u SQL prikazu " + statementLines(shownText) + "/" + e.what();
     } catch (...) {
-        failure = "Neznama chyba u SQL prikazu " + statementLines(Sqltext) + "/";
+        failure = "Neznama chyba u SQL prikazu " + statementLines(shownText) + "/";
     }
     if (!failure.empty()) {
         onUi([&] {
@@ -36,8 +41,8 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     }
     const long long seconds = wholeSeconds(start, clock_());
     onUi([&] {
-        if (seconds > 30) log_._log("Čas " + std::to_string(seconds) + " pro SQL příkaz " + Sqltext, "0");
-        log_._log("Konec prikazu je " + Sqltext, "9");
+        if (seconds > 30) log_._log("Čas " + std::to_string(seconds) + " pro SQL příkaz " + shownText, "0");
+        log_._log("Konec prikazu je " + shownText, "9");
         log_._log("K TFrm_srvMain._updateSqlWorkI", "9");
     });
     return true;

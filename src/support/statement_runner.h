@@ -23,6 +23,9 @@ public:
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     bool _updateSqlWorkI(db::Connection& Database, const std::string& Sqltext);
+    // The same, with the text that the trace and the error report show in place of the
+    // statement (a statement that carries the password is shown with it masked).
+    bool _updateSqlWorkI(db::Connection& Database, const std::string& Sqltext, const std::string& shownText);
 
 private:
     void onUi(const std::function<void()>& call);

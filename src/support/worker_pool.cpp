@@ -55,23 +55,30 @@ bool WorkerPool::open() {
     return true;
 }
 
-void WorkerPool::SpustVlakno(db::Connection& adc, const std::string& S1) {
+void WorkerPool::SpustVlakno(db::Connection& adc, const std::string& S1) { SpustVlakno(adc, S1, S1); }
+
+void WorkerPool::SpustVlakno(db::Connection& adc, const std::string& S1, const std::string& shownText) {
     // The data-access layer needs no per-thread initialisation of its own.
-    ctx_.exec._updateSqlWorkI(adc, S1);
+    ctx_.exec._updateSqlWorkI(adc, S1, shownText);
 }
 
 std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const std::string& S1) {
-    auto body = [this, &adc, S1] {
+    return CreateVlakno(adc, S1, S1);
+}
+
+std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const std::string& S1,
+                                                     const std::string& shownText) {
+    auto body = [this, &adc, S1, shownText] {
         std::string text;
         try {
-            SpustVlakno(adc, S1);
+            SpustVlakno(adc, S1, shownText);
             return;
         } catch (const db::DataAccessError& e) {
-            text = "Chyba u SQL prikazu " + statementLines(S1) + " / " + e.what();
+            text = "Chyba u SQL prikazu " + statementLines(shownText) + " / " + e.what();
         } catch (const db::ProviderError& e) {
-            text = "Neznama chyba u SQL prikazu " + statementLines(S1) + "/" + e.what();
+            text = "Neznama chyba u SQL prikazu " + statementLines(shownText) + "/" + e.what();
         } catch (...) {
-            text = "Neznama chyba u SQL prikazu " + statementLines(S1) + "/";
+            text = "Neznama chyba u SQL prikazu " + statementLines(shownText) + "/";
         }
         try {
             ctx_.calls.invoke([&] { ctx_.progress._error("Chyba u SQL prikazu", text, true); });
@@ -82,14 +89,16 @@ std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const 
     return std::make_unique<WorkerTask>(std::move(body), [this] { ctx_.calls.wake(); });
 }
 
-void WorkerPool::dispatch(const std::string& batch) {
+void WorkerPool::dispatch(const std::string& batch) { dispatch(batch, batch); }
+
+void WorkerPool::dispatch(const std::string& batch, const std::string& shownText) {
     Slot* slot = &slots_[current_];
     if (slot->task && !slot->task->finished()) {
         findSlot();
         slot = &slots_[current_];
     }
     if (slot->task) slot->task->join();
-    slot->task = CreateVlakno(*slot->connection, batch);
+    slot->task = CreateVlakno(*slot->connection, batch, shownText);
     slot->task->start();
 }
 

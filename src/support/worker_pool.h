@@ -67,6 +67,9 @@ public:
     // Only while the pool is open: starts the batch in the current slot and returns without
     // waiting. A busy slot is never given a second task: the pool searches for a free one first.
     void dispatch(const std::string& batch);
+    // The same, with the text that the worker's trace and error report show in place of the
+    // batch (a batch that carries the password is shown with it masked).
+    void dispatch(const std::string& batch, const std::string& shownText);
     // Slot search: the first slot that is empty or whose task has ended becomes current.
     // Processes window messages after every scan and, while all four are busy, sleeps until
     // a worker ends or calls in (at most `kPollInterval`), so the wait costs no processor.
@@ -77,8 +80,10 @@ public:
 
     // The work of one worker for one batch.
     void SpustVlakno(db::Connection& adc, const std::string& S1);
+    void SpustVlakno(db::Connection& adc, const std::string& S1, const std::string& shownText);
     // A task, not started, whose body runs `SpustVlakno` and reports what escapes it.
     std::unique_ptr<WorkerTask> CreateVlakno(db::Connection& adc, const std::string& S1);
+    std::unique_ptr<WorkerTask> CreateVlakno(db::Connection& adc, const std::string& S1, const std::string& shownText);
 
     static constexpr std::chrono::milliseconds kPollInterval{15};
     static constexpr std::chrono::milliseconds kCloseSlice{1000};

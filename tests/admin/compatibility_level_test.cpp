@@ -67,17 +67,29 @@ TEST_F(CompatibilityLevelTest, SnapshotIsSwitchedOnOnlyWhenItIsOff) {
 }
 
 TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefreshesThePanel) {
+    t.app->state.FVerze = 15;
+    t.app->state.FTemp2 = (t.dir / "work").string();
+    t.ui->setItems("dxListBox", {"STARA"});
+    t.ui->setValue("dxListBox", 0);
     t.ui->setText("L_NazevDatabaze", "STARA");
+    // The server's level follows the raise.
+    bool raised = false;
+    t.server.on([&](const test::FakeServer::Batch& batch) -> std::optional<test::FakeServer::Response> {
+        if (batch.sql.find("exec sp_dbcmptlevel") != std::string::npos) raised = true;
+        if (batch.sql.find("compatibility_level") == std::string::npos) return std::nullopt;
+        test::FakeServer::Response answer;
+        answer.rows = rows({"compatibility_level"}, {{raised ? 120 : 100}});
+        return answer;
+    });
     answerSnapshot("STARA", false);
-    int refreshed = 0;
-    level.setPanelRefresh([&] { ++refreshed; });
 
     level.B_ZmenaLevelClick();
 
     EXPECT_EQ(t.server.sqlContaining("STARA]"),
               (std::vector<std::string>{"ALTER DATABASE [STARA] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
                                         "exec sp_dbcmptlevel [STARA],120"}));
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(t.ui->text("L_level"), "120");
+    EXPECT_FALSE(t.ui->isVisible("B_ZmenaLevel"));
 }
 
 TEST_F(CompatibilityLevelTest, ManualRaiseWithoutADatabaseDoesNothing) {

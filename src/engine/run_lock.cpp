@@ -1,0 +1,114 @@
+#include "engine/run_lock.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "app/context.h"
+#include "app/run_state.h"
+#include "session/server_checks.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+#include "support/ui_port.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+
+namespace {
+
+// The clean-up every installer sends before it looks at the lock; all installers share this text.
+const char kCleanUp[] =
+    " DECLARE @DBID int  SELECT @DBID=DBID FROM master..sysprocesses with(nolock) WHERE SPID=@@SPID  "
+    "if OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')<>0 and  (Exists(SELECT 1 FROM master..sysprocesses with(nolock) "
+    "WHERE (STATUS<>'sleeping' OR DATEDIFF(mi,last_batch,getdate())<=30) AND program_name='VURAZAVUR') )  "
+    "DROP TABLE TEMPDB..##ZEMOREINSTALACE  ";
+
+const char kTake[] =
+    "DECLARE @DBID int  SELECT @DBID=DBID FROM master..sysprocesses with(nolock) WHERE SPID=@@SPID  "
+    "SELECT HOSTNAME,DBID=@DBID,DBNAME=DB_NAME(@DBID),SPID=@@SPID,SPUSTENO=GETDATE(),Reinstalace_DB=DB_NAME(dbID)  "
+    ",procento=cast(0 as money)  INTO ##ZEMOREINSTALACE  FROM master..sysprocesses with(nolock) WHERE SPID=@@SPID ";
+
+const char kExists[] = "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')";
+
+// Restores the error-reporting mode however the check ends.
+class ReportingModeGuard {
+public:
+    ReportingModeGuard() : saved_(JenDoLogu) { JenDoLogu = false; }
+    ~ReportingModeGuard() { JenDoLogu = saved_; }
+    ReportingModeGuard(const ReportingModeGuard&) = delete;
+    ReportingModeGuard& operator=(const ReportingModeGuard&) = delete;
+
+private:
+    bool saved_;
+};
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The progress as text: the money value without the trailing zeros of its fraction.
+std::string percentText(const std::string& money) {
+    std::string text = trimmed(money);
+    if (text.find('.') == std::string::npos) return text;
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string lockStartText(db::DateTime when) {
+    using namespace std::chrono;
+    const double whole = std::floor(when.days);
+    long long seconds = std::llround((when.days - whole) * 86400.0);
+    if (seconds >= 86400) seconds = 86399;
+    // Day 0 of the server's date-time is 30 December 1899.
+    const year_month_day date{sys_days{year{1899} / December / 30} + days{static_cast<long long>(whole)}};
+    char text[64];
+    std::snprintf(text, sizeof text, "%u.%u.%02d %lld:%lld:%lld", static_cast<unsigned>(date.day()),
+                  static_cast<unsigned>(date.month()), static_cast<int>(date.year()) % 100, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+bool RunLock::KontrolaInstalace() {
+    Trace trace(ctx_.log, "TFrm_srvMain.KontrolaInstalace");
+    db::Connection& master = *ctx_.state.ADC_master;
+    ctx_.sql._SQLExec(master, kCleanUp);
+    ReportingModeGuard showMessages;
+
+    if (_CheckSQLVersion(ctx_.log, master)) return true;
+
+    // A failed look-up (-1) counts as a held lock: the run must not start blindly.
+    if (ctx_.sql._SQLInt(master, kExists) != 0) {
+        auto holder = ctx_.sql._SQLOpen(master, "select * from ##ZEMOREINSTALACE");
+        if (holder && !holder->eof()) {
+            ctx_.ui.showMessage(
+                kApplicationTitle,
+                "Reinstalaci má spuštěn počítač " + trimmed(holder->field("HOSTNAME").asString()) + " reinstaluje se " +
+                    trimmed(holder->field("REINSTALACE_DB").asString()) + "." + "\r\n" + " Reinstalace spustěna v " +
+                    lockStartText(holder->field("SPUSTENO").asDateTime()) + "\r\n" + " a už je hotovo " +
+                    percentText(holder->field("PROCENTO").asString()) + " %. " + "\r\n" +
+                    " více informací v tabulce ##ZEMOREINSTALACE ");
+        }
+        Nuluj(holder);
+        return true;
+    }
+
+    ctx_.exec._updateSqlWorkI(master, kTake);
+    return false;
+}
+
+void RunLock::ZruseniMrize() {
+    Trace trace(ctx_.log, "TFrm_srvMain.ZruseniMrize");
+    if (!ctx_.state.ADC_master || !ctx_.state.ADC_master->connected()) return;
+    db::Connection& master = *ctx_.state.ADC_master;
+    if (ctx_.sql._SQLInt(master, kExists) != 0 &&
+        ctx_.sql._SQLInt(master, "SELECT TOP 1 CASE WHEN SPID=@@SPID THEN 1 ELSE 0 END FROM ##ZEMOREINSTALACE") > 0)
+        ctx_.exec._updateSqlWorkI(master, " DROP TABLE TEMPDB..##ZEMOREINSTALACE  ");
+}
+
+}  // namespace vz

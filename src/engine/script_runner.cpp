@@ -1,0 +1,208 @@
+#include "engine/script_runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "admin/compatibility_level.h"
+#include "app/context.h"
+#include "app/progress.h"
+#include "app/run_state.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+#include "support/text_utils.h"
+#include "support/ui_port.h"
+#include "support/worker_pool.h"
+
+namespace vz {
+
+namespace {
+
+struct VersionedTable {
+    const char* table;
+    const char* label;
+};
+
+VersionedTable versionedTable(int kind) {
+    switch (kind) {
+        case 1: return {"Rei_UpdatePred", "scriptu před"};
+        case 2: return {"Rei_UpdatePo", "scriptu po"};
+        default: return {"Rei_UpdateKonec", "scriptu konec"};
+    }
+}
+
+// Today as the system counts dates: days since 30 December 1899.
+double today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    using namespace std::chrono;
+    const year_month_day date{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                              day{static_cast<unsigned>(local.tm_mday)}};
+    return static_cast<double>((sys_days{date} - sys_days{year{1899} / December / 30}).count());
+}
+
+// Rounded to the nearest integer, halves to even.
+int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+}  // namespace
+
+MarkerValues ScriptRunner::markerValues() const {
+    const RunState& s = ctx_.state;
+    return {s.FNAZEVINSTAL, s.FJmeno, s.FPassword, s.FServer};
+}
+
+std::string ScriptRunner::DosadParametry(const std::string& batch) const {
+    std::string out = batch;
+    replaceMarkers(out, markerValues());
+    return out;
+}
+
+void ScriptRunner::substitute(std::string& batch, const MarkerValues& markers, std::string& shown) {
+    shown.clear();
+    const unsigned found = findMarkers(batch);
+    if (found == 0) return;
+    // The password must never reach the log, however short it is: the traced text gets a mask
+    // where the marker stood.
+    if (!markers.password.empty() && (found & kPasswordMarkerFound) != 0) {
+        MarkerValues masked = markers;
+        masked.password = "*****";
+        shown = batch;
+        replaceMarkers(shown, masked);
+    }
+    replaceMarkers(batch, markers);
+}
+
+bool ScriptRunner::runInline(const std::string& batch, const std::string& shown) {
+    return ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, batch, shown.empty() ? batch : shown);
+}
+
+bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
+    ctx_.log._log("Z TFrm_srvMain.parserSQL", "9");
+    bool result = false;
+    const std::size_t count = posun > 0 ? countScriptLines(TS) : 0;
+    const int start = ctx_.ui.value("Prg");
+    const MarkerValues markers = markerValues();
+    std::string shown;
+
+    WorkerPool pool(ctx_);
+    const bool workers = Vlakna && pool.open();   // never with BEZVLAKNA = "1"
+    bool lastInlineFailed = false;
+    ScriptReader reader(TS);
+    while (reader.readLine()) {
+        if (reader.batchClosed()) {
+            std::string& batch = reader.batch();
+            if (workers) ctx_.log._log("Vlakno " + std::to_string(pool.currentSlot()) + " " + "Je connection ", "9");
+            substitute(batch, markers, shown);
+            if (workers && batch.find("/*$BEZVLAKNA*/") == std::string::npos)
+                pool.dispatch(batch, shown.empty() ? batch : shown);
+            else
+                lastInlineFailed = !runInline(batch, shown);
+            if (count > 0 && posun > 0) {
+                const double share = static_cast<double>(reader.lineIndex()) / static_cast<double>(count) * 100.0 /
+                                     (100.0 / static_cast<double>(posun));
+                ctx_.progress.pozice(start + static_cast<int>(share));
+            }
+            if (lastInlineFailed) result = true;
+        }
+        if (workers) pool.findSlot();
+    }
+
+    // A last batch without a closing GO line runs on this thread, also beside the workers.
+    std::string& trailing = reader.batch();
+    if (!isBlank(trailing)) {
+        substitute(trailing, markers, shown);
+        if (!runInline(trailing, shown)) {
+            pool.close();
+            return true;
+        }
+    }
+    pool.close();
+    ctx_.log._log("K TFrm_srvMain.parserSQL", "9");
+    return result;
+}
+
+std::string ScriptRunner::versionRecordStatement(int kind, const std::string& version) {
+    const std::string k = std::to_string(kind);
+    return " BEGIN TRAN \r\n delete from t09verze where poradi =" + k + "\r\n IF @@ERROR <> 0 ROLLBACK TRAN \r\n" +
+           " insert into t09verze(verze, datum,poradi) \r\n values( " + version + " , " + _PrevodDatumuSQL(today()) +
+           " ," + k + "\r\n)" + " IF @@ERROR <> 0 ROLLBACK TRAN \r\n COMMIT TRAN ";
+}
+
+void ScriptRunner::recordVersion(int kind, const std::string& version) {
+    db::Connection& data = *ctx_.state.ADC_data;
+    const std::string statement = versionRecordStatement(kind, version);
+    ctx_.exec._updateSqlWorkI(data, statement);
+    const std::string recorded =
+        ctx_.sql._SQLText(data, "select verze FROM T09Verze where PORADI = " + std::to_string(kind));
+    if (recorded != version) {
+        ctx_.log._log("Spoustim script " + statement, "0");
+        ctx_.progress._error("Chyba při zápisu logu", "Chybný zápis do T09Verze ", true);
+    }
+}
+
+void ScriptRunner::RunScript(int kind, int first, int last) {
+    Trace trace(ctx_.log, "TFrm_srvMain.RunScript");
+    const int level = level_.VratLevel(ctx_.state.FNazevDatabaze);
+    const VersionedTable chosen = versionedTable(kind);
+    const std::string label = chosen.label;
+    ctx_.progress.status(" Spuštění " + label);
+
+    db::Connection& data = *ctx_.state.ADC_data;
+    ctx_.exec._updateSqlWorkI(data, "UPDATE T09VERZE SET PORADI = 2 WHERE ISNULL(PORADI,0) = 0 ");
+    ctx_.exec._updateSqlWorkI(
+        data,
+        " INSERT INTO T09VERZE (verze,datum,poradi)  SELECT top 1 verze,datum,1 from T09Verze where not exists "
+        "(select 1 FROm T09VERZE WHERE poradi = 1)  union all  SELECT top 1 verze,datum,2 from T09Verze where not "
+        "exists (select 1 FROm T09VERZE WHERE poradi = 2)  union all  SELECT top 1 verze,datum,3 from T09Verze where "
+        "not exists (select 1 FROm T09VERZE WHERE poradi = 3) ");
+
+    const int v = ctx_.sql._SQLInt(data, "select max(verze) from T09Verze where poradi =" + std::to_string(kind));
+    if (v < 0) {
+        // Without the recorded version every script of the kind would run again from the first
+        // one, and old data migrations can destroy data; none runs until the version is known.
+        ctx_.progress._error("Chyba při zjištění verze",
+                             "Nelze zjistit číslo verze " + label + " z T09Verze, scripty " + label +
+                                 " se nespustí",
+                             true);
+        return;
+    }
+    ctx_.log._log("Zjistil jsem cislo verze " + label + std::to_string(v) + " level databáze " + std::to_string(level),
+                  "0");
+
+    auto scripts = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, std::string("select * from ") + chosen.table +
+                                                                 " where Verze>" + std::to_string(v) +
+                                                                 " order by verze,poradi");
+    if (!scripts) return;
+    const int rows = scripts->recordCount();
+    const int range = last - first;
+    const int step = range > 0 ? roundHalfEven(static_cast<double>(rows) / range) : 0;
+    int visited = 0;
+    for (scripts->first(); !scripts->eof(); scripts->next()) {
+        ++visited;
+        bool failed = false;
+        const std::string version = scripts->field("VERZE").asString();
+        const long long need = scripts->field("SQLDATABAZEVERZE").asInt();
+        const std::string text = scripts->field("SQLText").asString();
+        if ((need == 0 || need <= level) && !text.empty()) {
+            ctx_.progress.status(" Spuštění " + label + " " + version);
+            ctx_.log._log("Spouštím script " + label + " verze " + version, "0");
+            failed = parserSQL(text, 0, false);
+            // With fewer rows than half the range the step rounds to 0: the bar then moves in
+            // proportion; it never leaves the range.
+            const int advance = step > 0 ? roundHalfEven(static_cast<double>(visited) / step)
+                                         : roundHalfEven(static_cast<double>(visited) * range / rows);
+            ctx_.progress.pozice(std::min(last, first + advance));
+        }
+        if (!failed && scripts->field("ZMENAVERZE").asBool()) recordVersion(kind, version);
+    }
+    Nuluj(scripts);
+}
+
+}  // namespace vz

@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "engine/script_batches.h"
+
+namespace vz {
+
+struct Context;
+class CompatibilityLevel;
+
+// Splits scripts into batches and runs them (`parserSQL`, `DosadParametry`), and runs the
+// versioned update scripts of one kind (`RunScript`).
+class ScriptRunner {
+public:
+    ScriptRunner(Context& ctx, CompatibilityLevel& level) : ctx_(ctx), level_(level) {}
+
+    // Runs the batches of a script on `ADC_data`, the procedure script (`Vlakna`) up to four at
+    // once on worker connections. `posun`: progress positions the script may advance.
+    // True when a batch run on this thread failed.
+    bool parserSQL(std::string_view TS, int posun, bool Vlakna);
+
+    // The batch with its markers replaced.
+    std::string DosadParametry(const std::string& batch) const;
+
+    // The versioned update scripts of a kind (1 before, 2 after, 3 end) newer than the version
+    // recorded in `T09Verze`, moving the bar from `first` to `last`.
+    void RunScript(int kind, int first, int last);
+
+    // The statement that replaces the version record of a kind in one transaction.
+    static std::string versionRecordStatement(int kind, const std::string& version);
+
+private:
+    MarkerValues markerValues() const;
+    // Replaces the markers of a batch; `shown` receives the text for the log, with the
+    // password masked when the batch carries it (empty when it does not).
+    static void substitute(std::string& batch, const MarkerValues& markers, std::string& shown);
+    // Runs a prepared batch on `ADC_data`; false after a reported failure.
+    bool runInline(const std::string& batch, const std::string& shown);
+    // Records the version of a kind and reads it back.
+    void recordVersion(int kind, const std::string& version);
+
+    Context& ctx_;
+    CompatibilityLevel& level_;
+};
+
+}  // namespace vz

@@ -1,0 +1,256 @@
+#include "session/database_catalogue.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "admin/compatibility_level.h"
+#include "app/context.h"
+#include "app/run_state.h"
+#include "engine/run_lock.h"
+#include "session/credentials.h"
+#include "session/server_checks.h"
+#include "support/config.h"
+#include "support/file_utils.h"
+#include "support/kw_lib.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/ui_port.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+
+namespace {
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A database name as one folder name: characters that would lead the path elsewhere (folder
+// separators, drive colons) or that no folder name may hold become "_".
+std::string folderNamePart(const std::string& name) {
+    std::string part = name;
+    std::replace_if(part.begin(), part.end(), [](char c) { return std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos; }, '_');
+    return part;
+}
+
+// Clears `FJeVyber` when the panel has been filled, also when filling it fails.
+class FillingPanel {
+public:
+    explicit FillingPanel(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FillingPanel() { flag_ = false; }
+    FillingPanel(const FillingPanel&) = delete;
+    FillingPanel& operator=(const FillingPanel&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The object identifier of `object` in database `name`, asked from `master` by its three-part
+// name; the database part is bracket-quoted so that any name is read as a name.
+std::string objectIdOf(const std::string& name, const std::string& object) {
+    return "object_ID(" + quoteLiteral(quoteIdentifier(name) + ".." + object) + ")";
+}
+
+}  // namespace
+
+ServiceLocation splitServiceLocation(const std::string& reported) {
+    ServiceLocation location;
+    const auto separator = reported.find('\\');
+    const std::string path = separator == std::string::npos ? reported : reported.substr(separator + 1);
+    if (separator != std::string::npos) location.host = reported.substr(0, separator);
+    const auto lastSeparator = path.find_last_of("\\:");
+    if (lastSeparator != std::string::npos) location.folder = path.substr(0, lastSeparator + 1);
+    return location;
+}
+
+void DatabaseCatalogue::B_InstalClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_InstalClick");
+    RunState& s = ctx_.state;
+    Ui& ui = ctx_.ui;
+
+    ui.setVisible("B_Instal", false);
+    JenDoLogu = true;
+    ui.setValue("RG_Hlaseni", 1);
+    ui.setCursor(Ui::Cursor::Wait);
+
+    if (!credentials_.prihlaseni()) {
+        ui.setCursor(Ui::Cursor::Default);
+        ui.setVisible("B_Instal", true);
+        return;
+    }
+
+    // The developers' test server in their own office gets no service installation offered.
+    const std::string officeNetwork = config::officeNetwork();
+    const std::string officeServer = config::officeServer();
+    if (!officeNetwork.empty() && !officeServer.empty() &&
+        ctx_.kwlib._LocalIP().find(officeNetwork) != std::string::npos && upper(s.FServer) == upper(officeServer))
+        s.FNeSluzbaini = true;
+
+    if (runLock_.KontrolaInstalace()) {
+        ui.setCursor(Ui::Cursor::Default);
+        ui.setVisible("B_Instal", true);
+        s.ADC_master->close();
+        return;
+    }
+
+    auto databases = ctx_.sql._SQLOpen(*s.ADC_master, "exec sp_helpdb");
+    s.FSeznamDBZemo.clear();
+    ui.setItems("dxListBox", {});
+    std::vector<std::string> listed;
+    for (; databases && !databases->eof(); databases->next()) {
+        const std::string name = databases->field(0).asString();
+        if (ctx_.sql._SQLInt(*s.ADC_master, "select " + objectIdOf(name, "C0000")) <= 0) continue;
+        if (ctx_.sql._SQLInt(*s.ADC_master, "select " + objectIdOf(name, "T20KFH")) <= 0) continue;
+        listed.push_back(name);
+        s.FSeznamDBZemo.push_back(listedRecord(name));
+    }
+    Nuluj(databases);
+    ui.setItems("dxListBox", listed);
+
+    ui.showPage("Tab_Vyber");
+    ui.setCursor(Ui::Cursor::Default);
+    checks_.CheckSQL2014ServicePack();
+}
+
+DBZemo DatabaseCatalogue::listedRecord(const std::string& name) {
+    const RunState& s = ctx_.state;
+    DBZemo rec;
+    rec.Nazev = name;
+    rec.Archivace = s.FBackupINI;
+    rec.InstalSluzba = !s.FNeSluzbaini;
+
+    // A service that has reported within the last two minutes, as "host\program path". The
+    // name is outside input: bracket-quoted as an identifier, and the literals (the inner
+    // statement of EXEC included) have their apostrophes doubled.
+    const std::string table = quoteIdentifier(name) + "..C0ZEMOLUZBA_AKTIVITA";
+    const std::string reported = trimmed(ctx_.sql._SQLText(
+        *s.ADC_master,
+        "if OBJECT_ID(" + quoteLiteral(table) + ")>0 and exists(select 1 FROM " + quoteIdentifier(name) +
+            ".sys.all_columns where object_id = OBJECT_ID(" + quoteLiteral(table) + ") and name = 'CESTASLUZBA') " +
+            " EXEC (" +
+            quoteLiteral("select  CESTASLUZBY=HOSTNAMESLUZBA+'\\'+CESTASLUZBA from " + table +
+                         " where SPID = 0 and  DATEADD(MINUTE,+2,AKTIVITA)>GETDATE()") +
+            ") else " + "select CESTASLUZBY='' "));
+
+    if (!reported.empty()) {
+        const ServiceLocation location = splitServiceLocation(reported);
+        rec.JeInstalSluzba = true;
+        rec.HostnameSluzba = location.host;
+        rec.CestaSluzba = location.folder;
+    } else {
+        rec.JeInstalSluzba = false;
+        rec.CestaSluzba = defaultServiceFolder(name);
+        rec.HostnameSluzba.clear();
+    }
+    rec.NazevSluzby = "ZEMOSluzba_" + name;
+    return rec;
+}
+
+std::string DatabaseCatalogue::defaultServiceFolder(const std::string& name) const {
+#ifdef _WIN32
+    return "C:\\VELTAR\\ZEMOSLUZBA_" + folderNamePart(name) + "\\";
+#else
+    // Elsewhere the same folder lies under the work folder.
+    return utf8Of(pathFromUtf8(ctx_.state.FTemp2) / pathFromUtf8("ZEMOSLUZBA_" + folderNamePart(name))) + "/";
+#endif
+}
+
+DBZemo DatabaseCatalogue::NajdiDB(const std::string& Nazev) {
+    Trace trace(ctx_.log, "TFrm_srvMain.NajdiDB", " Nazev: " + Nazev);
+    const int index = NajdiDBIndex(Nazev);
+    return index < 0 ? DBZemo{} : ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)];
+}
+
+int DatabaseCatalogue::NajdiDBIndex(const std::string& Nazev) {
+    Trace trace(ctx_.log, "TFrm_srvMain.NajdiDBIndex", " Nazev: " + Nazev);
+    const auto& list = ctx_.state.FSeznamDBZemo;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const DBZemo& rec) { return rec.Nazev == Nazev; });
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+DBZemo DatabaseCatalogue::AktualniDB() {
+    Trace trace(ctx_.log, "TFrm_srvMain.AktualniDB");
+    const auto items = ctx_.ui.items("dxListBox");
+    const int current = ctx_.ui.value("dxListBox");
+    if (current < 0 || current >= static_cast<int>(items.size())) return DBZemo{};
+    return NajdiDB(items[static_cast<std::size_t>(current)]);
+}
+
+void DatabaseCatalogue::ZapisDBAkt(const DBZemo& dbi) {
+    Trace trace(ctx_.log, "TFrm_srvMain.ZapisDBAkt");
+    const int index = NajdiDBIndex(dbi.Nazev);
+    if (index >= 0) ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)] = dbi;
+}
+
+void DatabaseCatalogue::dxListBoxClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.dxListBoxClick");
+    FillingPanel filling(ctx_.state.FJeVyber);
+    if (ctx_.state.FVerze <= 8) return;
+    Ui& ui = ctx_.ui;
+
+    const auto items = ui.items("dxListBox");
+    const int current = ui.value("dxListBox");
+    if (current < 0 || current >= static_cast<int>(items.size())) {
+        // No current database: nothing the level button could act on.
+        ui.setText("L_NazevDatabaze", "");
+        ui.setText("L_level", "");
+        ui.setVisible("B_ZmenaLevel", false);
+        return;
+    }
+    const std::string name = items[static_cast<std::size_t>(current)];
+
+    ui.setVisible("B_ZmenaLevel", true);
+    ui.setText("L_NazevDatabaze", name);
+    const std::string level = std::to_string(level_.VratLevel(name));
+    ui.setText("L_level", level);
+    if (level == "90" || level == "100" || level == "110") {
+        ui.setText("B_ZmenaLevel", "Změna na 120");
+        ui.setVisible("B_ZmenaLevel", true);
+    } else {
+        ui.setVisible("B_ZmenaLevel", false);
+    }
+
+    showService(NajdiDB(name));
+}
+
+void DatabaseCatalogue::showService(const DBZemo& rec) {
+    Ui& ui = ctx_.ui;
+    ui.setChecked("Ch_backup", rec.Archivace);
+    ui.setChecked("Ch_InstalSluzba", rec.InstalSluzba);
+    ui.setReadOnly("Ch_InstalSluzba", rec.JeInstalSluzba);
+
+    ui.setText("E_CestaSluzba", rec.CestaSluzba);
+    ui.setBrowseRoot("E_CestaSluzba", rec.CestaSluzba);
+    std::string folder = rec.CestaSluzba;
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    // Only a folder of this computer's own form is created (a Windows path reported by a
+    // service is not one on other systems); a failure shows later, when the folder is used.
+    std::error_code ignored;
+    if (!folder.empty() && pathFromUtf8(folder).is_absolute())
+        std::filesystem::create_directories(pathFromUtf8(folder), ignored);
+    ui.setReadOnly("E_CestaSluzba", rec.JeInstalSluzba);
+    ui.setEnabled("E_CestaSluzba", !rec.JeInstalSluzba);
+
+    ui.setChecked("ch_JeInstalSluzba", rec.JeInstalSluzba);
+    if (rec.JeInstalSluzba) {
+        // A service can be removed only on the computer it runs on.
+        ui.setText("B_InstalSluzby", "Odinstalovat službu");
+        ui.setEnabled("B_InstalSluzby",
+                      upper(trimmed(rec.HostnameSluzba)) == upper(trimmed(ui.text("L_NazevPocitace"))));
+    } else {
+        ui.setText("B_InstalSluzby", "Instalace služby");
+    }
+    ui.setText("L_serverSluzby", rec.HostnameSluzba);
+}
+
+}  // namespace vz

@@ -1,0 +1,178 @@
+#include "session/server_checks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <memory>
+
+#include "app/context.h"
+#include "app/run_state.h"
+#include "db/connection.h"
+#include "platform/os.h"
+#include "setup/sql_driver_setup.h"
+#include "support/config.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/text_utils.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+namespace {
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A whole decimal number (optional sign), as the version parts are read; 0 otherwise.
+int wholeNumber(const std::string& text) {
+    int value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    return (first == last || ec != std::errc() || end != last) ? 0 : value;
+}
+
+// The cause start-up shows when no SQL Server driver is installed at all.
+const char kNoDriverText[] = "Na počítači není nainstalovaný žádný ovladač pro připojení k SQL serveru.";
+
+const char kDriverOffer[] =
+    "Nainstalujte nový driver pro připojení k SQL servru. \r\n"
+    "\r\n"
+    "Instalace vyžaduje mít nainstalovanou aktualizaci KB2999226.\r\n"
+    "V případě nepřítomnosti této aktualizace na Vašem počítači, se\r\n"
+    "tato aktualizace automaticky stáhne a nainstaluje.\r\n"
+    "(Po dokončení instalace doporučujeme uzavření ZOVER a restartování počítače)";
+
+}  // namespace
+
+std::vector<std::string> currentSqlServerDrivers() {
+#ifdef _WIN32
+    return {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server"};
+#else
+    // Outside Windows the platform's own SQL Server driver is FreeTDS.
+    return {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"};
+#endif
+}
+
+bool isCurrentSqlServerDriver(const std::string& driver) {
+    const auto current = currentSqlServerDrivers();
+    return std::any_of(current.begin(), current.end(),
+                       [&](const std::string& name) { return upper(name) == upper(driver); });
+}
+
+bool isSqlServerDriver(const std::string& driver) {
+    const std::string name = upper(driver);
+    return isCurrentSqlServerDriver(driver) || name == "FREETDS" || contains(name, "SQL SERVER") ||
+           contains(name, "SQL NATIVE CLIENT");
+}
+
+void ServerChecks::DriverCheck() {
+    ctx_.log._log("Z: DriverCheck", "9");
+    checkDriver();
+    ctx_.log._log("K: DriverCheck", "9");
+}
+
+void ServerChecks::checkDriver() {
+    auto drivers = ctx_.os.installedDatabaseDrivers();
+    if (std::any_of(drivers.begin(), drivers.end(), isCurrentSqlServerDriver)) return;
+
+    if (isAllowedToInstalSQLDriver()) {
+        if (ctx_.ui.askYesNo(kApplicationTitle, kDriverOffer)) {
+            driverSetup_->prepareOSForDriverInstallation();
+            driverSetup_->instalSQLDriver();
+            drivers = ctx_.os.installedDatabaseDrivers();
+        } else {
+            ctx_.state.SQLProvider = "Provider=SQLOLEDB.1;";
+        }
+    }
+
+    // An older SQL Server driver still connects; with none at all every login would fail, so
+    // start-up says so now. A driver named in the configuration counts when it is installed.
+    const std::string configured = upper(config::odbcDriver());
+    const bool anyDriver = std::any_of(drivers.begin(), drivers.end(), [&](const std::string& driver) {
+        return isSqlServerDriver(driver) || (!configured.empty() && upper(driver) == configured);
+    });
+    if (!anyDriver) throw DriverMissingError(kNoDriverText);
+}
+
+bool ServerChecks::isAllowedToInstalSQLDriver() {
+    // The driver is offered only where a driver installation is plugged in and allows it. The
+    // download and installation of the driver are not built in yet, so nothing is offered.
+    return driverSetup_ != nullptr && driverSetup_->isAllowedToInstalSQLDriver();
+}
+
+bool ServerChecks::CheckSQL2014ServicePack() {
+    Trace trace(ctx_.log, "TFrm_srvMain.CheckSQL2014ServicePack");
+    auto result = ctx_.sql._SQLOpen(*ctx_.state.ADC_master, "SELECT VERSION = SERVERPROPERTY ('productversion')");
+    // Without the version (the failure has been reported) the server is not taken as supported.
+    if (!result) return false;
+    std::string version;
+    if (!result->eof()) version = result->field("VERSION").asString();
+    Nuluj(result);
+
+    std::vector<int> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = version.find('.', start);
+        parts.push_back(wholeNumber(version.substr(start, dot == std::string::npos ? std::string::npos : dot - start)));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    const int major = parts[0];
+    const int build = parts.size() > 2 ? parts[2] : 0;
+
+    if (major == 12 && build < 6024) {
+        ctx_.ui.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014",
+                            "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.");
+        ctx_.os.openUrl(config::sql2014Sp3Url());
+        return false;
+    }
+    if (major < 12) {
+        ctx_.ui.showMessage(kApplicationTitle, "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3");
+        return false;
+    }
+    return true;
+}
+
+int VersionPart(const std::string& version, int k) {
+    const int d1 = _NthPos(".", version, 1);
+    const int d2 = _NthPos(".", version, 2);
+    // Positions count from 1 and 0 means "not found", so a missing dot leaves an empty text.
+    auto copy = [&](int from, int count) -> std::string {
+        if (count <= 0 || from < 1 || from > static_cast<int>(version.size())) return {};
+        return version.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(count));
+    };
+    switch (k) {
+        case 1: return wholeNumber(copy(1, d1 - 1));
+        case 2: return wholeNumber(copy(d1 + 1, d2 - d1 - 1));
+        case 3: return wholeNumber(copy(d2 + 1, static_cast<int>(version.size())));
+        default: return 0;
+    }
+}
+
+bool _CheckSQLVersion(Log& log, db::Connection& connection) {
+    const std::string v = connection.property("DBMS Version");
+    log._WriteLog("Verze MSSQL " + v);
+    const int major = VersionPart(v, 1);
+    const int minor = VersionPart(v, 2);
+    const int build = VersionPart(v, 3);
+    if (major <= 8) {
+        log._ShowError("Chyba verze ", "Verze MSSQL je " + std::to_string(major) +
+                                           " ma být 9 (MSSQL 2005) - nainstalujte např. MSDE2000 z našeho CD");
+        return true;
+    }
+    if (major == 10 && minor == 0 && build < 4000) {
+        log._ShowError("Chyba verze ", "Verze MSSQL je " + v +
+                                           " má být minimálně 10.00.4000 (SP2) (MSSQL 2008) - stáhněte a nainstalujte verzi z " +
+                                           config::sql2008Sp2Url());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vz

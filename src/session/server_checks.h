@@ -1,0 +1,60 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vz {
+
+struct Context;
+class Log;
+class SqlDriverSetup;
+namespace db { class Connection; }
+
+// No SQL Server driver at all is installed: start-up reports it and goes on.
+class DriverMissingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The checks that keep the program away from environments it cannot serve: the SQL Server
+// driver at start-up and the server's version before a reinstallation.
+class ServerChecks {
+public:
+    explicit ServerChecks(Context& ctx) : ctx_(ctx) {}
+    ServerChecks(const ServerChecks&) = delete;
+    ServerChecks& operator=(const ServerChecks&) = delete;
+
+    // The driver installation offered when the current driver is missing (none: not offered).
+    void setDriverSetup(SqlDriverSetup* setup) { driverSetup_ = setup; }
+
+    // Start-up: looks for a current SQL Server driver and offers to install it. Throws
+    // DriverMissingError when no SQL Server driver is installed at all.
+    void DriverCheck();
+    // Whether the driver installation may be offered on this system.
+    bool isAllowedToInstalSQLDriver();
+    // True when the server on `ADC_master` is supported (2014 with Service Pack 3 or newer);
+    // otherwise the operator has been told and the answer is false.
+    bool CheckSQL2014ServicePack();
+
+private:
+    void checkDriver();
+
+    Context& ctx_;
+    SqlDriverSetup* driverSetup_ = nullptr;
+};
+
+// The current SQL Server drivers of this platform, best first.
+std::vector<std::string> currentSqlServerDrivers();
+// Whether a driver name is one of the current SQL Server drivers (whole name, any case).
+bool isCurrentSqlServerDriver(const std::string& driver);
+// Whether a driver name is any SQL Server driver, old ones included.
+bool isSqlServerDriver(const std::string& driver);
+
+// True when the connected server's version is too old (the reason has then been reported
+// through `_ShowError`), false when it is acceptable.
+bool _CheckSQLVersion(Log& log, db::Connection& connection);
+// Major (k = 1), minor (k = 2) or build (k = 3) number of a version text "major.minor.build";
+// 0 where that part is not a whole number.
+int VersionPart(const std::string& version, int k);
+
+}  // namespace vz

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/script_batches.h"
+
+namespace vz {
+namespace {
+
+struct Split {
+    std::vector<std::string> closed;     // batches closed by a GO line
+    std::vector<std::size_t> goLines;    // index of each closing GO line
+    std::string trailing;
+};
+
+Split split(const std::string& script) {
+    Split out;
+    ScriptReader reader(script);
+    while (reader.readLine()) {
+        if (!reader.batchClosed()) continue;
+        out.closed.push_back(reader.batch());
+        out.goLines.push_back(reader.lineIndex());
+    }
+    out.trailing = reader.batch();
+    return out;
+}
+
+struct SplitCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> closed;
+    std::string trailing;
+};
+
+TEST(ScriptBatches, SplitsAtGoLinesOnly) {
+    const std::vector<SplitCase> cases = {
+        {"go variants and trailing batch", "a\r\nGO\r\n\r\nb\r\ngo  \r\nc", {"a\r\n", "b\r\n"}, "c\r\n"},
+        {"LF and CR line breaks", "a\nb\n\tGo\t\rc\rGO", {"a\r\nb\r\n", "c\r\n"}, ""},
+        {"GO with a count, a semicolon or behind a comment is ordinary",
+         "GO 5\r\nGO;\r\n-- GO\r\nGOTO x\r\n/* GO */\r\n",
+         {},
+         "GO 5\r\nGO;\r\n-- GO\r\nGOTO x\r\n/* GO */\r\n"},
+        {"GO inside a string literal still ends the batch", "select '\r\nGO\r\n'", {"select '\r\n"}, "'\r\n"},
+        {"only GO and empty lines", "\r\nGO\r\n\r\ngo\r\n  \r\n", {}, "  \r\n"},
+        {"a line of blanks is not empty", "   \r\nGO\r\n", {"   \r\n"}, ""},
+        {"empty script", "", {}, ""},
+        {"LF CR is two breaks", "a\n\rb", {}, "a\r\nb\r\n"},
+    };
+    for (const auto& c : cases) {
+        const Split s = split(c.script);
+        EXPECT_EQ(s.closed, c.closed) << c.name;
+        EXPECT_EQ(s.trailing, c.trailing) << c.name;
+    }
+    EXPECT_TRUE(isBlank(split("\r\nGO\r\n\r\ngo\r\n  \r\n").trailing));
+    EXPECT_EQ(split("x\r\n\r\nGO\r\ny\r\nGO").goLines, (std::vector<std::size_t>{2, 4}));
+}
+
+// The vector scan must agree with a plain reading of the line list, across block boundaries.
+TEST(ScriptBatches, CountsLinesLikeTheLineList) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"", 0}, {"a", 1}, {"a\r\n", 1}, {"a\r\n\r\n", 2}, {"\n", 1}, {"a\rb\nc\r\nd", 4}, {"a\n\rb", 3}};
+    for (const auto& [text, lines] : cases) EXPECT_EQ(countScriptLines(text), lines) << text;
+
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', ' ', '\r', '\n', 'G', 'O'};
+    for (int round = 0; round < 200; ++round) {
+        std::string text(random() % 300, 'a');
+        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        std::size_t lines = 0;
+        ScriptReader reader(text);
+        while (reader.readLine()) ++lines;
+        ASSERT_EQ(countScriptLines(text), lines) << round;
+    }
+}
+
+TEST(ScriptBatches, ReplacesMarkersInOrderAndByCase) {
+    const MarkerValues values{"ZDATA_INSTALC", "sa", "tajne", "SRV\\SQL"};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"select * from /*%ZDATA_INSTAL%*/REI_TABULKY", "select * from ZDATA_INSTALC..REI_TABULKY"},
+        {"/*%zdata_instal%*/T", "/*%zdata_instal%*/T"},
+        {"select * from /*%R_%*/C0000", "select * from R_C0000"},
+        {"%$jmeno% %$JMENO% %$Heslo% %$sqlserver%", "sa sa tajne SRV\\SQL"},
+        {"like '%abc%'", "like '%abc%'"},
+        {"no marker", "no marker"},
+    };
+    for (const auto& [batch, expected] : cases) {
+        std::string text = batch;
+        replaceMarkers(text, values);
+        EXPECT_EQ(text, expected) << batch;
+    }
+    // Each replacement works on the result of the previous one.
+    std::string chained = "%$Jmeno%";
+    replaceMarkers(chained, {"I", "%$SQLSERVER%", "", "SRV"});
+    EXPECT_EQ(chained, "SRV");
+    EXPECT_EQ(findMarkers("x %$HESLO% y"), kPasswordMarkerFound);
+    EXPECT_EQ(findMarkers("%$Hesl% /*%R_%*/%"), kRMarkerFound);
+    EXPECT_EQ(findMarkers("/*%ZDATA_INSTAL%*/%$jmeno%%$SQLServer%"),
+              kInstalMarkerFound | kLoginMarkerFound | kServerMarkerFound);
+}
+
+}  // namespace
+}  // namespace vz

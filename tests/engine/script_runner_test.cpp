@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "engine/script_runner.h"
+#include "fakes/test_app.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+namespace {
+
+using test::rows;
+
+// Statements the customer connection ("FIRMA") received, in order.
+std::vector<std::string> dataBatches(const test::FakeServer& server) {
+    std::vector<std::string> out;
+    for (const auto& b : server.batches())
+        if (b.database == "FIRMA" && !b.isQuery) out.push_back(b.sql);
+    return out;
+}
+
+struct ScriptRunnerTest : ::testing::Test {
+    ScriptRunnerTest() {
+        t.writeIni("[DEBUG]\r\nPriorita=9\r\n");
+        JenDoLogu = true;
+        t.app->state.FNazevDatabaze = "FIRMA";
+        t.server.onQuery("select compatibility_level,* from sys.databases  where name='FIRMA'",
+                         rows({"compatibility_level"}, {{140}}));
+    }
+    test::TestApp t;
+    ScriptRunner& runner = t.app->scripts;
+};
+
+TEST_F(ScriptRunnerTest, RunsEachBatchWithMarkersAndTheTrailingOne) {
+    t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
+    const bool failed = runner.parserSQL("a\r\nGO\r\n\r\nb /*%ZDATA_INSTAL%*/T\r\ngo  \r\nc", 0, false);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(dataBatches(t.server), (std::vector<std::string>{"a\r\n", "b ZDATA_INSTALC..T\r\n", "c\r\n"}));
+    EXPECT_TRUE(t.logHas("K TFrm_srvMain.parserSQL"));
+
+    t.server.clear();
+    EXPECT_FALSE(runner.parserSQL("GO\r\n\r\ngo\r\n", 5, false));
+    EXPECT_TRUE(dataBatches(t.server).empty());
+}
+
+TEST_F(ScriptRunnerTest, FailedBatchesAreReportedAndTheScriptGoesOn) {
+    t.server.failWith("bad", 208, "Invalid object name 'bad'.");
+    EXPECT_TRUE(runner.parserSQL("bad\r\nGO\r\ngood\r\nGO\r\n", 0, false));
+    EXPECT_EQ(dataBatches(t.server), (std::vector<std::string>{"bad\r\n", "good\r\n"}));
+    EXPECT_TRUE(t.app->state.FBylaChyba);
+
+    // A failing trailing batch ends the run at once, without the closing trace line.
+    const auto closingLines = [&] {
+        int n = 0;
+        for (const auto& line : t.logLines()) n += line == "K TFrm_srvMain.parserSQL";
+        return n;
+    };
+    const int before = closingLines();
+    EXPECT_TRUE(runner.parserSQL("good\r\nGO\r\nbad", 0, false));
+    EXPECT_EQ(closingLines(), before);
+}
+
+TEST_F(ScriptRunnerTest, ProgressAdvancesByTheShareOfLinesRead) {
+    t.app->progress.pozice(60);
+    std::string script;
+    for (int i = 0; i < 1000; ++i) script += (i == 499 || i == 999) ? "GO\r\n" : "x\r\n";
+    runner.parserSQL(script, 10, false);
+    const auto& history = t.ui->valueHistory["Prg"];
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[1], 64);   // 499 / 1000 * 100 / 10
+    EXPECT_EQ(history[2], 69);   // 999 / 1000 * 100 / 10
+}
+
+TEST_F(ScriptRunnerTest, PasswordMarkerNeverReachesTheLogEvenWhenShort) {
+    t.app->state.FPassword = "q7";
+    t.server.failWith("CREATE LOGIN", 15118, "Password validation failed.");
+    runner.parserSQL("CREATE LOGIN x WITH PASSWORD = '%$Heslo%'\r\nGO\r\nALTER LOGIN y WITH PASSWORD='%$heslo%'", 0,
+                     false);
+    const auto sent = dataBatches(t.server);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "CREATE LOGIN x WITH PASSWORD = 'q7'\r\n");
+    EXPECT_EQ(sent[1], "ALTER LOGIN y WITH PASSWORD='q7'\r\n");
+    EXPECT_FALSE(t.logHas("'q7'"));
+    EXPECT_TRUE(t.logHas("Zacatek prikazu je ALTER LOGIN y WITH PASSWORD='*****'"));
+    EXPECT_TRUE(t.logHas("Chyba u SQL prikazu Neznama chyba u SQL prikazu CREATE LOGIN x WITH PASSWORD = '*****'"));
+}
+
+int connectionOf(const test::FakeServer& server, const std::string& sql) {
+    for (const auto& b : server.batches())
+        if (b.sql == sql) return b.connection;
+    return -1;
+}
+
+TEST_F(ScriptRunnerTest, ProcedureScriptRunsOnWorkersExceptMarkedAndTrailingBatches) {
+    t.app->state.ADC_data->execute("whoami");
+    const int data = connectionOf(t.server, "whoami");
+    t.server.failWith("p2-fails", 2714, "There is already an object named 'p2'.");
+    std::string script;
+    for (int i = 1; i <= 5; ++i) script += "create procedure p" + std::to_string(i) + (i == 2 ? " p2-fails" : "") + "\r\nGO\r\n";
+    script += "/*$BEZVLAKNA*/ exec p1\r\nGO\r\nlast one";
+
+    EXPECT_FALSE(runner.parserSQL(script, 10, true));   // worker failures do not count
+
+    EXPECT_NE(connectionOf(t.server, "create procedure p1\r\n"), data);
+    EXPECT_NE(connectionOf(t.server, "create procedure p5\r\n"), data);
+    EXPECT_EQ(connectionOf(t.server, "/*$BEZVLAKNA*/ exec p1\r\n"), data);
+    EXPECT_EQ(connectionOf(t.server, "last one\r\n"), data);
+    int slotLines = 0;
+    for (const auto& line : t.logLines()) slotLines += line.rfind("Vlakno ", 0) == 0 && line.ends_with(" Je connection ");
+    EXPECT_EQ(slotLines, 6);
+    EXPECT_TRUE(t.logHas("Pred ukoncenim vlaken"));
+    EXPECT_TRUE(t.logHas("There is already an object named 'p2'."));
+}
+
+TEST_F(ScriptRunnerTest, WithoutWorkersEveryBatchRunsOnTheDataConnection) {
+    t.app->state.FBezVlakna = true;
+    const int opened = t.server.openedConnections();
+    runner.parserSQL("create procedure p1\r\nGO\r\ncreate procedure p2\r\nGO\r\n", 10, true);
+    EXPECT_EQ(t.server.openedConnections(), opened);
+    EXPECT_EQ(dataBatches(t.server).size(), 2u);
+    EXPECT_FALSE(t.logHas("Vlakno "));
+    EXPECT_FALSE(t.logHas("Pred ukoncenim vlaken"));
+}
+
+// ---- RunScript
+
+db::ResultSet scriptRows(const std::vector<std::vector<db::Value>>& data) {
+    return rows({"VERZE", "PORADI", "SQLDATABAZEVERZE", "SQLText", "ZMENAVERZE"}, data);
+}
+
+TEST_F(ScriptRunnerTest, RunsNewerScriptsWithinTheLevelAndRecordsVersions) {
+    t.server.onQuery("select max(verze) from T09Verze where poradi =2", rows({"v"}, {{5}}));
+    t.server.onQuery("select * from Rei_UpdatePo where Verze>5 order by verze,poradi",
+                     scriptRows({{6, 1, 0, "s6\r\nGO\r\n", true},
+                                 {7, 1, 150, "s7-needs-150", true},
+                                 {8, 1, 0, "s8-fails", true},
+                                 {9, 1, 130, "s9", false}}));
+    t.server.failWith("s8-fails", 50000, "boom");
+    t.server.onQuery("select verze FROM T09Verze where PORADI = 2", rows({"verze"}, {{6}}), 1);
+    t.server.onQuery("select verze FROM T09Verze where PORADI = 2", rows({"verze"}, {{7}}), 1);
+
+    runner.RunScript(2, 67, 71);
+
+    const auto sent = dataBatches(t.server);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "UPDATE T09VERZE SET PORADI = 2 WHERE ISNULL(PORADI,0) = 0 ");
+    EXPECT_NE(sent[1].find("SELECT top 1 verze,datum,3 from T09Verze"), std::string::npos);
+    EXPECT_EQ(t.server.countContaining("s6"), 1);
+    EXPECT_EQ(t.server.countContaining("s7-needs-150"), 0);   // level 140 is too low
+    EXPECT_EQ(t.server.countContaining("s9"), 1);
+    // 6 and the skipped 7 are recorded; the failed 8 and 9 (no version change) are not.
+    const auto records = t.server.sqlContaining("insert into t09verze(verze, datum,poradi)");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].find(" values( 6 , cast('"), std::string::npos);
+    EXPECT_NE(records[0].find(" as Datetime)  ,2\r\n) IF @@ERROR <> 0 ROLLBACK TRAN \r\n COMMIT TRAN "),
+              std::string::npos);
+    EXPECT_EQ(records[0].rfind(" BEGIN TRAN \r\n delete from t09verze where poradi =2\r\n", 0), 0u);
+    EXPECT_NE(records[1].find(" values( 7 , "), std::string::npos);
+    EXPECT_TRUE(t.logHas("Zjistil jsem cislo verze scriptu po5 level databáze 140"));
+    EXPECT_TRUE(t.logHas("Spouštím script scriptu po verze 6"));
+    EXPECT_FALSE(t.logHas("Chybný zápis do T09Verze"));
+    // Four rows over four positions: a step of one position per script run.
+    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{68, 70, 71}));
+}
+
+TEST_F(ScriptRunnerTest, AVersionThatDoesNotReadBackIsReported) {
+    t.server.onQuery("select max(verze) from T09Verze where poradi =3", rows({"v"}, {{0}}));
+    t.server.onQuery("from Rei_UpdateKonec", scriptRows({{1, 1, 0, "s1", true}, {2, 1, 0, "s2", true},
+                                                         {3, 1, 0, "s3", true}}));
+    t.server.onQuery("select verze FROM T09Verze where PORADI = 3", rows({"verze"}, {{1}}));
+    runner.RunScript(3, 96, 99);
+    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{97, 98, 99}));
+    EXPECT_TRUE(t.logHas("Chyba při zápisu logu Chybný zápis do T09Verze"));
+    EXPECT_TRUE(t.logHas("Spoustim script  BEGIN TRAN \r\n delete from t09verze where poradi =3"));
+}
+
+TEST_F(ScriptRunnerTest, FewRowsKeepTheBarWithinItsRange) {
+    t.server.onQuery("select max(verze) from T09Verze where poradi =2", rows({"v"}, {{0}}));
+    t.server.onQuery("from Rei_UpdatePo", scriptRows({{1, 1, 0, "s1", false}, {2, 1, 0, "s2", false}}));
+    runner.RunScript(2, 67, 71);   // 2 / 4 rounds to a step of 0
+    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{69, 71}));
+
+    t.ui->valueHistory.clear();
+    t.server.onQuery("select max(verze) from T09Verze where poradi =1", rows({"v"}, {{0}}));
+    t.server.onQuery("from Rei_UpdatePred", scriptRows({{1, 1, 0, "a", false}, {2, 1, 0, "b", false},
+                                                        {3, 1, 0, "c", false}, {4, 1, 0, "d", false}}));
+    runner.RunScript(1, 31, 34);   // 4 / 3 rounds to 1: the fourth row would pass the range
+    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{32, 33, 34, 34}));
+}
+
+TEST_F(ScriptRunnerTest, UnreadableVersionRunsNoScriptOfThatKind) {
+    t.server.failWith("select max(verze) from T09Verze where poradi =1", 208, "Invalid object name 'T09Verze'.");
+    t.server.onQuery("from Rei_UpdatePred", scriptRows({{1, 1, 0, "drop-everything", true}}));
+    runner.RunScript(1, 31, 34);
+    EXPECT_EQ(t.server.countContaining("from Rei_UpdatePred"), 0);
+    EXPECT_EQ(t.server.countContaining("drop-everything"), 0);
+    EXPECT_TRUE(t.app->state.FBylaChyba);
+    EXPECT_TRUE(t.logHas("Nelze zjistit číslo verze scriptu před"));
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fakes/test_app.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+namespace {
+
+using test::rows;
+
+const std::string kHostile = "x]; DROP DATABASE y --";
+
+// The statement that reads where the service of a database runs, for the database part as it
+// stands in the statement (bracket-quoted) and the same inside the literals.
+std::string serviceQuery(const std::string& bracketed, const std::string& inLiteral) {
+    return "if OBJECT_ID('" + inLiteral + "..C0ZEMOLUZBA_AKTIVITA')>0 and exists(select 1 FROM " + bracketed +
+           ".sys.all_columns where object_id = OBJECT_ID('" + inLiteral +
+           "..C0ZEMOLUZBA_AKTIVITA') and name = 'CESTASLUZBA')  EXEC ('select  CESTASLUZBY=HOSTNAMESLUZBA+''\\''+"
+           "CESTASLUZBA from " + inLiteral +
+           "..C0ZEMOLUZBA_AKTIVITA where SPID = 0 and  DATEADD(MINUTE,+2,AKTIVITA)>GETDATE()') else select "
+           "CESTASLUZBY='' ";
+}
+
+struct CatalogueTest : ::testing::Test {
+    test::TestApp t;
+    RunState& s = t.app->state;
+    DatabaseCatalogue& catalogue = t.app->catalogue;
+
+    void SetUp() override {
+        s.FVerze = 15;
+        s.FTemp2 = (t.dir / "work").string();
+    }
+
+    // The objects that mark an application database, by the name as the statements quote it.
+    void object(const std::string& inLiteral, const std::string& name, int id) {
+        t.server.onQuery("select object_ID('" + inLiteral + ".." + name + "')", rows({""}, {{id}}));
+    }
+    void applicationDatabase(const std::string& inLiteral) {
+        object(inLiteral, "C0000", 11);
+        object(inLiteral, "T20KFH", 12);
+    }
+    std::string workFolder(const std::string& name) const {
+        return (t.dir / "work" / ("ZEMOSLUZBA_" + name)).string() + "/";
+    }
+};
+
+TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
+    t.server.onQuery("exec sp_helpdb", rows({"name", "db_size"}, {{"master", "6 MB"},
+                                                                   {"FIRMA", "1 GB"},
+                                                                   {"NEUPLNA", "1 GB"},
+                                                                   {"DRUHA", "2 GB"}}));
+    applicationDatabase("[FIRMA]");
+    applicationDatabase("[DRUHA]");
+    object("[NEUPLNA]", "C0000", 13);   // without T20KFH
+    t.server.onQuery(serviceQuery("[FIRMA]", "[FIRMA]"),
+                     rows({"CESTASLUZBY"}, {{"  SRV-APP\\C:\\ZEMO\\Sluzba\\ZemoSluzba.exe "}}));
+    s.FBackupINI = false;
+
+    catalogue.B_InstalClick();
+
+    EXPECT_EQ(t.ui->items("dxListBox"), (std::vector<std::string>{"FIRMA", "DRUHA"}));
+    ASSERT_EQ(s.FSeznamDBZemo.size(), 2u);
+    const DBZemo withService{"FIRMA", false, true, "C:\\ZEMO\\Sluzba\\", true, "ZEMOSluzba_FIRMA", "SRV-APP"};
+    const DBZemo withoutService{"DRUHA", false, true, workFolder("DRUHA"), false, "ZEMOSluzba_DRUHA", ""};
+    EXPECT_EQ(s.FSeznamDBZemo[0], withService);
+    EXPECT_EQ(s.FSeznamDBZemo[1], withoutService);
+
+    EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");
+    EXPECT_FALSE(t.ui->isVisible("B_Instal"));
+    EXPECT_TRUE(JenDoLogu);
+    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
+    EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
+    // The lock was taken before the listing, and the version check came at the end.
+    const auto sent = t.server.sql();
+    const auto position = [&](const std::string& fragment) {
+        return std::find_if(sent.begin(), sent.end(), [&](const std::string& q) { return q.find(fragment) != std::string::npos; }) -
+               sent.begin();
+    };
+    EXPECT_LT(position("INTO ##ZEMOREINSTALACE"), position("exec sp_helpdb"));
+    EXPECT_EQ(position("SERVERPROPERTY ('productversion')"), static_cast<long>(sent.size()) - 1);
+}
+
+TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
+    t.server.onQuery("exec sp_helpdb", rows({"name"}, {{kHostile}, {"Fi'rma"}}));
+    applicationDatabase("[x]]; DROP DATABASE y --]");
+    applicationDatabase("[Fi''rma]");
+
+    catalogue.B_InstalClick();
+
+    EXPECT_EQ(t.ui->items("dxListBox"), (std::vector<std::string>{kHostile, "Fi'rma"}));
+    EXPECT_EQ(t.server.countContaining(serviceQuery("[x]]; DROP DATABASE y --]", "[x]]; DROP DATABASE y --]")), 1);
+    EXPECT_EQ(t.server.countContaining(serviceQuery("[Fi'rma]", "[Fi''rma]")), 1);
+    EXPECT_EQ(s.FSeznamDBZemo[1].CestaSluzba, workFolder("Fi'rma"));
+    EXPECT_EQ(s.FSeznamDBZemo[0].NazevSluzby, "ZEMOSluzba_" + kHostile);
+
+    // Every statement names the database only inside quotes or brackets.
+    for (const auto& statement : t.server.sql())
+        EXPECT_EQ(statement.find("DROP DATABASE y --."), std::string::npos) << statement;
+
+    t.ui->setValue("dxListBox", 0);
+    catalogue.dxListBoxClick();
+    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), kHostile);
+    EXPECT_EQ(t.server.countContaining("where name='x]; DROP DATABASE y --'"), 1);
+}
+
+TEST_F(CatalogueTest, ServiceFolderNeverLeavesTheWorkFolder) {
+    t.server.onQuery("exec sp_helpdb", rows({"name"}, {{"a/../../b"}}));
+    applicationDatabase("[a/../../b]");
+    catalogue.B_InstalClick();
+    ASSERT_EQ(s.FSeznamDBZemo.size(), 1u);
+    EXPECT_EQ(s.FSeznamDBZemo[0].CestaSluzba, workFolder("a_.._.._b"));
+}
+
+TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
+    s.FSeznamDBZemo = {DBZemo{"PREDCHOZI"}};
+    t.ui->showPage("Tab_Uvod");
+
+    s.ADC_master->close();   // no login dialog answers: the login is cancelled
+    catalogue.B_InstalClick();
+    EXPECT_TRUE(t.ui->isVisible("B_Instal"));
+    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_TRUE(t.server.sql().empty());
+
+    s.ADC_master->open();
+    t.server.clear();
+    t.server.onQuery("SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", rows({""}, {{99}}));
+    catalogue.B_InstalClick();
+    EXPECT_TRUE(t.ui->isVisible("B_Instal"));
+    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_FALSE(s.ADC_master->connected());
+    EXPECT_EQ(t.server.countContaining("sp_helpdb"), 0);
+    EXPECT_EQ(s.FSeznamDBZemo.size(), 1u);
+}
+
+TEST_F(CatalogueTest, OfficeRuleMarksNoDatabaseForTheService) {
+    t.writeIni("[SQL]\nOFFICENET=10.1.\nOFFICESERVER=TESTSQL\n");
+    t.os.ip = "10.1.5.20";
+    s.FServer = "testsql";
+    t.server.onQuery("exec sp_helpdb", rows({"name"}, {{"FIRMA"}}));
+    applicationDatabase("[FIRMA]");
+    catalogue.B_InstalClick();
+    EXPECT_TRUE(s.FNeSluzbaini);
+    ASSERT_EQ(s.FSeznamDBZemo.size(), 1u);
+    EXPECT_FALSE(s.FSeznamDBZemo[0].InstalSluzba);
+}
+
+TEST(ServiceLocation, SplitsHostAndProgramFolder) {
+    struct Case { std::string reported, host, folder; };
+    const std::vector<Case> cases{
+        {"SRV-APP\\C:\\ZEMO\\Sluzba\\ZemoSluzba.exe", "SRV-APP", "C:\\ZEMO\\Sluzba\\"},
+        {"PC\\D:\\sluzba.exe", "PC", "D:\\"},
+        {"PC\\sluzba.exe", "PC", ""},
+    };
+    for (const auto& k : cases) {
+        const ServiceLocation location = splitServiceLocation(k.reported);
+        EXPECT_EQ(location.host, k.host) << k.reported;
+        EXPECT_EQ(location.folder, k.folder) << k.reported;
+    }
+}
+
+TEST_F(CatalogueTest, LookupsAreExactAndWriteBackReplacesOnlyThatRecord) {
+    t.writeIni("[DEBUG]\nPriorita=9\n");
+    s.FSeznamDBZemo = {DBZemo{"Firma", true}, DBZemo{"Druha", false}};
+    EXPECT_EQ(catalogue.NajdiDB("FIRMA"), DBZemo{});
+    EXPECT_EQ(catalogue.NajdiDBIndex("FIRMA"), -1);
+    EXPECT_EQ(catalogue.NajdiDBIndex("Druha"), 1);
+    EXPECT_TRUE(catalogue.NajdiDB("Firma").Archivace);
+    EXPECT_TRUE(t.logHas("Z TFrm_srvMain.NajdiDB Nazev: FIRMA"));
+    EXPECT_TRUE(t.logHas("Z TFrm_srvMain.NajdiDBIndex Nazev: Druha"));
+
+    catalogue.ZapisDBAkt(DBZemo{"FIRMA", false, true});
+    EXPECT_TRUE(s.FSeznamDBZemo[0].Archivace);
+    catalogue.ZapisDBAkt(DBZemo{"Druha", true, true});
+    EXPECT_EQ(s.FSeznamDBZemo[1], (DBZemo{"Druha", true, true}));
+
+    t.ui->setItems("dxListBox", {"Firma", "Druha"});
+    t.ui->setValue("dxListBox", 1);
+    EXPECT_EQ(catalogue.AktualniDB().Nazev, "Druha");
+}
+
+struct PanelTest : CatalogueTest {
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        t.ui->setText("L_NazevPocitace", "PC01");
+        s.FSeznamDBZemo = {
+            DBZemo{"PRVNI", true, true, "C:\\ZEMO\\", true, "ZEMOSluzba_PRVNI", " pc01 "},
+            DBZemo{"DRUHA", false, true, workFolder("DRUHA"), false, "ZEMOSluzba_DRUHA", ""},
+        };
+        t.ui->setItems("dxListBox", {"PRVNI", "DRUHA"});
+        t.server.onQuery("where name='PRVNI'", rows({"compatibility_level"}, {{150}}));
+        t.server.onQuery("where name='DRUHA'", rows({"compatibility_level"}, {{100}}));
+    }
+};
+
+TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
+    t.ui->setValue("dxListBox", 1);
+    t.ui->setItems("dx_seznam", {"PRVNI"});
+    t.ui->setValue("dx_seznam", 0);
+
+    catalogue.dxListBoxClick();
+
+    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), "DRUHA");
+    EXPECT_EQ(t.ui->text("L_level"), "100");
+    EXPECT_TRUE(t.ui->isVisible("B_ZmenaLevel"));
+    EXPECT_EQ(t.ui->text("B_ZmenaLevel"), "Změna na 120");
+    EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
+    EXPECT_TRUE(t.ui->isChecked("Ch_InstalSluzba"));
+    EXPECT_FALSE(t.ui->isReadOnly("Ch_InstalSluzba"));
+    EXPECT_EQ(t.ui->text("E_CestaSluzba"), workFolder("DRUHA"));
+    EXPECT_EQ(t.ui->browseRoots["E_CestaSluzba"], workFolder("DRUHA"));
+    EXPECT_TRUE(std::filesystem::is_directory(t.dir / "work" / "ZEMOSLUZBA_DRUHA"));
+    EXPECT_TRUE(t.ui->isEnabled("E_CestaSluzba"));
+    EXPECT_FALSE(t.ui->isChecked("ch_JeInstalSluzba"));
+    EXPECT_EQ(t.ui->text("B_InstalSluzby"), "Instalace služby");
+    EXPECT_EQ(t.ui->text("L_serverSluzby"), "");
+    EXPECT_FALSE(s.FJeVyber);
+}
+
+TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
+    t.ui->setValue("dxListBox", 0);
+    catalogue.dxListBoxClick();
+    EXPECT_EQ(t.ui->text("L_level"), "150");
+    EXPECT_FALSE(t.ui->isVisible("B_ZmenaLevel"));
+    EXPECT_TRUE(t.ui->isReadOnly("Ch_InstalSluzba"));
+    EXPECT_TRUE(t.ui->isReadOnly("E_CestaSluzba"));
+    EXPECT_FALSE(t.ui->isEnabled("E_CestaSluzba"));
+    EXPECT_TRUE(t.ui->isChecked("ch_JeInstalSluzba"));
+    EXPECT_EQ(t.ui->text("B_InstalSluzby"), "Odinstalovat službu");
+    EXPECT_TRUE(t.ui->isEnabled("B_InstalSluzby"));
+    EXPECT_EQ(t.ui->text("L_serverSluzby"), " pc01 ");
+
+    t.ui->setText("L_NazevPocitace", "JINY-PC");
+    catalogue.dxListBoxClick();
+    EXPECT_FALSE(t.ui->isEnabled("B_InstalSluzby"));
+}
+
+TEST_F(PanelTest, AVersion8ServerLeavesThePanelEmpty) {
+    s.FVerze = 8;
+    t.ui->setValue("dxListBox", 1);
+    catalogue.dxListBoxClick();
+    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), "");
+    EXPECT_EQ(t.ui->text("E_CestaSluzba"), "");
+    EXPECT_TRUE(t.server.sql().empty());
+    EXPECT_FALSE(s.FJeVyber);
+}
+
+}  // namespace
+}  // namespace vz
