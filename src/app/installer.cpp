@@ -16,6 +16,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       serverChecks(ctx),
       runLock(ctx),
       catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel),
+      backup(ctx, catalogue),
       scripts(ctx, compatibilityLevel) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {

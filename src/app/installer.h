@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 
+#include "admin/backup.h"
 #include "admin/compatibility_level.h"
 #include "app/context.h"
 #include "app/progress.h"
@@ -49,6 +50,7 @@ public:
     ServerChecks serverChecks;
     RunLock runLock;
     DatabaseCatalogue catalogue;
+    Backup backup;
     ScriptRunner scripts;
     ColumnDefinitions columnDefinitions{ctx};
     ConstraintCatalogue constraintCatalogue{ctx};
