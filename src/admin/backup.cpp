@@ -57,6 +57,7 @@ bool Backup::BackupDatabaze() {
     // No answer from the procedure is no proof of a backup: the run must stop.
     if (!result || result->eof() || result->field("NAVRAT").asInt() != 0) {
         const std::string reason = result && !result->eof() ? result->field("TextovaChyba").asString() : std::string();
+        s.noteFailure(ExitBackupFailed);
         ctx_.ui.setCursor(Ui::Cursor::Default);
         ctx_.ui.showMessage(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
         ctx_.log._log(reason, "0");

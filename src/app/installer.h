@@ -4,8 +4,10 @@
 #include "admin/backup.h"
 #include "admin/compatibility_level.h"
 #include "app/context.h"
+#include "app/pages.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "app/startup.h"
 #include "constraints/column_indexes.h"
 #include "constraints/constraint_catalogue.h"
 #include "constraints/constraint_switching.h"
@@ -58,6 +60,8 @@ public:
     ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
     TableReconciliation tableReconciliation{ctx, columnDefinitions, constraintCatalogue, constraintSwitching,
                                             columnIndexes};
+    Pages pages;
+    Startup startup;
 };
 
 }  // namespace vz

@@ -281,7 +281,11 @@ TEST_P(KontrolaTabRebuildFailure, RollsBackAndStopsAtTheFailedStep) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, KontrolaTabRebuildFailure,
                          ::testing::Values("insert into #R_T2 ( ID,Nazev,Pozn) \r\n select ID,Isnull(Nazev,''),Pozn from [T2]",
-                                           "drop table [T2]", "SET IDENTITY_INSERT [T2] ON", "drop table #R_T2"));
+                                           "drop table [T2]", "SET IDENTITY_INSERT [T2] ON", "drop table #R_T2"),
+                         [](const auto& info) {
+                             const char* names[] = {"CopyIn", "DropTable", "IdentityBack", "DropCopy"};
+                             return std::string(names[info.index]);
+                         });
 
 TEST_F(KontrolaTabRebuild, LeavesTheTableAloneWhenItsCopyCannotBeMade) {
     JenDoLogu = true;
