@@ -12,9 +12,11 @@
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "app/startup.h"
+#include "constraints/constraint_switching.h"
 #include "engine/install_catalogue.h"
 #include "engine/install_database.h"
 #include "engine/run_lock.h"
+#include "engine/table_reconciliation.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -120,12 +122,12 @@ bool ReinstallRun::VlastniInstalace() {
 
     ctx_.progress.status(" Vypnutí constrainst");
     ctx_.log._log("Z-Vypnutí constrainst", "0");
-    // Phase: the constraints are switched off (`VypniConstraints`) here.
+    p_.constraints.VypniConstraints();
     ctx_.progress.pozice(28);
     ctx_.log._log("K-Vypnutí constrainst", "0");
 
     ctx_.progress.status(" Kontrola tabulek");
-    // Phase: table reconciliation (`kontrolaTab`) is called here.
+    p_.tables.kontrolaTab();
     // Phase: template tables and data updates (`VzoroveTabulky(false)`) are called here.
     // Phase: creation of the programmable objects and the end of the database (`Nasazenivseho`).
 

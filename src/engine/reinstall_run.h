@@ -13,6 +13,8 @@ class ConnectedUsers;
 class InstallDatabase;
 class Backup;
 class Pages;
+class ConstraintSwitching;
+class TableReconciliation;
 
 // The reinstallation run: the chosen (or configured) databases, the install database, the
 // connected users, and then each database in turn through the phases of the engine.
@@ -28,6 +30,8 @@ public:
         InstallDatabase& installDatabase;
         Backup& backup;
         Pages& pages;
+        ConstraintSwitching& constraints;
+        TableReconciliation& tables;
     };
 
     ReinstallRun(Context& ctx, Parts parts) : ctx_(ctx), p_(parts) {}
