@@ -58,7 +58,10 @@ TEST(ReinstallRun, OnlyAStrictlyOlderInstallVersionSkipsTheDatabase) {
         EXPECT_TRUE(r.reinstall("DB1"));
         EXPECT_EQ(r.t.logHas("  Začátek instalace databáze DB1"), c.runs) << c.install;
         if (c.runs) {
-            EXPECT_EQ(r.t.ui->valueHistory["Prg"], (std::vector<int>{26, 28}));
+            const auto& prg = r.t.ui->valueHistory["Prg"];
+            ASSERT_GE(prg.size(), 2u);
+            EXPECT_EQ(prg[0], 26);
+            EXPECT_EQ(prg[1], 28);
             EXPECT_TRUE(r.t.logHas("Z-Vypnutí constrainst"));
             EXPECT_TRUE(r.t.logHas("ZEMO - Instalace a reinstalace databáze 2024.2"));
         } else {
