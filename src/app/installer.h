@@ -8,8 +8,13 @@
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "app/startup.h"
+#include "constraints/column_indexes.h"
+#include "constraints/constraint_catalogue.h"
+#include "constraints/constraint_switching.h"
+#include "engine/column_definitions.h"
 #include "engine/run_lock.h"
 #include "engine/script_runner.h"
+#include "engine/table_reconciliation.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -49,6 +54,12 @@ public:
     DatabaseCatalogue catalogue;
     Backup backup;
     ScriptRunner scripts;
+    ColumnDefinitions columnDefinitions{ctx};
+    ConstraintCatalogue constraintCatalogue{ctx};
+    ColumnIndexes columnIndexes{ctx};
+    ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
+    TableReconciliation tableReconciliation{ctx, columnDefinitions, constraintCatalogue, constraintSwitching,
+                                            columnIndexes};
     Pages pages;
     Startup startup;
 };
