@@ -89,7 +89,11 @@ std::string ADS_CreateTableCalcFields(const CatalogueColumn& row, bool FDoplCon,
 
 std::string createTableText(const std::string& name, const std::vector<const CatalogueColumn*>& columns,
                             bool FDoplCon, bool& FDefault) {
-    std::string text = "CREATE TABLE " + name + " ( " + "\r\n";
+    std::string text;
+    text.reserve(name.size() + 24 + columns.size() * 96);
+    text += "CREATE TABLE ";
+    text += name;
+    text += " ( \r\n";
     bool firstColumn = true;
     for (const CatalogueColumn* column : columns) {
         if (!firstColumn) text += " ,\r\n";

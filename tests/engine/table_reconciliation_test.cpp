@@ -263,6 +263,11 @@ TEST_F(KontrolaTabRebuild, CarriesRowsAndIdentityValuesThroughTheCopyInOneTransa
     EXPECT_NE(events[1].find("commit"), std::string::npos);
 }
 
+std::string failedStepName(const ::testing::TestParamInfo<const char*>& info) {
+    static const char* const names[] = {"CopyIn", "DropTable", "IdentityBack", "DropCopy"};
+    return names[info.index];
+}
+
 class KontrolaTabRebuildFailure : public KontrolaTabRebuild, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KontrolaTabRebuildFailure, RollsBackAndStopsAtTheFailedStep) {
@@ -282,10 +287,7 @@ TEST_P(KontrolaTabRebuildFailure, RollsBackAndStopsAtTheFailedStep) {
 INSTANTIATE_TEST_SUITE_P(Steps, KontrolaTabRebuildFailure,
                          ::testing::Values("insert into #R_T2 ( ID,Nazev,Pozn) \r\n select ID,Isnull(Nazev,''),Pozn from [T2]",
                                            "drop table [T2]", "SET IDENTITY_INSERT [T2] ON", "drop table #R_T2"),
-                         [](const auto& info) {
-                             const char* names[] = {"CopyIn", "DropTable", "IdentityBack", "DropCopy"};
-                             return std::string(names[info.index]);
-                         });
+                         failedStepName);
 
 TEST_F(KontrolaTabRebuild, LeavesTheTableAloneWhenItsCopyCannotBeMade) {
     JenDoLogu = true;
