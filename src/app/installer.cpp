@@ -34,8 +34,8 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
     compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
-    pages.B_reinstalaceClick = [this] { reinstallRun.B_reinstalaceClick(); };
-    startup.B_UpravaClick = [this] { reinstallRun.B_UpravaClick(); };
+    pages.setReinstallation([this] { reinstallRun.B_reinstalaceClick(); });
+    startup.setReinstallation([this] { reinstallRun.B_UpravaClick(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);

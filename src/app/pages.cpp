@@ -40,7 +40,7 @@ void Pages::B_zpetClick() {
 void Pages::Act_PokracovatExecute() {
     Trace trace(ctx_.log, "TFrm_srvMain.Act_PokracovatExecute");
     ctx_.ui.showPage("Tab_Krok1");
-    if (B_reinstalaceClick) B_reinstalaceClick();
+    if (reinstallation_) reinstallation_();
     ctx_.ui.setEnabled("B_reinstalace", false);
 }
 

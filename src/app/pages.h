@@ -14,6 +14,10 @@ class Pages {
 public:
     Pages(Context& ctx, Credentials& credentials, RunLock& runLock);
 
+    // The reinstallation run (`B_reinstalaceClick`), set by the composition root: the run
+    // itself uses these pages, so it cannot be handed in at construction.
+    void setReinstallation(std::function<void()> B_reinstalaceClick) { reinstallation_ = std::move(B_reinstalaceClick); }
+
     // "Zpět" on the run page: back to the choice page.
     void B_zpetClick();
     // "Pokračovat" on the users page: the run page and the run.
@@ -34,15 +38,13 @@ public:
     // "Zobrazit log": the current log in the viewer.
     void LL_LogClick();
 
-    // The run of the chosen databases (`B_reinstalaceClick`), built after the pages.
-    std::function<void()> B_reinstalaceClick;
-
 private:
     void fillTab_UvodzZemo();
 
     Context& ctx_;
     Credentials& credentials_;
     RunLock& runLock_;
+    std::function<void()> reinstallation_;
 };
 
 // "yyyymmdd..." -> "dd.mm.yyyy" (characters 7-8, 5-6 and 1-4 of a version stamp).

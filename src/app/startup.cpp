@@ -366,8 +366,7 @@ void Startup::FormActivate() {
 void Startup::Start() {
     Trace trace(ctx_.log, "TFrm_srvMain.Start");
     catalogue_.B_InstalClick();
-    // The listing ends on the choice page; anywhere else it has been refused.
-    if (ctx_.ui.currentPage() == "Tab_Vyber" && B_UpravaClick) B_UpravaClick();
+    if (reinstallation_) reinstallation_();
 }
 
 void Startup::FormClose() {

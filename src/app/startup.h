@@ -47,6 +47,10 @@ public:
     Startup(Context& ctx, std::filesystem::path executable, Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue);
 
+    // The reinstallation (`B_UpravaClick`) that the unattended start runs after the listing;
+    // set by the composition root.
+    void setReinstallation(std::function<void()> B_UpravaClick) { reinstallation_ = std::move(B_UpravaClick); }
+
     // The start-up sequence; `parameters` are the command-line parameters after the program
     // name, `buildStamp` is "DATECOMPILE:" + twelve digits of the build time.
     void FormCreate(const std::vector<std::string>& parameters, const std::string& buildStamp);
@@ -66,9 +70,6 @@ public:
     // The version text of the installation kit.
     std::string getRverze();
 
-    // The start of a run (`B_UpravaClick`), built after the start-up.
-    std::function<void()> B_UpravaClick;
-
     // The executable's folder (`FTemp`).
     std::filesystem::path programFolder() const { return executable_.parent_path(); }
 
@@ -84,6 +85,7 @@ private:
     Pages& pages_;
     ServerChecks& serverChecks_;
     DatabaseCatalogue& catalogue_;
+    std::function<void()> reinstallation_;
 };
 
 }  // namespace vz
