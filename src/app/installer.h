@@ -5,8 +5,13 @@
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "constraints/column_indexes.h"
+#include "constraints/constraint_catalogue.h"
+#include "constraints/constraint_switching.h"
+#include "engine/programmable_objects.h"
 #include "engine/run_lock.h"
 #include "engine/script_runner.h"
+#include "engine/template_tables.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -45,6 +50,11 @@ public:
     RunLock runLock;
     DatabaseCatalogue catalogue;
     ScriptRunner scripts;
+    ConstraintCatalogue constraintCatalogue{ctx};
+    ColumnIndexes columnIndexes{ctx};
+    ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
+    TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
+    ProgrammableObjects objects{ctx, scripts, constraintSwitching};
 };
 
 }  // namespace vz
