@@ -43,6 +43,7 @@ public:
 
     // "DBMS Version" (e.g. "15.00.2000") and "Data Source Name"; empty when unknown.
     virtual std::string property(const std::string& name) = 0;
+    // The database in use; before a connect, the one the connection string asks for.
     virtual std::string currentDatabase() = 0;
 
     virtual void beginTransaction() = 0;

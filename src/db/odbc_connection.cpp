@@ -34,7 +34,13 @@ void OdbcConnection::doOpen() {
     SQLSetConnectAttrW(connection.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
 
     const std::string driver = chooseOdbcDriver(config::odbcDriver(), installedOdbcDrivers());
-    std::u16string text = odbc::toUtf16(toOdbcConnectionString(connectionString(), driver, config::encryptionOff()));
+    std::u16string text;
+    try {
+        text = odbc::toUtf16(toOdbcConnectionString(connectionString(), driver, config::encryptionOff()));
+    } catch (const ProviderError& e) {
+        errors_ = e.errors();
+        throw;
+    }
     const SQLRETURN rc = SQLDriverConnectW(connection.get(), nullptr, odbc::wide(text), static_cast<SQLSMALLINT>(text.size()),
                                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     check(rc, connection, "The connection could not be opened");
@@ -144,7 +150,8 @@ std::string OdbcConnection::property(const std::string& name) {
 }
 
 std::string OdbcConnection::currentDatabase() {
-    requireOpen();
+    // Before a connect (or after a refused one) the database asked for is the answer.
+    if (!connected_) return parseConnectionString(connectionString()).database;
     char16_t buffer[512] = {};
     SQLINTEGER bytes = 0;
     check(SQLGetConnectAttrW(connection_.get(), SQL_ATTR_CURRENT_CATALOG, buffer, sizeof buffer, &bytes), connection_,

@@ -122,9 +122,11 @@ TdsResponder::TdsResponder() {
     const std::string program = VZ_TEST_SOURCE_DIR "/tds/tds_responder.py";
     const std::string script = (dir_ / "script.json").string();
     const std::string journal = (dir_ / "journal.txt").string();
-    const char* argv[] = {"python3", program.c_str(), script.c_str(), journal.c_str(), nullptr};
+    // The system's interpreter starts at once; a version manager's shim on the path may take seconds.
+    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    const char* argv[] = {python, program.c_str(), script.c_str(), journal.c_str(), nullptr};
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
+    const int rc = posix_spawnp(&pid, python, &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
