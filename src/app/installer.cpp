@@ -1,6 +1,7 @@
 #include "app/installer.h"
 
 #include "db/connection.h"
+#include "session/login_dialog.h"
 
 namespace vz {
 
@@ -16,7 +17,10 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       serverChecks(ctx),
       runLock(ctx),
       catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel),
-      scripts(ctx, compatibilityLevel) {
+      backup(ctx, catalogue),
+      scripts(ctx, compatibilityLevel),
+      pages(ctx, credentials, runLock),
+      startup(ctx, executable, credentials, pages, serverChecks, catalogue) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -26,6 +30,12 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
     compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
+    // The unattended modes log in with a dialog that is never shown.
+    credentials.silentLogin = [this] {
+        LoginDialog dialog(ctx, credentials);
+        dialog.FormCreate();
+        dialog.prihlaseni();
+    };
 }
 
 }  // namespace vz

@@ -1,10 +1,13 @@
 #pragma once
 #include <filesystem>
 
+#include "admin/backup.h"
 #include "admin/compatibility_level.h"
 #include "app/context.h"
+#include "app/pages.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "app/startup.h"
 #include "constraints/column_indexes.h"
 #include "constraints/constraint_catalogue.h"
 #include "constraints/constraint_switching.h"
@@ -49,12 +52,15 @@ public:
     ServerChecks serverChecks;
     RunLock runLock;
     DatabaseCatalogue catalogue;
+    Backup backup;
     ScriptRunner scripts;
     ConstraintCatalogue constraintCatalogue{ctx};
     ColumnIndexes columnIndexes{ctx};
     ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
     TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
     ProgrammableObjects objects{ctx, scripts, constraintSwitching};
+    Pages pages;
+    Startup startup;
 };
 
 }  // namespace vz

@@ -8,6 +8,16 @@
 
 namespace vz {
 
+// Exit status of the program in the unattended modes, for the schedulers that start it
+// (documented in the README). The interactive mode always exits with 0.
+enum ExitStatus : int {
+    ExitRunEnded = 0,             // the run ended (or nothing failed) and the window closed
+    ExitLoginRefused = 2,         // the silent login failed or the server was refused
+    ExitLockRefused = 3,          // the run lock or the server check refused the run
+    ExitBackupFailed = 4,         // the backup of a database failed
+    ExitInstallDatabaseFailed = 5 // the install database could not be prepared
+};
+
 // Everything that one program run owns (what the main window owns in the design): the
 // credentials, the three connections, run-mode and error flags, the lists. Field names are
 // the system's own. Subsystems share this one object; the composition root builds it.
@@ -54,6 +64,12 @@ struct RunState {
     std::string FBylaChybaText;
     bool FJeVyber = false;
     bool FWin8 = false;
+
+    // ---- exit status of an unattended run: the first failure is kept
+    int exitCode = ExitRunEnded;
+    void noteFailure(ExitStatus status) {
+        if (exitCode == ExitRunEnded) exitCode = status;
+    }
 
     // ---- lists
     DBZemoList FSeznamDBZemo;

@@ -97,6 +97,7 @@ void DatabaseCatalogue::B_InstalClick() {
         s.FNeSluzbaini = true;
 
     if (runLock_.KontrolaInstalace()) {
+        s.noteFailure(ExitLockRefused);
         ui.setCursor(Ui::Cursor::Default);
         ui.setVisible("B_Instal", true);
         s.ADC_master->close();

@@ -29,6 +29,7 @@ bool bezRestore() { return _ReadIni("SQL", "BEZRESTORE") == "1"; }
 std::string odbcDriver() { return _ReadIni("SQL", "ODBCDRIVER"); }
 bool encryptionOff() { return _ReadIni("SQL", "ENCRYPT") == "0"; }
 std::string workFolder() { return _ReadIni("SQL", "WORKFOLDER"); }
+std::string adminCode() { return _ReadIni("SQL", "KODSPRAVCE"); }
 
 std::string sql2008Sp2Url() {
     const std::string url = _ReadIni("SQL", "SQL2008SP2URL");

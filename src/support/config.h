@@ -23,6 +23,7 @@ bool bezRestore();                   // BEZRESTORE = "1": the install database i
 std::string odbcDriver();            // ODBCDRIVER: ODBC driver name; empty: best installed one
 bool encryptionOff();                // ENCRYPT = "0": transport encryption switched off
 std::string workFolder();            // WORKFOLDER: work folder for unpacked backups (not Windows)
+std::string adminCode();             // KODSPRAVCE: administrator code of the login dialog; empty: none
 std::string sql2008Sp2Url();         // SQL2008SP2URL: download page of the 2008 Service Pack 2
 std::string sql2014Sp3Url();         // SQL2014SP3URL: download page of the 2014 Service Pack 3
 std::string officeNetwork();         // OFFICENET: address prefix of the developers' office network

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,33 @@ public:
 
     // Closes the main window, which ends the program.
     virtual void closeMainWindow() = 0;
+
+    // Runs `call` once the current event has been handled and the window is shown (the
+    // window message the window posts to itself).
+    virtual void post(std::function<void()> call) = 0;
+
+    // Lays `label` and `control` over the progress bar `bar`, filling it (the button covers the
+    // bar until it is hidden).
+    virtual void layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) = 0;
+
+    // Binds an action (`Act_Pokracovat`, `Act_ZpetStartzZemo`) to a button: the button takes
+    // the action's caption and runs the action when clicked.
+    virtual void bindAction(const std::string& control, const std::string& action) = 0;
+    virtual std::string boundAction(const std::string& control) const = 0;
+
+    // Grids (`DBG_WHO2`): display only; rows in the given column order. The operator may
+    // sort the rows and select several of them.
+    virtual void setGridRows(const std::string& control, const std::vector<std::string>& columns,
+                             const std::vector<std::vector<std::string>>& rows) = 0;
+    // The selected rows (cells in the column order given to setGridRows), in selection order.
+    virtual std::vector<std::vector<std::string>> selectedGridRows(const std::string& control) const = 0;
+
+    // The log viewer `TFrm_log`: shows the text modally.
+    virtual void showLogViewer(const std::string& text) = 0;
+
+    // The database-name dialog `TFrm_databaze` with `E_databaze` filled with `name`; true when
+    // it was left with "OK", and `name` then holds the text typed.
+    virtual bool askDatabaseName(std::string& name) = 0;
 };
 
 }  // namespace vz

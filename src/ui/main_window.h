@@ -1,13 +1,88 @@
 #pragma once
 #include <QMainWindow>
+#include <memory>
+
+#include "support/ui_port.h"
+
+class QStackedWidget;
+
+namespace vz {
+class UiCallQueue;
+}
 
 namespace vz::ui {
 
-// The main window `TFrm_srvMain`.
-class MainWindow : public QMainWindow {
+class DebugWindow;
+
+// The main window `TFrm_srvMain`: the left panel with the computer and server information and
+// the page control `PageInstal` whose tabs are hidden. It is the Qt implementation of the Ui
+// port: core reaches every control by its given name (the widget's objectName).
+class MainWindow : public QMainWindow, public Ui {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The queue of the workers' calls, served in processEvents().
+    void setCallQueue(UiCallQueue* calls) { calls_ = calls; }
+    QStackedWidget* pages() const { return pages_; }
+
+    // ---- Ui
+    void showMessage(const std::string& caption, const std::string& text) override;
+    bool askYesNo(const std::string& caption, const std::string& text) override;
+    void showPage(const std::string& page) override;
+    std::string currentPage() const override;
+    Cursor setCursor(Cursor cursor) override;
+    void processEvents() override;
+    void setText(const std::string& control, const std::string& text) override;
+    std::string text(const std::string& control) const override;
+    void setVisible(const std::string& control, bool visible) override;
+    bool isVisible(const std::string& control) const override;
+    void setEnabled(const std::string& control, bool enabled) override;
+    bool isEnabled(const std::string& control) const override;
+    void setChecked(const std::string& control, bool checked) override;
+    bool isChecked(const std::string& control) const override;
+    void setReadOnly(const std::string& control, bool readOnly) override;
+    bool isReadOnly(const std::string& control) const override;
+    void setBrowseRoot(const std::string& control, const std::string& folder) override;
+    void setValue(const std::string& control, int value) override;
+    int value(const std::string& control) const override;
+    void setItems(const std::string& control, const std::vector<std::string>& items) override;
+    std::vector<std::string> items(const std::string& control) const override;
+    void setSelected(const std::string& control, int index, bool selected) override;
+    std::vector<int> selectedIndexes(const std::string& control) const override;
+    void debugLine(const std::string& line) override;
+    void closeMainWindow() override;
+    void post(std::function<void()> call) override;
+    void layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) override;
+    void bindAction(const std::string& control, const std::string& action) override;
+    std::string boundAction(const std::string& control) const override;
+    void setGridRows(const std::string& control, const std::vector<std::string>& columns,
+                     const std::vector<std::vector<std::string>>& rows) override;
+    std::vector<std::vector<std::string>> selectedGridRows(const std::string& control) const override;
+    void showLogViewer(const std::string& text) override;
+    bool askDatabaseName(std::string& name) override;
+
+    // The debug window, once it has been used.
+    DebugWindow* debugWindow() const { return debug_.get(); }
+
+signals:
+    void activated();   // the window became the active window (also the first show)
+    void closing();     // the window closes; it is never refused
+    void pageEntered(const QString& page);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* control(const std::string& name) const;
+
+    QStackedWidget* pages_;
+    UiCallQueue* calls_ = nullptr;
+    std::unique_ptr<DebugWindow> debug_;
+    Cursor cursor_ = Cursor::Default;
 };
 
 }  // namespace vz::ui

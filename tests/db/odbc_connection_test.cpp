@@ -4,9 +4,13 @@
 
 #include "db/odbc_connection.h"
 #include "fakes/tds_responder.h"
+#include "session/credentials.h"
+#include "support/unit_vars.h"
 
 namespace vz::db {
 namespace {
+
+using vz::connectionStringValue;
 
 using test::TdsResponder;
 using namespace std::chrono_literals;
@@ -79,19 +83,13 @@ TEST_F(OdbcConnectionTest, LoginGivesTheServersVersionNameAndDatabaseAndNoApplic
 }
 
 TEST_F(OdbcConnectionTest, NamesAndPasswordsWithSeparatorsQuotesAndBracesReachTheServerIntact) {
-    for (const std::string password : {"a;b", "p\"q}{x", "it's}", " lead", "Příliš;}"}) {
+    for (const std::string password : {"a;b", "p\"q}{x", "it's}", " lead ", "{braced}", "'quoted'", "Příliš;}"}) {
         for (const std::string user : {"sa", "o'neil;x"}) {
             responder->clearEvents();
-            // The composer quotes values by the usual rule: in double quotes, inner ones doubled.
-            auto quoted = [](const std::string& v) {
-                std::string out = "\"";
-                for (char ch : v) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-                return out + "\"";
-            };
             OdbcConnection c;
-            c.setConnectionString("Provider=SQLOLEDB.1;Persist Security Info=true;User ID=" + quoted(user) +
-                                  ";Password=" + quoted(password) + ";Initial Catalog=master;Data Source=127.0.0.1," +
-                                  std::to_string(responder->port()));
+            c.setConnectionString("Provider=SQLOLEDB.1;Persist Security Info=true;User ID=" + connectionStringValue(user) +
+                                  ";Password=" + connectionStringValue(password) +
+                                  ";Initial Catalog=master;Data Source=127.0.0.1," + std::to_string(responder->port()));
             c.open();
             const auto logins = responder->events("login");
             ASSERT_EQ(logins.size(), 1u);
@@ -284,6 +282,27 @@ TEST_F(OdbcConnectionTest, StatementHeldLongerThanTheTimeOutFailsAsATimeOut) {
     // The cancel was answered: the connection is still usable.
     responder->on("after the time-out", {TdsResponder::Rows{{{"ok", "int"}}, {{1}}}});
     EXPECT_EQ(c->query("SELECT after the time-out").allRows().at(0).at(0), Value(1));
+}
+
+TEST_F(OdbcConnectionTest, DriverAndEncryptionComeFromTheConfiguration) {
+    test::TempDir dir;
+    const std::string saved = SouborIni;
+    SouborIni = (dir / "vurazavur.ini").string();
+    dir.write("vurazavur.ini", "[SQL]\r\nODBCDRIVER=FreeTDS\r\nENCRYPT=0\r\n");
+    EXPECT_TRUE(open()->connected());
+
+    dir.write("vurazavur.ini", "[SQL]\r\nODBCDRIVER=No Such Driver\r\n");
+    OdbcConnection c;
+    c.setConnectionString(responder->connectionString("sa", "heslo"));
+    try {
+        c.open();
+        ADD_FAILURE() << "connected without a driver";
+    } catch (const ProviderError& e) {
+        EXPECT_FALSE(c.connected());
+        ASSERT_FALSE(c.errors().empty());
+        EXPECT_NE(std::string(e.what()).find("No Such Driver"), std::string::npos) << e.what();
+    }
+    SouborIni = saved;
 }
 
 }  // namespace

@@ -87,4 +87,56 @@ std::vector<int> ScriptedUi::selectedIndexes(const std::string& control) const {
     return it == selected_.end() ? std::vector<int>{} : std::vector<int>(it->second.begin(), it->second.end());
 }
 
+std::string ScriptedUi::boundAction(const std::string& control) const {
+    const auto it = actions_.find(control);
+    return it == actions_.end() ? std::string() : it->second;
+}
+
+void ScriptedUi::setGridRows(const std::string& control, const std::vector<std::string>& columns,
+                             const std::vector<std::vector<std::string>>& rows) {
+    grids_[control] = {columns, rows};
+    gridSelection_[control].clear();
+}
+
+std::vector<std::vector<std::string>> ScriptedUi::selectedGridRows(const std::string& control) const {
+    std::vector<std::vector<std::string>> out;
+    const auto grid = grids_.find(control);
+    const auto selection = gridSelection_.find(control);
+    if (grid == grids_.end() || selection == gridSelection_.end()) return out;
+    for (const int row : selection->second)
+        if (row >= 0 && row < static_cast<int>(grid->second.second.size())) out.push_back(grid->second.second[row]);
+    return out;
+}
+
+std::vector<std::string> ScriptedUi::gridColumns(const std::string& control) const {
+    const auto it = grids_.find(control);
+    return it == grids_.end() ? std::vector<std::string>{} : it->second.first;
+}
+
+std::vector<std::vector<std::string>> ScriptedUi::gridRows(const std::string& control) const {
+    const auto it = grids_.find(control);
+    return it == grids_.end() ? std::vector<std::vector<std::string>>{} : it->second.second;
+}
+
+bool ScriptedUi::askDatabaseName(std::string& name) {
+    databaseNamesAsked.push_back(name);
+    if (databaseNames.empty()) return false;
+    const auto answer = databaseNames.front();
+    databaseNames.pop_front();
+    if (!answer) return false;
+    name = *answer;
+    return true;
+}
+
+int ScriptedUi::runPosted() {
+    int ran = 0;
+    while (!posted.empty()) {
+        auto call = std::move(posted.front());
+        posted.erase(posted.begin());
+        call();
+        ++ran;
+    }
+    return ran;
+}
+
 }  // namespace vz::test

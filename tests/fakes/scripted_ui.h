@@ -1,6 +1,8 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +47,24 @@ public:
     std::vector<int> selectedIndexes(const std::string& control) const override;
     void debugLine(const std::string& line) override { debugLines.push_back(line); }
     void closeMainWindow() override { closed = true; }
+    void post(std::function<void()> call) override { posted.push_back(std::move(call)); }
+    void layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) override {
+        overlays.push_back({bar, label, control});
+    }
+    void bindAction(const std::string& control, const std::string& action) override { actions_[control] = action; }
+    std::string boundAction(const std::string& control) const override;
+    void setGridRows(const std::string& control, const std::vector<std::string>& columns,
+                     const std::vector<std::vector<std::string>>& rows) override;
+    std::vector<std::vector<std::string>> selectedGridRows(const std::string& control) const override;
+    void showLogViewer(const std::string& text) override { logViewerTexts.push_back(text); }
+    bool askDatabaseName(std::string& name) override;
+
+    // Runs the posted calls (as the window's event loop would), including calls they post.
+    int runPosted();
+    // Selects grid rows by their index in the rows last given, in this order.
+    void selectGridRows(const std::string& control, std::vector<int> rows) { gridSelection_[control] = std::move(rows); }
+    std::vector<std::string> gridColumns(const std::string& control) const;
+    std::vector<std::vector<std::string>> gridRows(const std::string& control) const;
 
     // Script and record.
     std::deque<bool> answers;                 // answers to the next questions
@@ -57,6 +77,12 @@ public:
     int processEventsCalls = 0;
     bool closed = false;
     Cursor cursor = Cursor::Default;
+    std::vector<std::function<void()>> posted;
+    struct Overlay { std::string bar, label, control; };
+    std::vector<Overlay> overlays;
+    std::vector<std::string> logViewerTexts;
+    std::deque<std::optional<std::string>> databaseNames;   // answers of askDatabaseName; nullopt: cancel
+    std::vector<std::string> databaseNamesAsked;
 
 private:
     UiCallQueue* queue_;
@@ -66,6 +92,9 @@ private:
     std::map<std::string, int> values_;
     std::map<std::string, std::vector<std::string>> items_;
     std::map<std::string, std::set<int>> selected_;
+    std::map<std::string, std::string> actions_;
+    std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::vector<std::string>>>> grids_;
+    std::map<std::string, std::vector<int>> gridSelection_;
 };
 
 }  // namespace vz::test

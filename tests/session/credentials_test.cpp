@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "db/odbc_connection.h"
+#include "fakes/tds_responder.h"
 #include "fakes/test_app.h"
 
 namespace vz {
@@ -54,6 +56,26 @@ TEST_F(CredentialsTest, QuotesValuesThatWouldBreakTheString) {
     EXPECT_EQ(c.SestavCS("S", "us;er", "p;a\"ss", "db"),
               "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=\"us;er\";Password=\"p;a\"\"ss\";"
               "Initial Catalog=db;Data Source=S");
+}
+
+// The composed string reaches the server intact through the real driver.
+TEST_F(CredentialsTest, LoginWithSemicolonQuotesAndBracesInNameAndPassword) {
+    const std::string user = "sprav;ce\"x";
+    const std::string password = "p;a\"ss'{x}y ";
+    test::TdsResponder responder;
+    responder.requirePassword(user, password);
+    s.FServer = "127.0.0.1," + std::to_string(responder.port());
+    c.setJmeno(user);
+    c.setPassword(password);
+    db::OdbcConnection connection;
+    connection.setConnectionString(c.Sestavuj("FIRMA"));
+    connection.open();
+    EXPECT_TRUE(connection.connected());
+    const auto logins = responder.events("login");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].fields.at("user"), user);
+    EXPECT_EQ(logins[0].fields.at("password"), password);
+    EXPECT_EQ(logins[0].fields.at("database"), "FIRMA");
 }
 
 TEST_F(CredentialsTest, InstallStringGoesToTheConnectionAndTheTraceMasksThePassword) {

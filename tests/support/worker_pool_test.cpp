@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -28,8 +27,6 @@ TEST(WorkerPool, FewerBatchesThanSlotsStillClosesAndReleasesAllFour) {
     test::TestApp t;
     t.app->state.ADC_data->setCommandTimeout(600);
     const int before = t.server.openedConnections();
-    std::map<int, int> timeouts;
-    std::mutex m;
     WorkerPool pool(t.app->ctx);
     ASSERT_TRUE(pool.open());
     EXPECT_EQ(t.server.openedConnections(), before + 4);

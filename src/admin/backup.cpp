@@ -1,0 +1,81 @@
+#include "admin/backup.h"
+
+#include "app/context.h"
+#include "app/progress.h"
+#include "app/run_state.h"
+#include "session/database_catalogue.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+std::string _setMinStrLen(const std::string& text, int length, char fill) {
+    std::string out = text;
+    while (static_cast<int>(out.size()) < length) out.insert(out.begin(), fill);
+    return out;
+}
+
+std::string getFormatedDateTime(const std::tm& time) {
+    return _setMinStrLen(std::to_string(time.tm_year + 1900), 4) + _setMinStrLen(std::to_string(time.tm_mon + 1), 2) +
+           _setMinStrLen(std::to_string(time.tm_mday), 2) + "_" + _setMinStrLen(std::to_string(time.tm_hour), 2) +
+           _setMinStrLen(std::to_string(time.tm_min), 2);
+}
+
+std::tm localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
+std::string Backup::backupFileName(std::string folder, const std::string& database) const {
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    return folder + "\\" + database + "_Reinstalace_" + getFormatedDateTime(now_ ? now_() : localTimeNow()) + ".bak";
+}
+
+bool Backup::BackupDatabaze() {
+    Trace trace(ctx_.log, "TFrm_srvMain.BackupDatabaze");
+    if (!ctx_.ui.isChecked("Ch_backup")) return true;
+    RunState& s = ctx_.state;
+
+    std::string folder;
+    auto settings = ctx_.sql._SQLOpen(*s.ADC_data, "select * from C0994I where TYPBACKUPU=1");
+    if (settings && !settings->eof()) folder = settings->field("CESTA").asString();
+    Nuluj(settings);
+    const std::string file = backupFileName(folder, s.FNazevDatabaze);
+
+    ctx_.progress.status("Záloha databáze do " + file);
+    ctx_.ui.processEvents();
+
+    auto result = ctx_.sql._SQLOpen(*s.ADC_INSTAL, "EXEC IP99_BackupR " + quoteLiteral(s.FNazevDatabaze) + "," +
+                                                       quoteLiteral(file) + ",'','',0,0,''");
+    // No answer from the procedure is no proof of a backup: the run must stop.
+    if (!result || result->eof() || result->field("NAVRAT").asInt() != 0) {
+        const std::string reason = result && !result->eof() ? result->field("TextovaChyba").asString() : std::string();
+        s.noteFailure(ExitBackupFailed);
+        ctx_.ui.setCursor(Ui::Cursor::Default);
+        ctx_.ui.showMessage(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
+        ctx_.log._log(reason, "0");
+        Nuluj(result);
+        return false;
+    }
+    ctx_.log._log("Záloha databáze do " + file, "0");
+    Nuluj(result);
+    return true;
+}
+
+void Backup::Ch_backupPropertiesEditValueChanged() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Ch_backupPropertiesEditValueChanged");
+    // While the list loads a database's values into the panel, the change is not the operator's.
+    if (ctx_.state.FJeVyber) return;
+    DBZemo rec = catalogue_.AktualniDB();
+    rec.Archivace = ctx_.ui.isChecked("Ch_backup");
+    catalogue_.ZapisDBAkt(rec);
+}
+
+}  // namespace vz

@@ -1,0 +1,43 @@
+#pragma once
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace vz {
+
+struct Context;
+class DatabaseCatalogue;
+
+// The backup of the database under reinstallation, made by the install database's procedure
+// `IP99_BackupR` into the folder that the customer database configures.
+class Backup {
+public:
+    Backup(Context& ctx, DatabaseCatalogue& catalogue) : ctx_(ctx), catalogue_(catalogue) {}
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+
+    // The local time used for the file name; tests fix it.
+    void setLocalTime(std::function<std::tm()> now) { now_ = std::move(now); }
+
+    // True when the run may go on: backup made, or none asked for.
+    bool BackupDatabaze();
+    // The check box `Ch_backup` changed: the current database of the list keeps the choice.
+    void Ch_backupPropertiesEditValueChanged();
+
+    // The file the backup of `database` goes to, in `folder` (a trailing delimiter is dropped).
+    std::string backupFileName(std::string folder, const std::string& database) const;
+
+private:
+    Context& ctx_;
+    DatabaseCatalogue& catalogue_;
+    std::function<std::tm()> now_;
+};
+
+// The number's text filled on the left with `fill` up to `length` characters.
+std::string _setMinStrLen(const std::string& text, int length, char fill = '0');
+// "yyyymmdd_hhnn" of a local time.
+std::string getFormatedDateTime(const std::tm& time);
+// The current local time.
+std::tm localTimeNow();
+
+}  // namespace vz

@@ -1,0 +1,132 @@
+#include "app/pages.h"
+
+#include <exception>
+
+#include "app/context.h"
+#include "app/run_state.h"
+#include "engine/run_lock.h"
+#include "session/credentials.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+namespace {
+
+// The six action buttons of the start page.
+const char* const kStartPageButtons[] = {"B_Instal", "B_IstalaceKlienta", "B_ZalozNoveDemo",
+                                         "B_ZalozDemo", "B_SQLExpress", "BMSInstall"};
+
+std::string copyOf(const std::string& text, std::size_t from1, std::size_t count) {
+    if (from1 == 0 || from1 > text.size()) return {};
+    return text.substr(from1 - 1, count);
+}
+
+}  // namespace
+
+std::string stampDate(const std::string& stamp) {
+    return copyOf(stamp, 7, 2) + "." + copyOf(stamp, 5, 2) + "." + copyOf(stamp, 1, 4);
+}
+
+Pages::Pages(Context& ctx, Credentials& credentials, RunLock& runLock)
+    : ctx_(ctx), credentials_(credentials), runLock_(runLock) {}
+
+void Pages::B_zpetClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_zpetClick");
+    ctx_.ui.showPage("Tab_Vyber");
+}
+
+void Pages::Act_PokracovatExecute() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Act_PokracovatExecute");
+    ctx_.ui.showPage("Tab_Krok1");
+    // Wiring point: the reinstallation run (`B_reinstalaceClick`) is called here once it lands.
+    ctx_.ui.setEnabled("B_reinstalace", false);
+}
+
+void Pages::Act_ZpetStartzZemoExecute() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Act_ZpetStartzZemoExecute");
+    ctx_.ui.showPage("Tab_UvodzZemo");
+}
+
+void Pages::cxButton2Click() {
+    Trace trace(ctx_.log, "TFrm_srvMain.cxButton2Click");
+    ctx_.ui.closeMainWindow();
+}
+
+void Pages::Tab_UvodEnter() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Tab_UvodEnter");
+    runLock_.ZruseniMrize();
+}
+
+void Pages::CreateTab_UvodzZemo() {
+    Trace trace(ctx_.log, "TFrm_srvMain.CreateTab_UvodzZemo");
+    try {
+        fillTab_UvodzZemo();
+    } catch (const std::exception& e) {
+        // The page connects by itself; without the connections there is nothing to show, and
+        // the operator must learn why before starting anything.
+        ctx_.log._log("CreateTab_UvodzZemo " + std::string(e.what()), "0");
+        if (!ctx_.state.ADC_master->connected()) ctx_.state.noteFailure(ExitLoginRefused);
+        ctx_.ui.showMessage(kApplicationTitle, e.what());
+    }
+}
+
+void Pages::fillTab_UvodzZemo() {
+    RunState& s = ctx_.state;
+    s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
+    s.ADC_master->open();
+
+    s.ADC_INSTAL->close();
+    s.FNAZEVINSTAL = "ZDATA_INSTALC";
+    credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
+    ctx_.ui.setVisible("Group_Sluzba", false);
+    s.ADC_INSTAL->open();
+
+    s.ADC_data->close();
+    s.ADC_data->setConnectionString(credentials_.Sestavuj(s.FRei_databaze));
+    s.ADC_data->open();
+    s.FObnovainstal = true;
+
+    ctx_.ui.setText("lx_Databaze", s.FRei_databaze);
+    const std::string versionQuery = "select DATUMCOMPILACE  FROM REI_AKTMODULY WHERE SOUBOR = 'ZEMO.EXE'";
+    const std::string newVersion = ctx_.sql._SQLText(*s.ADC_INSTAL, versionQuery);
+    const std::string currentVersion = ctx_.sql._SQLText(*s.ADC_data, versionQuery);
+    ctx_.ui.setText("Lx_NovaVerze", newVersion);
+    ctx_.ui.setText("lx_Aktualniverze", currentVersion);
+    ctx_.ui.setText("Lx_NazevFirmy", ctx_.sql._SQLText(*s.ADC_data, "select NAZEV from C09501I"));
+    ctx_.ui.setText("lx_NovaVerzeDatum", stampDate(newVersion));
+    ctx_.ui.setText("Lx_AktualniVerzedatum", stampDate(currentVersion));
+
+    s.FStringVerze = {";" + newVersion};
+    s.ADC_data->close();
+    ctx_.ui.setItems("dx_seznam", {s.FRei_databaze});
+}
+
+void Pages::DisableAllButtons() {
+    Trace trace(ctx_.log, "TFrm_srvMain.DisableAllButtons");
+    for (const char* button : kStartPageButtons) ctx_.ui.setEnabled(button, false);
+}
+
+void Pages::EnableAllButtons() {
+    Trace trace(ctx_.log, "TFrm_srvMain.EnableAllButtons");
+    for (const char* button : kStartPageButtons) ctx_.ui.setEnabled(button, true);
+}
+
+void Pages::SetProgressBar(const std::string& bar, const std::string& label, const std::string& control) {
+    Trace trace(ctx_.log, "TFrm_srvMain.SetProgressBar");
+    ctx_.ui.layOverProgressBar(bar, label, control);
+    ctx_.ui.setVisible(control, true);
+}
+
+void Pages::LL_LogClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.LL_LogClick");
+    const Log::LogText log = ctx_.log.readCurrentLog();
+    if (!log.read) {
+        ctx_.ui.showMessage(kApplicationTitle, log.error);
+        return;
+    }
+    ctx_.ui.showLogViewer(log.text);
+}
+
+}  // namespace vz

@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+namespace vz {
+
+struct Context;
+class Credentials;
+class RunLock;
+
+// The wizard pages of the main window: moving between them, the start page of the
+// "/ZEMOSTART" mode, the buttons of the start page and the log viewer.
+class Pages {
+public:
+    Pages(Context& ctx, Credentials& credentials, RunLock& runLock);
+
+    // "Zpět" on the run page: back to the choice page.
+    void B_zpetClick();
+    // "Pokračovat" on the users page: the run page and the run.
+    void Act_PokracovatExecute();
+    // "Zpět" on the users page opened from the ZEMO start page.
+    void Act_ZpetStartzZemoExecute();
+    // "Zrušit reinstalaci" on the ZEMO start page: ends the program.
+    void cxButton2Click();
+    // The start page is entered: the run lock of this program is released.
+    void Tab_UvodEnter();
+    // Fills the ZEMO start page and connects the three connections of that mode.
+    void CreateTab_UvodzZemo();
+    // The six action buttons of the start page, while an installation runs.
+    void DisableAllButtons();
+    void EnableAllButtons();
+    // Lays a label and a button over a progress bar.
+    void SetProgressBar(const std::string& bar, const std::string& label, const std::string& control);
+    // "Zobrazit log": the current log in the viewer.
+    void LL_LogClick();
+
+private:
+    void fillTab_UvodzZemo();
+
+    Context& ctx_;
+    Credentials& credentials_;
+    RunLock& runLock_;
+};
+
+// "yyyymmdd..." -> "dd.mm.yyyy" (characters 7-8, 5-6 and 1-4 of a version stamp).
+std::string stampDate(const std::string& stamp);
+
+}  // namespace vz

@@ -1,0 +1,395 @@
+#include "app/startup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app/context.h"
+#include "app/pages.h"
+#include "app/progress.h"
+#include "app/run_state.h"
+#include "session/credentials.h"
+#include "session/database_catalogue.h"
+#include "session/server_checks.h"
+#include "support/config.h"
+#include "support/log.h"
+#include "support/ui_port.h"
+#include "support/unit_vars.h"
+#include "platform/os.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <winnetwk.h>
+#endif
+
+namespace vz {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// Copy(text, from, count) with 1-based positions; out-of-range parts are simply shorter.
+std::string copyOf(const std::string& text, long from1, long count) {
+    if (from1 < 1) from1 = 1;
+    if (count <= 0 || from1 > static_cast<long>(text.size())) return {};
+    return text.substr(static_cast<std::size_t>(from1 - 1), static_cast<std::size_t>(count));
+}
+
+// 1-based position of `what` in `text`, 0 when absent.
+long positionOf(const std::string& text, const std::string& what) {
+    const auto at = text.find(what);
+    return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        char32_t unit = bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
+            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
+            const char32_t low = bigEndian ? (c0 << 8 | c1) : (c1 << 8 | c0);
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
+std::string fromSystemCodePage(const std::string& bytes) {
+#ifdef _WIN32
+    const int wide = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), wide);
+    const int narrow = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(narrow), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
+    return out;
+#else
+    return bytes;
+#endif
+}
+
+}  // namespace
+
+RunMode runModeOf(const std::vector<std::string>& parameters) {
+    RunMode mode;
+    if (parameters.empty()) return mode;
+    const std::string first = upper(parameters[0]);
+    mode.autoStart = first == "/AUTO";
+    mode.zemoStart = first == "/ZEMOSTART";
+    mode.sluzbaStart = first == "/SLUZBASTART";
+    if ((mode.zemoStart || mode.sluzbaStart) && parameters.size() > 1) mode.password = parameters[1];
+    return mode;
+}
+
+int programExitStatus(const RunState& s) {
+    return s.FAutoStart || s.FZemoStart || s.FSluzbaStart ? s.exitCode : 0;
+}
+
+std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal) {
+    std::string t;
+    for (const auto& line : lines) t += line + "\r\n";
+    const long p = positionOf(t, "v:");
+    if (p == 0) return {};
+    const std::string suffix = upper(databazeInstal).find("SEMINAR") != std::string::npos ? " S" : " V";
+    const long q = positionOf(t, "; ");
+    const std::string r = copyOf(t, q + 2, static_cast<long>(t.size()));
+    const long s = positionOf(t, ";");
+    const std::string v = copyOf(t, p, s - 1 - p);
+    const std::string d = r + " " + suffix;
+    return v + " " + copyOf(d, 7, 2) + "." + copyOf(d, 5, 2) + "." + copyOf(d, 1, 4) + " " + copyOf(d, 9, 2) + ":" +
+           copyOf(d, 11, 2) + suffix;
+}
+
+std::optional<std::vector<std::string>> readTextLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        text = bytes.substr(3);
+    else if (bytes.rfind("\xFF\xFE", 0) == 0)
+        text = utf16ToUtf8(bytes.substr(2), false);
+    else if (bytes.rfind("\xFE\xFF", 0) == 0)
+        text = utf16ToUtf8(bytes.substr(2), true);
+    else
+        text = fromSystemCodePage(bytes);
+
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+Startup::Startup(Context& ctx, fs::path executable, Credentials& credentials, Pages& pages,
+                 ServerChecks& serverChecks, DatabaseCatalogue& catalogue)
+    : ctx_(ctx),
+      executable_(std::move(executable)),
+      credentials_(credentials),
+      pages_(pages),
+      serverChecks_(serverChecks),
+      catalogue_(catalogue) {}
+
+void Startup::FormCreate(const std::vector<std::string>& parameters, const std::string& buildStamp) {
+    RunState& s = ctx_.state;
+    Ui& ui = ctx_.ui;
+    // Both follow from the executable's path alone and must be set before the first log line.
+    SouborIni = (programFolder() / "vurazavur.ini").string();
+    s.FTemp = programFolder().string();
+    ctx_.log.setMainLogFolder(programFolder());
+
+    Trace trace(ctx_.log, "TFrm_srvMain.FormCreate");
+    s.SQLProvider = "Provider=SQLOLEDB.1;";
+    try {
+        serverChecks_.DriverCheck();
+    } catch (const std::exception& e) {
+        ui.showMessage(kApplicationTitle, std::string("Není nainstalovaný MSOLEDB \r\nPříčina: ") + e.what());
+    }
+
+    for (const char* caption : {"L_NazevSQL", "L_verze", "L_Nazevsqlx", "L_verzex", "L_NazevDatabaze", "L_level"})
+        ui.setText(caption, "");
+    s.FObnovainstal = false;
+    s.FSeznamZrusindex.clear();
+    s.FHlasitChyby = true;
+    pages_.SetProgressBar("PBMSInstall", "LMSInstall", "BMSInstall");
+    pages_.SetProgressBar("PBSQLInstall", "LSQLInstall", "B_SQLExpress");
+    // Wiring point: environment detection `Je64Bit` and `Je64BitOS` is called here once it lands.
+    s.FSeznamDBZemo.clear();
+    s.FJeVyber = false;
+    ui.setText("E_CestaSluzba", "");
+    // Wiring point: environment detection `MSIVer` is called here once it lands.
+    s.FBylaChyba = false;
+    s.FBylaChybaText.clear();
+    showWindowsVersion();
+    ui.setText("L_serverSluzby", "");
+    ui.setText("L_NazevPocitace", ctx_.os.computerName());
+    // Wiring point: environment detection `PowerShell` is called here once it lands.
+    ui.setText("L_Databaze", "");
+    ui.setText("L_Hlaseni", "");
+    enterProgramFolder(false);
+
+    s.FStringVerze.clear();
+    std::error_code ec;
+    if (fs::exists(programFolder() / "verze.txt", ec)) {
+        if (auto lines = readTextLines(programFolder() / "verze.txt")) s.FStringVerze = std::move(*lines);
+    }
+    const std::string kitVersion = getRverze();
+    if (!kitVersion.empty())
+        ui.setText("L_RVerze", "Verze reinstalace " + kitVersion);
+    else
+        ui.setVisible("L_RVerze", false);
+
+    prepareWorkFolder();
+    enterProgramFolder(true);
+    ui.setText("L_Log", s.FTemp);
+    ui.setText("L_logx", s.FTemp);
+
+    ctx_.log.PripojLog();
+    ctx_.log._log("Nová Instalace (vurazavur.exe)", "0");
+    for (int i = 0; i < 5; ++i) ctx_.log._log("", "0");
+    ctx_.log._log("Verze VURAZAVUR " + buildStamp, "0");
+
+    s.ADC_master->close();
+    s.ADC_INSTAL->close();
+    s.ADC_data->close();
+    s.FJeSpusteno = false;
+
+    takeRunMode(parameters);
+    s.FBezVlakna = config::bezVlakna();
+    ui.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
+    ctx_.progress.RG_HlaseniClick();
+
+    s.FBackupINI = config::backup();
+    s.FNeSluzbaini = config::neSluzba();
+    ui.setChecked("Ch_backup", s.FBackupINI);
+
+    if (s.FZemoStart) {
+        ui.showPage("Tab_UvodzZemo");
+        pages_.CreateTab_UvodzZemo();
+    } else {
+        ui.showPage("Tab_Uvod");
+    }
+    // Wiring point: environment detection `netframework351SP1` is called here once it lands.
+    ui.setVisible("Panel_OS", ui.isVisible("B_SQLExpress"));
+}
+
+void Startup::takeRunMode(const std::vector<std::string>& parameters) {
+    RunState& s = ctx_.state;
+    const RunMode mode = runModeOf(parameters);
+    s.FAutoStart = mode.autoStart;
+    s.FZemoStart = mode.zemoStart;
+    s.FSluzbaStart = mode.sluzbaStart;
+    if (!mode.unattended()) {
+        JenDoLogu = false;
+        return;
+    }
+    std::string user;
+    std::string password = mode.password;
+    if (mode.autoStart) {
+        user = config::autostartUser();
+        password = config::autostartPassword();
+    } else if (mode.zemoStart) {
+        user = config::autostartUser();
+    } else {
+        user = config::sqlUser();
+        s.FNAZEVINSTAL = "ZDATA_INSTALC";
+    }
+    // The server and the login first: setPassword composes the master string from them.
+    s.FServer = config::server();
+    s.FUser = user;
+    credentials_.setJmeno(user);
+    ctx_.log.addSecret(password);
+    credentials_.setPassword(password);
+    s.FRei_databaze = config::reiDatabaze();
+    JenDoLogu = true;
+}
+
+void Startup::showWindowsVersion() {
+    Trace trace(ctx_.log, "kwGetWindowsVersion (TFrm_srvMain)");
+    const int code = ctx_.os.windowsVersionCode();
+    RunState& s = ctx_.state;
+    s.FWin8 = code == 19 || code == 20;
+    if (code == 19) {
+        ctx_.ui.setText("L_WinOS", "Windows 8");
+    } else if (code == 20) {
+        ctx_.ui.setText("L_WinOS", "Windows server 2012");
+    } else {
+        const Os::WindowsVersion version = ctx_.os.windowsVersion();
+        std::string servicePack;
+        for (const char c : version.servicePack)
+            if (std::isdigit(static_cast<unsigned char>(c))) servicePack += c;
+        ctx_.ui.setText("L_WinOS", version.name + " " + (servicePack.empty() ? "" : "SP" + servicePack));
+    }
+}
+
+void Startup::prepareWorkFolder() {
+    RunState& s = ctx_.state;
+    std::error_code ec;  // a folder that cannot be created is reported by its users later
+#ifdef _WIN32
+    s.FTemp2 = "C:\\VELTAR\\TEMP";
+    fs::create_directory("C:\\VELTAR", ec);
+    fs::create_directory(s.FTemp2, ec);
+#else
+    const std::string configured = config::workFolder();
+    s.FTemp2 = configured.empty() ? (fs::temp_directory_path(ec) / "vurazavur").string() : configured;
+    fs::create_directories(s.FTemp2, ec);
+#endif
+}
+
+void Startup::enterProgramFolder(bool networkForm) {
+    std::error_code ec;
+    fs::path folder = programFolder();
+#ifdef _WIN32
+    // Relative names must keep working for programs started later under another logon,
+    // which do not see this session's mapped drives.
+    if (networkForm) {
+        std::wstring local = folder.wstring();
+        DWORD size = 1024;
+        std::vector<char> buffer(size);
+        if (WNetGetUniversalNameW(local.c_str(), UNIVERSAL_NAME_INFO_LEVEL, buffer.data(), &size) == NO_ERROR)
+            folder = reinterpret_cast<UNIVERSAL_NAME_INFOW*>(buffer.data())->lpUniversalName;
+    }
+#else
+    (void)networkForm;
+#endif
+    fs::current_path(folder, ec);
+}
+
+std::string Startup::getRverze() {
+    Trace trace(ctx_.log, "TFrm_srvMain.getRverze");
+    if (ctx_.state.FZemoStart) return ctx_.ui.text("Lx_NovaVerze") + " ze dne " + ctx_.ui.text("lx_NovaVerzeDatum");
+    return kitVersionText(ctx_.state.FStringVerze, config::databazeInstal());
+}
+
+void Startup::Loaded() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Loaded");
+    RunState& s = ctx_.state;
+    s.FNespoustej = true;
+    // Qt builds the window in code; there is no stored layout to read here.
+    s.ADC_master->close();
+    s.ADC_INSTAL->close();
+    s.ADC_data->close();
+    s.FNespoustej = false;
+}
+
+void Startup::FormActivate() {
+    Trace trace(ctx_.log, "TFrm_srvMain.FormActivate");
+    RunState& s = ctx_.state;
+    if ((s.FAutoStart || s.FSluzbaStart) && !s.FJeSpusteno) {
+        ctx_.ui.post([this] { Start(); });
+        s.FJeSpusteno = true;
+    }
+}
+
+void Startup::Start() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Start");
+    catalogue_.B_InstalClick();
+    // Wiring point: the reinstallation (`B_UpravaClick`) is called here once it lands.
+}
+
+void Startup::FormClose() {
+    Trace trace(ctx_.log, "TFrm_srvMain.FormClose");
+    ctx_.log.PripojLog();
+}
+
+void Startup::FormDestroy() {
+    Trace trace(ctx_.log, "TFrm_srvMain.FormDestroy");
+    RunState& s = ctx_.state;
+    s.FStringVerze.clear();
+    s.FSeznamDBZemo.clear();
+    s.FSeznamZrusindex.clear();
+}
+
+void Startup::B_KonecClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_KonecClick");
+    ctx_.ui.closeMainWindow();
+}
+
+void Startup::Button5Click() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Button5Click");
+    ctx_.ui.closeMainWindow();
+}
+
+}  // namespace vz

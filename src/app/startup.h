@@ -1,0 +1,85 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vz {
+
+struct Context;
+struct RunState;
+class Credentials;
+class DatabaseCatalogue;
+class Pages;
+class ServerChecks;
+
+// The run mode chosen by the first command-line parameter.
+struct RunMode {
+    bool autoStart = false;     // "/AUTO"
+    bool zemoStart = false;     // "/ZEMOSTART"
+    bool sluzbaStart = false;   // "/SLUZBASTART"
+    std::string password;       // second parameter of "/ZEMOSTART" and "/SLUZBASTART"
+
+    bool unattended() const { return autoStart || zemoStart || sluzbaStart; }
+};
+
+// The first parameter, upper-cased, compared as a whole; anything else is the interactive mode.
+RunMode runModeOf(const std::vector<std::string>& parameters);
+
+// The program's exit status: the outcome of an unattended run (`RunState::exitCode`) for the
+// schedulers that start it; 0 in the interactive mode.
+int programExitStatus(const RunState& state);
+
+// The kit version text from the lines of "verze.txt" (see Startup::getRverze); empty when
+// the lines hold no "v:".
+std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal);
+
+// The lines of a text file: a byte-order mark selects the encoding (UTF-8, UTF-16), otherwise
+// the system's code page. Answers UTF-8 lines without their line ends; nothing when the file
+// cannot be read (errno tells why).
+std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& file);
+
+// What happens from the program's entry until the main window is ready, the unattended start
+// and the closing of the main window.
+class Startup {
+public:
+    Startup(Context& ctx, std::filesystem::path executable, Credentials& credentials, Pages& pages,
+            ServerChecks& serverChecks, DatabaseCatalogue& catalogue);
+
+    // The start-up sequence; `parameters` are the command-line parameters after the program
+    // name, `buildStamp` is "DATECOMPILE:" + twelve digits of the build time.
+    void FormCreate(const std::vector<std::string>& parameters, const std::string& buildStamp);
+    // The window's stored layout is loaded: no connection may open meanwhile.
+    void Loaded();
+    // The window was activated: posts the unattended start once.
+    void FormActivate();
+    // The posted unattended start: lists the databases and starts the reinstallation.
+    void Start();
+    // The main window closes: folds the log.
+    void FormClose();
+    void FormDestroy();
+    // "Konec" and "Konec instalace": close the main window.
+    void B_KonecClick();
+    void Button5Click();
+
+    // The version text of the installation kit.
+    std::string getRverze();
+
+    // The executable's folder (`FTemp`).
+    std::filesystem::path programFolder() const { return executable_.parent_path(); }
+
+private:
+    void takeRunMode(const std::vector<std::string>& parameters);
+    void showWindowsVersion();
+    void prepareWorkFolder();
+    void enterProgramFolder(bool networkForm);
+
+    Context& ctx_;
+    std::filesystem::path executable_;
+    Credentials& credentials_;
+    Pages& pages_;
+    ServerChecks& serverChecks_;
+    DatabaseCatalogue& catalogue_;
+};
+
+}  // namespace vz

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+namespace vz::catalogue {
+
+// The install database: its name (and the prefix of every install database's name) and the
+// table whose presence marks a database as one.
+inline constexpr const char* kInstallDatabase = "ZDATA_INSTALC";
+inline constexpr const char* kInstallMarkerTable = "REI_INSTALSCRIPT";
+
+// Version stamp of a database: the newest compile stamp of the "ZVELTAR" modules.
+inline constexpr const char* kVersionStampQuery =
+    "select DATUMCOMPILACE from rei_aktmoduly where soubor like 'ZVELTAR%' order by soubor desc ";
+
+// Edition of the data: the row of kind 80 of the version table ("K": with a cash register).
+inline constexpr const char* kCustomerEditionQuery = "SELECT TYPVERZE FROM T09VERZE WHERE PORADI = 80";
+inline constexpr const char* kInstallEditionQuery = "SELECT TYPVERZE FROM R_T09VERZE WHERE PORADI = 80";
+inline constexpr const char* kEditionWithCashRegister = "K";
+
+// Whether the name begins with the install database's name, in any letter case.
+bool hasInstallPrefix(const std::string& databaseName);
+
+}  // namespace vz::catalogue

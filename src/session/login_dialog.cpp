@@ -1,0 +1,175 @@
+#include "session/login_dialog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "app/context.h"
+#include "app/run_state.h"
+#include "db/connection.h"
+#include "session/credentials.h"
+#include "support/config.h"
+#include "support/log.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+namespace {
+
+const char* const kCaption = kApplicationTitle;
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+}  // namespace
+
+std::string initialCatalogOf(const std::string& connectionString) {
+    const std::string key = "Initial Catalog=";
+    std::size_t pos = connectionString.find(key);
+    while (pos != std::string::npos && pos != 0 && connectionString[pos - 1] != ';')
+        pos = connectionString.find(key, pos + 1);
+    if (pos == std::string::npos) return {};
+    pos += key.size();
+    if (pos < connectionString.size() && connectionString[pos] == '"') {
+        std::string value;
+        for (std::size_t i = pos + 1; i < connectionString.size(); ++i) {
+            if (connectionString[i] == '"') {
+                if (i + 1 < connectionString.size() && connectionString[i + 1] == '"') {
+                    value += '"';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            value += connectionString[i];
+        }
+        return value;
+    }
+    const auto end = connectionString.find(';', pos);
+    return connectionString.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+}
+
+LoginDialog::LoginDialog(Context& ctx, Credentials& credentials) : ctx_(ctx), credentials_(credentials) {}
+
+void LoginDialog::FormCreate() {
+    Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.FormCreate");
+    FPrihlaseni = false;
+    fields.jmeno = "sa";
+    fields.server = config::server();
+}
+
+bool LoginDialog::B_OKClick() {
+    Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.B_OKClick");
+    RunState& s = ctx_.state;
+    s.FServer = trimmed(fields.server);
+    try {
+        config::setServer(s.FServer);
+    } catch (const std::exception& e) {
+        // A configuration that cannot be written must not keep the operator from logging in.
+        ctx_.log._log(e.what(), "0");
+    }
+    s.FInstal_user = fields.ntAuthentication ? 2 : 0;
+    credentials_.setJmeno(trimmed(fields.jmeno));
+    credentials_.setPassword(fields.password);
+    s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
+    FPrihlaseni = true;
+    try {
+        s.ADC_master->open();
+    } catch (const std::exception&) {
+        reportFailedLogin();
+        return false;
+    }
+    if (!s.ADC_master->connected()) {
+        FPrihlaseni = false;
+        return false;
+    }
+    return serverSupported();
+}
+
+void LoginDialog::reportFailedLogin() {
+    db::Connection& master = *ctx_.state.ADC_master;
+    ctx_.log._log("ConnectionString=" + maskConnectionString(master.connectionString()), "0");
+    FPrihlaseni = false;
+    long number = 0;
+    std::string description;
+    for (const auto& error : master.errors()) {
+        ctx_.log._log(error.description + "/" + std::to_string(error.nativeError), "0");
+        if (error.nativeError != 0) {
+            number = error.nativeError;
+            description = error.description;
+        }
+    }
+    if (number == 18456)
+        ctx_.ui.showMessage(kCaption, "Špatné jméno nebo heslo");
+    else if (number == 4060)
+        ctx_.ui.showMessage(kCaption, "Nelze otevřít databázi \"" + initialCatalogOf(master.connectionString()) + "\"");
+    else
+        ctx_.ui.showMessage(kCaption, "Pokus připojit databázi byl neúspěšný\r\n" + description + "/" +
+                                          std::to_string(number));
+}
+
+bool LoginDialog::serverSupported() {
+    db::Connection& master = *ctx_.state.ADC_master;
+    std::string version;
+    try {
+        version = master.property("DBMS Version");
+    } catch (const std::exception&) {
+        version.clear();
+    }
+    if (version.size() > 2) {
+        // The first two characters are the major version ("10.50.1600").
+        int major = 0;
+        bool digits = false;
+        for (std::size_t i = 0; i < 2 && std::isdigit(static_cast<unsigned char>(version[i])); ++i) {
+            major = major * 10 + (version[i] - '0');
+            digits = true;
+        }
+        if (digits && major < 11) {
+            ctx_.ui.showMessage(kCaption, "Server na který se chcete přihlásit není podporován IS ZEMO");
+            FPrihlaseni = false;
+            master.close();
+            return false;
+        }
+    }
+    return true;
+}
+
+void LoginDialog::prihlaseni() {
+    Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.prihlaseni");
+    RunState& s = ctx_.state;
+    s.FInstal_user = fields.ntAuthentication ? 2 : 0;
+    s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
+    FPrihlaseni = true;
+    bool opened = false;
+    try {
+        s.ADC_master->open();
+        opened = s.ADC_master->connected();
+    } catch (const std::exception&) {
+        opened = false;
+    }
+    if (!opened) {
+        FPrihlaseni = false;
+        s.noteFailure(ExitLoginRefused);
+        ctx_.ui.showMessage(kCaption, "Nesprávné heslo nebo jméno");
+        return;
+    }
+    if (!serverSupported()) s.noteFailure(ExitLoginRefused);
+}
+
+bool LoginDialog::FormClose() {
+    Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.FormClose");
+    const std::string code = config::adminCode();
+    if (!code.empty() && upper(fields.password) == upper(code)) ctx_.ui.showMessage(kCaption, "Správné heslo správce");
+    return FPrihlaseni;
+}
+
+}  // namespace vz

@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+
+namespace vz {
+
+struct Context;
+class Credentials;
+
+// The login dialog `TFrm_SRV_PASSWORD` without its widgets: the window copies its fields in
+// and out and shows the messages through the Ui. One object serves one login.
+class LoginDialog {
+public:
+    // What the dialog's controls hold.
+    struct Fields {
+        std::string server;            // E_Server
+        bool ntAuthentication = false; // Ch_Autentifikace
+        std::string jmeno;             // E_Jmeno
+        std::string password;          // ED_Password
+    };
+
+    LoginDialog(Context& ctx, Credentials& credentials);
+
+    // Initial state: name "sa", the configured server.
+    void FormCreate();
+    // "Přihlásit": one login attempt. True when it succeeded and the dialog closes.
+    bool B_OKClick();
+    // The silent login of the unattended modes, with the credentials taken at start-up.
+    void prihlaseni();
+    // The dialog closes: true for the OK result, false for abort.
+    bool FormClose();
+
+    Fields fields;
+    bool FPrihlaseni = false;
+
+private:
+    bool serverSupported();
+    void reportFailedLogin();
+
+    Context& ctx_;
+    Credentials& credentials_;
+};
+
+// The value of "Initial Catalog" in a connection string (quoted values unquoted).
+std::string initialCatalogOf(const std::string& connectionString);
+
+}  // namespace vz

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/startup.h"
+#include "fakes/test_app.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+namespace {
+
+const char* const kStamp = "DATECOMPILE:202405091001";
+
+// Start-up makes the program folder the current directory; the tests put it back.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { cwd_ = std::filesystem::current_path(); }
+    void TearDown() override { std::filesystem::current_path(cwd_); }
+
+private:
+    std::filesystem::path cwd_;
+};
+
+TEST(RunMode, FirstParameterIsComparedWholeAndWithoutRegardToCase) {
+    struct Case {
+        std::vector<std::string> parameters;
+        bool autoStart, zemoStart, sluzbaStart;
+        std::string password;
+    };
+    const Case cases[] = {
+        {{}, false, false, false, ""},
+        {{"/auto"}, true, false, false, ""},
+        {{"/AUTO", "x"}, true, false, false, ""},
+        {{"-AUTO"}, false, false, false, ""},
+        {{"/AUTOSTART"}, false, false, false, ""},
+        {{"/ZemoStart", "tajne"}, false, true, false, "tajne"},
+        {{"/SLUZBASTART", "heslo", "navic"}, false, false, true, "heslo"},
+        {{"x", "/AUTO"}, false, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        const RunMode mode = runModeOf(c.parameters);
+        const std::string label = c.parameters.empty() ? "(none)" : c.parameters[0];
+        EXPECT_EQ(mode.autoStart, c.autoStart) << label;
+        EXPECT_EQ(mode.zemoStart, c.zemoStart) << label;
+        EXPECT_EQ(mode.sluzbaStart, c.sluzbaStart) << label;
+        EXPECT_EQ(mode.password, c.password) << label;
+    }
+}
+
+TEST(KitVersion, ReadsVersionDateAndSuffix) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string databazeInstal, expected;
+    };
+    const Case cases[] = {
+        {{"v:2.1 ; 202405091001"}, "", "v:2.1 09.05.2024 10:01 V"},
+        {{"v:2.1 ; 202405091001"}, "zdata_seminar.zip", "v:2.1 09.05.2024 10:01 S"},
+        {{"Sada ZEMO", "v:3.0 ; 202312312359"}, "ZDATA_INSTAL.ZIP", "v:3.0 31.12.2023 23:59 V"},
+        {{"2.1 ; 202405091001"}, "", ""},
+        {{}, "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kitVersionText(c.lines, c.databazeInstal), c.expected);
+}
+
+TEST(TextLines, ByteOrderMarkSelectsTheEncoding) {
+    test::TempDir dir;
+    dir.write("utf8.txt", "\xEF\xBB\xBFv:2.1 \xC5\xBE ; 1\r\ndruh\xC3\xBD\r\n");
+    dir.write("utf16.txt", std::string("\xFF\xFEv\0:\0\x7E\x01\r\0\n\0x\0", 14));
+    EXPECT_EQ(*readTextLines(dir / "utf8.txt"), (std::vector<std::string>{"v:2.1 \xC5\xBE ; 1", "druh\xC3\xBD"}));
+    EXPECT_EQ(*readTextLines(dir / "utf16.txt"), (std::vector<std::string>{"v:\xC5\xBE", "x"}));
+    EXPECT_FALSE(readTextLines(dir / "missing.txt"));
+}
+
+TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly) {
+    test::TestApp t(false);
+    t.writeIni("[SQL]\nSERVER=SRV\\ZEMO\nRei_DATABAZE=FIRMA\nbackup=0\nBEZVLAKNA=1\n"
+               "[AUTOSTART]\nUSER=admin\nPASSWORD=Tajne#1\n");
+    t.dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
+    t.dir.write("vurazavurA.log", "previous start\r\n");
+
+    t.app->startup.FormCreate({"/auto", "ignored"}, kStamp);
+
+    const auto& s = t.app->state;
+    EXPECT_TRUE(s.FAutoStart);
+    EXPECT_EQ(s.FServer, "SRV\\ZEMO");
+    EXPECT_EQ(s.FJmeno, "admin");
+    EXPECT_EQ(s.FUser, "admin");
+    EXPECT_EQ(s.FPassword, "Tajne#1");
+    EXPECT_EQ(s.FRei_databaze, "FIRMA");
+    EXPECT_TRUE(s.FBezVlakna);
+    EXPECT_FALSE(s.FBackupINI);
+    EXPECT_TRUE(JenDoLogu);
+    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
+    EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
+    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_EQ(t.ui->text("L_RVerze"), "Verze reinstalace v:2.1 09.05.2024 10:01 V");
+    EXPECT_EQ(t.ui->text("L_Log"), t.dir.path().string());
+    EXPECT_EQ(t.ui->text("L_NazevPocitace"), "PC01");
+    ASSERT_EQ(t.ui->overlays.size(), 2u);
+    EXPECT_EQ(t.ui->overlays[0].bar, "PBMSInstall");
+    EXPECT_EQ(t.ui->overlays[1].control, "B_SQLExpress");
+
+    // The previous start was folded first; this start's log begins with the banner.
+    EXPECT_NE(t.dir.read("vurazavur.log").find("previous start"), std::string::npos);
+    const auto lines = t.logLines();
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Nová Instalace (vurazavur.exe)");
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(lines[i], "") << i;
+    EXPECT_EQ(lines[6], "Verze VURAZAVUR DATECOMPILE:202405091001");
+    EXPECT_FALSE(t.logHas("Tajne#1"));
+}
+
+TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
+    test::TestApp t(false);
+    JenDoLogu = true;
+    t.app->startup.FormCreate({"-AUTO"}, kStamp);
+    EXPECT_FALSE(t.app->state.FAutoStart);
+    EXPECT_FALSE(JenDoLogu);
+    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 0);
+    EXPECT_TRUE(t.ui->isChecked("Ch_backup"));
+    EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
+    EXPECT_TRUE(t.app->state.FStringVerze.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(t.app->state.FTemp2));
+}
+
+TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
+    test::TestApp t(false);
+    t.writeIni("[SQL]\nUSER=sluzba\n[AUTOSTART]\nUSER=admin\nPASSWORD=jine\n");
+    t.app->startup.FormCreate({"/SLUZBASTART", "Heslo;1"}, kStamp);
+    EXPECT_TRUE(t.app->state.FSluzbaStart);
+    EXPECT_EQ(t.app->state.FJmeno, "sluzba");
+    EXPECT_EQ(t.app->state.FPassword, "Heslo;1");
+    EXPECT_EQ(t.app->state.FNAZEVINSTAL, "ZDATA_INSTALC");
+}
+
+TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
+    test::TestApp t(false);
+    t.writeIni("[DEBUG]\nPriorita=9\n");
+    t.app->startup.FormCreate({"/AUTO"}, kStamp);
+    t.app->startup.FormActivate();
+    t.app->startup.FormActivate();
+    EXPECT_EQ(t.ui->posted.size(), 1u);
+    EXPECT_TRUE(t.app->state.FJeSpusteno);
+    EXPECT_EQ(t.ui->runPosted(), 1);
+    EXPECT_TRUE(t.logHas("Z TFrm_srvMain.Start"));
+    t.app->startup.FormActivate();
+    EXPECT_TRUE(t.ui->posted.empty());
+}
+
+TEST_F(StartupTest, InteractiveAndZemoStartPostNothing) {
+    for (const char* mode : {"/interactive", "/ZEMOSTART"}) {
+        test::TestApp t(false);
+        t.app->startup.FormCreate({mode}, kStamp);
+        t.app->startup.FormActivate();
+        EXPECT_TRUE(t.ui->posted.empty()) << mode;
+    }
+}
+
+TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
+    test::TestApp t(false);
+    t.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
+    t.app->startup.FormCreate({}, kStamp);
+    t.app->state.noteFailure(ExitLockRefused);
+    EXPECT_EQ(programExitStatus(t.app->state), 0);  // interactive
+
+    test::TestApp u(false);
+    u.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
+    u.app->startup.FormCreate({"/AUTO"}, kStamp);
+    EXPECT_EQ(programExitStatus(u.app->state), 0);
+    u.app->credentials.prihlaseni();
+    u.app->state.noteFailure(ExitBackupFailed);   // a later failure does not hide the first
+    EXPECT_EQ(programExitStatus(u.app->state), ExitLoginRefused);
+}
+
+TEST_F(StartupTest, ClosingFoldsTheLogAndKonecClosesTheWindow) {
+    test::TestApp t(false);
+    t.app->startup.FormCreate({}, kStamp);
+    t.app->startup.B_KonecClick();
+    EXPECT_TRUE(t.ui->closed);
+    t.app->startup.FormClose();
+    EXPECT_FALSE(std::filesystem::exists(t.dir / "vurazavurA.log"));
+    EXPECT_NE(t.dir.read("vurazavur.log").find("Verze VURAZAVUR DATECOMPILE:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vz
