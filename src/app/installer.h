@@ -11,9 +11,11 @@
 #include "constraints/column_indexes.h"
 #include "constraints/constraint_catalogue.h"
 #include "constraints/constraint_switching.h"
+#include "engine/column_definitions.h"
 #include "engine/programmable_objects.h"
 #include "engine/run_lock.h"
 #include "engine/script_runner.h"
+#include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
@@ -54,9 +56,12 @@ public:
     DatabaseCatalogue catalogue;
     Backup backup;
     ScriptRunner scripts;
+    ColumnDefinitions columnDefinitions{ctx};
     ConstraintCatalogue constraintCatalogue{ctx};
     ColumnIndexes columnIndexes{ctx};
     ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
+    TableReconciliation tableReconciliation{ctx, columnDefinitions, constraintCatalogue, constraintSwitching,
+                                            columnIndexes};
     TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
     ProgrammableObjects objects{ctx, scripts, constraintSwitching};
     Pages pages;

@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/context.h"
+
+namespace vz {
+
+// Indexes that stand in the way of a column change: the list of index key columns
+// (`ADS_Index`, loaded when the constraints are switched off) and their removal.
+class ColumnIndexes {
+public:
+    explicit ColumnIndexes(Context& ctx) : ctx_(ctx) {}
+
+    // The three-step text of `ADS_Index`, run on the customer database.
+    static const std::string& ADS_IndexText();
+
+    // Loads `ADS_Index` from ADC_data (command time-out 3000 seconds).
+    void openADS_Index();
+    // Drops every index that has the column among its key columns, each index once per database.
+    void ZrusIndexNaSloupcich(const std::string& Tabulka, const std::string& Sloupec);
+
+private:
+    struct KeyColumn {
+        std::string NAZEV;
+        std::string TABULKANAZEV;
+        int PORADI = 0;
+        std::string SLOUPEC;
+        bool deleted = false;   // removed from the client copy once its index is dropped
+    };
+
+    bool alreadyDropped(const std::string& key) const;
+
+    Context& ctx_;
+    std::vector<KeyColumn> rows_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byColumn_;   // table + column, ignoring case
+};
+
+}  // namespace vz

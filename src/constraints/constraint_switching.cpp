@@ -1,0 +1,111 @@
+#include "constraints/constraint_switching.h"
+
+#include "app/run_state.h"
+#include "constraints/column_indexes.h"
+#include "constraints/constraint_catalogue.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+
+namespace vz {
+
+const std::string& ConstraintSwitching::dropListQuery() {
+    // The names come from the customer database: the server quotes them.
+    static const std::string text =
+        "SELECT Prikaz = CASE WHEN TYP = 'IX' THEN ' DROP INDEX '+QUOTENAME(TABULKANAZEV)+'.'+QUOTENAME(NAZEV)\r\n"
+        "               ELSE ' ALTER TABLE '+QUOTENAME(TABULKANAZEV)+' DROP CONSTRAINT '+QUOTENAME(NAZEV)\r\n"
+        " END,NAZEV,TABULKANAZEV  FROM rei_Constraints_data CD where not exists(select 1 FROM rei_Constraints C "
+        "where C.NAZEV = CD.NAZEV and C.TYP=CD.TYP and C.SQLPRIKAZ = CD.SQLPRIKAZ)  order by PORADI desc ";
+    return text;
+}
+
+const std::string& ConstraintSwitching::createListQuery() {
+    static const std::string text =
+        "SELECT Prikaz = SQLPRIKAZ,NAZEV,TABULKANAZEV   FROM rei_Constraints CD where not exists(select 1 FROM "
+        "REI_CONSTRAINTS_DATA C where C.NAZEV = CD.NAZEV and C.TYP=CD.TYP )  order by PORADI ";
+    return text;
+}
+
+void ConstraintSwitching::runEachRow(const std::string& query, const std::string& logPrefix) {
+    auto list = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, query);
+    if (!list) return;
+    for (list->first(); !list->eof(); list->next()) {
+        ctx_.log._log(logPrefix + list->field("NAZEV").asString() + " na tabulce " +
+                          list->field("TABULKANAZEV").asString(),
+                      "0");
+        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, list->field("PRIKAZ").asString());
+    }
+    Nuluj(list);
+}
+
+void ConstraintSwitching::VypniConstraints() {
+    Trace trace(ctx_.log, "TFrm_srvMain.VypniConstraints");
+    catalogue_.Natahniconstraints();
+    VymazNeplatneConstraints();
+    indexes_.openADS_Index();
+    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+                              "EXEC sp_msforeachtable \"ALTER TABLE ? NOCHECK CONSTRAINT all\"");
+}
+
+void ConstraintSwitching::VymazNeplatneConstraints() {
+    ctx_.log._log("Z-VymazNeplatneConstraints", "0");
+    runEachRow(dropListQuery(), "Ruším constraint ");
+    ctx_.log._log("K-VymazNeplatneConstraints", "0");
+}
+
+void ConstraintSwitching::ZapniConstraints() {
+    Trace trace(ctx_.log, "TFrm_srvMain.ZapniConstraints");
+    catalogue_.Natahniconstraints();
+    runEachRow(createListQuery(), "Zakládám constraint ");
+    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\"");
+}
+
+void ConstraintSwitching::switchEachTable(const std::string& label, const std::string& clause) {
+    Trace trace(ctx_.log, label);
+    auto tables = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, "select Name,xtype from sysobjects where (XTYPE = 'U') ");
+    if (tables) {
+        for (tables->first(); !tables->eof(); tables->next())
+            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "ALTER TABLE " + tables->field("name").asString() + clause);
+    }
+    Nuluj(tables);
+}
+
+void ConstraintSwitching::NoCheckConstrainst() {
+    switchEachTable("TFrm_srvMain.NoCheckConstrainst", " nocheck constraint all");
+}
+
+void ConstraintSwitching::CheckConstrainst() {
+    switchEachTable("TFrm_srvMain.CheckConstrainst", " check constraint all");
+}
+
+void ConstraintSwitching::ZrusConstraintTabulka(const std::string& Tabulka) {
+    Trace trace(ctx_.log, "TFrm_srvMain.ZrusConstraintTabulka");
+    ctx_.log._log("Ruším constraint nad tabulkou " + Tabulka, "0");
+    db::Connection& data = *ctx_.state.ADC_data;
+    ctx_.exec._updateSqlWorkI(data, "exec sp_MSdropconstraints " + quoteLiteral(Tabulka));
+
+    // Foreign keys of other tables that refer to this one; the server quotes the names.
+    auto references = ctx_.sql._SQLOpen(
+        data, "SELECT 'ALTER TABLE ' +  QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id))+'.' + "
+              "QUOTENAME(OBJECT_NAME(parent_object_id))+ ' DROP CONSTRAINT ' + QUOTENAME(name) FROM sys.foreign_keys "
+              "WHERE referenced_object_id = object_id(" +
+                  quoteLiteral(Tabulka) + ")");
+    if (references)
+        for (references->first(); !references->eof(); references->next())
+            ctx_.exec._updateSqlWorkI(data, references->field(0).asString());
+    Nuluj(references);
+
+    auto own = ctx_.sql._SQLOpen(
+        data, "SELECT distinct 'ALTER TABLE '+  QUOTENAME(TABLE_NAME)+ '  DROP CONSTRAINT '+ QUOTENAME(CONSTRAINT_NAME) "
+              "FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] where TABLE_NAME = " +
+                  quoteLiteral(Tabulka));
+    if (own)
+        for (own->first(); !own->eof(); own->next()) {
+            const std::string statement = own->field(0).asString();
+            ctx_.log._log(statement, "0");
+            ctx_.exec._updateSqlWorkI(data, statement);
+        }
+    Nuluj(own);
+}
+
+}  // namespace vz

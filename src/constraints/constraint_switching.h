@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+#include "app/context.h"
+
+namespace vz {
+
+class ConstraintCatalogue;
+class ColumnIndexes;
+
+// Switching the customer database's constraints off and on around the upgrade: obsolete
+// indexes and constraints dropped before the table changes, missing ones created at the end.
+class ConstraintSwitching {
+public:
+    ConstraintSwitching(Context& ctx, ConstraintCatalogue& catalogue, ColumnIndexes& indexes)
+        : ctx_(ctx), catalogue_(catalogue), indexes_(indexes) {}
+
+    // Capture, drop what the target does not hold identically, load the index list, checking off.
+    void VypniConstraints();
+    // Drops the captured indexes and constraints that the target catalogue does not hold identically.
+    void VymazNeplatneConstraints();
+    // Capture, create what the database lacks, checking on.
+    void ZapniConstraints();
+    // Checking off / on, one statement per user table.
+    void NoCheckConstrainst();
+    void CheckConstrainst();
+    // Drops the constraints of the table and the foreign keys that refer to it.
+    void ZrusConstraintTabulka(const std::string& Tabulka);
+
+    static const std::string& dropListQuery();
+    static const std::string& createListQuery();
+
+private:
+    // Runs the first column of every row on ADC_data, logging each row first.
+    void runEachRow(const std::string& query, const std::string& logPrefix);
+    void switchEachTable(const std::string& label, const std::string& clause);
+
+    Context& ctx_;
+    ConstraintCatalogue& catalogue_;
+    ColumnIndexes& indexes_;
+};
+
+}  // namespace vz
