@@ -30,6 +30,8 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
     compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
+    // Wiring point: once the reinstallation run lands, `pages.setReinstallation` gets its
+    // `B_reinstalaceClick` and `startup.setReinstallation` its `B_UpravaClick`.
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);

@@ -40,7 +40,7 @@ void Pages::B_zpetClick() {
 void Pages::Act_PokracovatExecute() {
     Trace trace(ctx_.log, "TFrm_srvMain.Act_PokracovatExecute");
     ctx_.ui.showPage("Tab_Krok1");
-    // Wiring point: the reinstallation run (`B_reinstalaceClick`) is called here once it lands.
+    if (reinstallation_) reinstallation_();
     ctx_.ui.setEnabled("B_reinstalace", false);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace vz {
@@ -12,6 +13,10 @@ class RunLock;
 class Pages {
 public:
     Pages(Context& ctx, Credentials& credentials, RunLock& runLock);
+
+    // The reinstallation run (`B_reinstalaceClick`), set by the composition root: the run
+    // itself uses these pages, so it cannot be handed in at construction.
+    void setReinstallation(std::function<void()> B_reinstalaceClick) { reinstallation_ = std::move(B_reinstalaceClick); }
 
     // "Zpět" on the run page: back to the choice page.
     void B_zpetClick();
@@ -39,6 +44,7 @@ private:
     Context& ctx_;
     Credentials& credentials_;
     RunLock& runLock_;
+    std::function<void()> reinstallation_;
 };
 
 // "yyyymmdd..." -> "dd.mm.yyyy" (characters 7-8, 5-6 and 1-4 of a version stamp).

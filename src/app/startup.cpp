@@ -366,7 +366,7 @@ void Startup::FormActivate() {
 void Startup::Start() {
     Trace trace(ctx_.log, "TFrm_srvMain.Start");
     catalogue_.B_InstalClick();
-    // Wiring point: the reinstallation (`B_UpravaClick`) is called here once it lands.
+    if (reinstallation_) reinstallation_();
 }
 
 void Startup::FormClose() {

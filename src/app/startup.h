@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     Startup(Context& ctx, std::filesystem::path executable, Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue);
 
+    // The reinstallation (`B_UpravaClick`) that the unattended start runs after the listing;
+    // set by the composition root.
+    void setReinstallation(std::function<void()> B_UpravaClick) { reinstallation_ = std::move(B_UpravaClick); }
+
     // The start-up sequence; `parameters` are the command-line parameters after the program
     // name, `buildStamp` is "DATECOMPILE:" + twelve digits of the build time.
     void FormCreate(const std::vector<std::string>& parameters, const std::string& buildStamp);
@@ -80,6 +85,7 @@ private:
     Pages& pages_;
     ServerChecks& serverChecks_;
     DatabaseCatalogue& catalogue_;
+    std::function<void()> reinstallation_;
 };
 
 }  // namespace vz

@@ -63,7 +63,10 @@ TEST(Pages, StampDateTurnsYearMonthDayAround) {
 
 TEST(Pages, NavigationBetweenPages) {
     test::TestApp t;
+    std::string pageDuringRun;
+    t.app->pages.setReinstallation([&] { pageDuringRun = t.ui->currentPage(); });
     t.app->pages.Act_PokracovatExecute();
+    EXPECT_EQ(pageDuringRun, "Tab_Krok1");
     EXPECT_EQ(t.ui->currentPage(), "Tab_Krok1");
     EXPECT_FALSE(t.ui->isEnabled("B_reinstalace"));
     t.app->pages.B_zpetClick();

@@ -137,12 +137,19 @@ TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     test::TestApp t(false);
     t.writeIni("[DEBUG]\nPriorita=9\n");
     t.app->startup.FormCreate({"/AUTO"}, kStamp);
+    int runs = 0;
+    t.app->startup.setReinstallation([&] { ++runs; });
     t.app->startup.FormActivate();
     t.app->startup.FormActivate();
     EXPECT_EQ(t.ui->posted.size(), 1u);
     EXPECT_TRUE(t.app->state.FJeSpusteno);
+    EXPECT_EQ(runs, 0);
     EXPECT_EQ(t.ui->runPosted(), 1);
     EXPECT_TRUE(t.logHas("Z TFrm_srvMain.Start"));
+    // The posted start lists the databases (logging in silently) and then runs the reinstallation.
+    EXPECT_TRUE(t.app->state.ADC_master->connected());
+    EXPECT_EQ(t.server.countContaining("exec sp_helpdb"), 1);
+    EXPECT_EQ(runs, 1);
     t.app->startup.FormActivate();
     EXPECT_TRUE(t.ui->posted.empty());
 }
