@@ -15,9 +15,11 @@
 #include "engine/column_definitions.h"
 #include "engine/install_database.h"
 #include "engine/reinstall_run.h"
+#include "engine/programmable_objects.h"
 #include "engine/run_lock.h"
 #include "engine/script_runner.h"
 #include "engine/table_reconciliation.h"
+#include "engine/template_tables.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -63,6 +65,8 @@ public:
     ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
     TableReconciliation tableReconciliation{ctx, columnDefinitions, constraintCatalogue, constraintSwitching,
                                             columnIndexes};
+    TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
+    ProgrammableObjects objects{ctx, scripts, constraintSwitching};
     Pages pages;
     Startup startup;
     ConnectedUsers connectedUsers;

@@ -102,11 +102,16 @@ unsigned findMarkers(std::string_view batch) {
     for (const char* p = base; (p = static_cast<const char*>(std::memchr(p, '%', size - static_cast<std::size_t>(p - base))));
          ++p) {
         const std::size_t i = static_cast<std::size_t>(p - base);
-        if (i >= 2 && at(i - 2, kInstalMarker, false)) found |= kInstalMarkerFound;
-        if (i >= 2 && at(i - 2, kRMarker, false)) found |= kRMarkerFound;
-        if (at(i, kLoginMarker, true)) found |= kLoginMarkerFound;
-        if (at(i, kPasswordMarker, true)) found |= kPasswordMarkerFound;
-        if (at(i, kServerMarker, true)) found |= kServerMarkerFound;
+        // "%" is common in LIKE patterns: look at the neighbours before comparing markers.
+        if (i >= 2 && base[i - 1] == '*' && base[i - 2] == '/') {
+            if (at(i - 2, kInstalMarker, false)) found |= kInstalMarkerFound;
+            if (at(i - 2, kRMarker, false)) found |= kRMarkerFound;
+        }
+        if (i + 1 < size && base[i + 1] == '$') {
+            if (at(i, kLoginMarker, true)) found |= kLoginMarkerFound;
+            if (at(i, kPasswordMarker, true)) found |= kPasswordMarkerFound;
+            if (at(i, kServerMarker, true)) found |= kServerMarkerFound;
+        }
         if (static_cast<std::size_t>(p + 1 - base) >= size) break;
     }
     return found;

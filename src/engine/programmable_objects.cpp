@@ -1,0 +1,233 @@
+#include "engine/programmable_objects.h"
+
+#include <map>
+
+#include "app/context.h"
+#include "app/progress.h"
+#include "app/run_state.h"
+#include "constraints/constraint_switching.h"
+#include "engine/script_runner.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+namespace {
+
+const char* const kObjectTable =
+    "select Name,cast('' as ntext) as text,cast('' as ntext) as textCreate,cast('' as ntext) as textAlter, trideni = "
+    "case when convert(nchar(2), o.xtype) = 'P' then 2 when convert(nchar(2), o.xtype) = 'V' then 1 when "
+    "convert(nchar(2), o.xtype) = 'TR' then 3 end, ID,convert(nchar(2), o.xtype) as TYPOBJEKTU into ##OBJECT from "
+    "sysobjects o where (convert(nchar(2), o.xtype) = 'P' or convert(nchar(2), o.xtype) = 'V' or convert(nchar(2), "
+    "o.xtype) = 'TR'  or  convert(nchar(2), o.xtype) = 'FN' or convert(nchar(2), o.xtype) = 'IF') and category = 0 "
+    "and left(name,3) <> 'SYS'  AND NOT EXISTS(SELECT 1 FROM C09180 c80 WHERE c80.name = O.NAME)  order by O.ID";
+
+const char* const kComentTable =
+    "select Object_Name(O.Id) as ObjectName,cast(Text as Text) as Text,c.ID,colid into ##coment from "
+    "dbo.syscomments c, dbo.sysobjects o     where o.id = c.id and (convert(nchar(2), o.xtype) = 'P' or "
+    "convert(nchar(2), o.xtype) = 'V' or convert(nchar(2), o.xtype) = 'TR' or  convert(nchar(2), o.xtype) = 'FN' "
+    "or  convert(nchar(2), o.xtype) = 'IF' )  AND NOT EXISTS(SELECT 1 FROM C09180 c80 WHERE c80.name = o.NAME)  "
+    "order by c.number, c.colid ";
+
+const char* const kInstalScripts =
+    "select REI_INSTALSCRIPT_ID,  IPROCEDURE = cast(IPROCEDURE as nvarchar(max)),ITRIGER = cast(ITRIGER as "
+    "nvarchar(max)),ICONSTRAINTS = cast(ICONSTRAINTS as nvarchar(max)),IVIEW = cast(IVIEW as "
+    "nvarchar(max)),ISYNONYMS = cast(ISYNONYMS as nvarchar(max))\r\nfrom REI_INSTALSCRIPT\r\n\r\n";
+
+std::string trimmed(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string kindWord(const std::string& type) {
+    if (type == "FN" || type == "IF") return "function";
+    if (type == "V") return "VIEW";
+    if (type == "P") return "procedure";
+    if (type == "TR") return "trigger";
+    return {};
+}
+
+// Errors of the customer's own scripts are neither shown nor counted; reporting comes back
+// on however the script ends.
+class SilencedErrors {
+public:
+    explicit SilencedErrors(bool& flag) : flag_(flag) { flag_ = false; }
+    ~SilencedErrors() { flag_ = true; }
+    SilencedErrors(const SilencedErrors&) = delete;
+    SilencedErrors& operator=(const SilencedErrors&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+std::string ProgrammableObjects::dropStatement(const std::string& type, const std::string& name) {
+    const std::string word = kindWord(type);
+    if (word.empty()) return {};
+    // The name comes from the customer database: written as an identifier, never as SQL.
+    return "if Object_ID(" + quoteLiteral(name) + ")> 0  drop " + word + " " + quoteIdentifier(name);
+}
+
+void ProgrammableObjects::dropTemporaryTables() {
+    db::Connection& data = *ctx_.state.ADC_data;
+    for (const char* table : {"coment", "object"})
+        ctx_.sql._SQLExec(data, std::string("if object_ID(") + "'tempdb..##" + table + "'" + ")<>0 drop table " + "##" +
+                                    table);
+}
+
+void ProgrammableObjects::collectSources() {
+    ctx_.log._log("Z-Rušení 1", "0");
+    // Each object's pieces of source in the order the server listed them.
+    std::map<long long, std::string> sources;
+    if (ADS_coment)
+        for (ADS_coment->first(); !ADS_coment->eof(); ADS_coment->next())
+            sources[ADS_coment->field("ID").asInt()] += ADS_coment->field("Text").asString();
+
+    const int n = ADS_Object->recordCount();
+    int k = 1;
+    for (ADS_Object->first(); !ADS_Object->eof(); ADS_Object->next()) {
+        const long long id = ADS_Object->field("ID").asInt();
+        const std::string name = ADS_Object->field("Name").asString();
+        const std::string text = sources[id];
+        const std::string textCreate = dropStatement(trimmed(ADS_Object->field("TYPOBJEKTU").asString()), name) + "\r\n go";
+        const std::string textAlter = text + "\r\n go";
+        ctx_.sql._SQLExec(*ctx_.state.ADC_data, "update ##OBJECT set text = N" + quoteLiteral(text) +
+                                                    ", textCreate = N" + quoteLiteral(textCreate) +
+                                                    ", textAlter = N" + quoteLiteral(textAlter) +
+                                                    " where ID = " + std::to_string(id));
+        ++k;
+        if (n >= 1) ctx_.progress.pozice(5 + static_cast<int>(static_cast<double>(k) / n * 100.0 / 10.0));
+    }
+}
+
+void ProgrammableObjects::dropObjects() {
+    ctx_.log._log("Z-Rušení 2", "0");
+    ctx_.ui.processEvents();
+    const int n = ADS_Object->recordCount();
+    int k = 1;
+    for (ADS_Object->first(); !ADS_Object->eof(); ADS_Object->next()) {
+        const std::string statement =
+            dropStatement(trimmed(ADS_Object->field("TYPOBJEKTU").asString()), ADS_Object->field("Name").asString());
+        if (!statement.empty()) ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, statement);
+        ++k;
+        if (n >= 1) ctx_.progress.pozice(10 + static_cast<int>(static_cast<double>(k) / n * 100.0 / 10.0));
+    }
+}
+
+void ProgrammableObjects::TvorbaVsechObjektu() {
+    Trace trace(ctx_.log, "TFrm_srvMain.TvorbaVsechObjektu");
+    ctx_.progress.status(" Rušení procedure,triger,view,function ");
+    ctx_.log._log("Z-Rušení procedure,triger,view,function", "0");
+    ADS_coment.reset();
+    ADS_Object.reset();
+    dropTemporaryTables();
+
+    db::Connection& data = *ctx_.state.ADC_data;
+    ctx_.sql._SQLExec(data, kObjectTable);
+    ADS_Object = ctx_.sql._SQLOpen(data, std::string("select * from ##Object order by ") + "trideni,ID");
+    ctx_.sql._SQLExec(data, kComentTable);
+    ADS_coment = ctx_.sql._SQLOpen(data, "select * from ##coment");
+
+    if (ADS_Object) {
+        collectSources();
+        dropObjects();
+    }
+    ctx_.log._log("K-Rušení procedure,triger,view,function", "0");
+    ctx_.log._log("Z-Script pred", "0");
+    scripts_.RunScript(1, 31, 34);
+    dropTemporaryTables();
+    ctx_.log._log("K-Script pred", "0");
+}
+
+std::string ProgrammableObjects::UpravText(const std::string& Slist, const std::string& verze) {
+    Trace trace(ctx_.log, "TFrm_srvMain.UpravText");
+    (void)verze;
+    return Slist;
+}
+
+std::string ProgrammableObjects::instalScript(const std::string& field) const {
+    if (!ADS_INSTAL || ADS_INSTAL->eof()) return {};
+    return ADS_INSTAL->field(field).asString();
+}
+
+void ProgrammableObjects::runObjectScript(const std::string& field, int posun) {
+    const std::string script = UpravText(instalScript(field), "");
+    scripts_.parserSQL(script, posun, false);
+}
+
+void ProgrammableObjects::Nasazenivseho() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Nasazenivseho");
+    Log& log = ctx_.log;
+    Progress& progress = ctx_.progress;
+    ADS_INSTAL.reset();
+    ADS_INSTAL = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, kInstalScripts);
+
+    progress.status(" Instalace synonyms");
+    log._log("Z-Instalace synonyms", "0");
+    runObjectScript("ISYNONYMS", 1);
+    log._log("k-Instalace synonyms", "0");
+
+    progress.status(" Instalace view");
+    log._log("Z-Instalace view", "0");
+    progress.pozice(73);
+    runObjectScript("IVIEW", 7);
+    log._log("K-Instalace view", "0");
+    progress.pozice(87);
+
+    progress.status(" Instalace procedur");
+    log._log("Z-Instalace procedur", "0");
+    const std::string procedures = instalScript("IPROCEDURE");
+    ctx_.ui.processEvents();
+    scripts_.parserSQL(procedures, 10, true);
+    log._log("K-Instalace procedur", "0");
+
+    Akce_C09182();
+
+    progress.status(" Instalace triger");
+    log._log("Z-Instalace triger", "0");
+    runObjectScript("ITRIGER", 2);
+    progress.pozice(94);
+    log._log("K-Instalace triger", "0");
+
+    progress.status("Zapnutí a instalace constrainst");
+    log._log("Z-Zapnutí a instalace constrainst", "0");
+    constraints_.ZapniConstraints();
+    log._log("K-Zapnutí a instalace constrainst", "0");
+    progress.pozice(95);
+
+    scripts_.RunScript(3, 96, 99);
+
+    progress.status(" Zruseni práv pro role PUBLIC");
+    progress.pozice(100);
+    ZruseniPublic();
+}
+
+void ProgrammableObjects::Akce_C09182() {
+    ctx_.log._log("Z-Akce_C09182", "0");
+    auto actions = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, "select * from C09182");
+    if (actions) {
+        for (actions->first(); !actions->eof(); actions->next()) {
+            const std::string script = actions->field("SQL").asString();
+            SilencedErrors silenced(ctx_.state.FHlasitChyby);
+            scripts_.parserSQL(script, 5, false);
+        }
+        Nuluj(actions);
+    }
+    ctx_.log._log("K-Akce_C09182", "0");
+}
+
+void ProgrammableObjects::ZruseniPublic() {
+    Trace trace(ctx_.log, "TFrm_srvMain.ZruseniPublic");
+    auto denials = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, "select ' DENY ALL ON '+OBJEKT +' TO public ' from REI_ZAKOBJEKTY");
+    if (!denials) return;
+    for (denials->first(); !denials->eof(); denials->next())
+        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, denials->field(0).asString());
+    Nuluj(denials);
+}
+
+}  // namespace vz

@@ -1,0 +1,58 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "db/result_set.h"
+
+namespace vz {
+
+struct Context;
+class ScriptRunner;
+class ConstraintSwitching;
+
+// The programmable objects of the customer database (procedures, views, triggers, functions,
+// synonyms): dropped at the start of a database's reinstallation and created again from the
+// install database's scripts at its end.
+class ProgrammableObjects {
+public:
+    ProgrammableObjects(Context& ctx, ScriptRunner& scripts, ConstraintSwitching& constraints)
+        : ctx_(ctx), scripts_(scripts), constraints_(constraints) {}
+    ProgrammableObjects(const ProgrammableObjects&) = delete;
+    ProgrammableObjects& operator=(const ProgrammableObjects&) = delete;
+
+    // Drops every object the customer has not kept in `C09180`, then runs the "before" update
+    // scripts while `##OBJECT` and `##coment` describe what was dropped.
+    void TvorbaVsechObjektu();
+    // Synonyms, views, procedures (on the workers), the customer's actions, triggers,
+    // constraints, the "end" update scripts and the rights taken from public.
+    void Nasazenivseho();
+    // A copy of a script (its lines in the same order); the version does not change it.
+    std::string UpravText(const std::string& Slist, const std::string& verze);
+    // The customer's action scripts of `C09182`, their errors silenced.
+    void Akce_C09182();
+    // Denies public every object of `REI_ZAKOBJEKTY`.
+    void ZruseniPublic();
+
+    // The statement that drops an object of the given two-character type ("P", "V", "TR",
+    // "FN", "IF"); empty for any other type.
+    static std::string dropStatement(const std::string& type, const std::string& name);
+
+private:
+    void dropTemporaryTables();
+    // First pass: each object's source text and its drop and re-create texts into `##OBJECT`.
+    void collectSources();
+    // Second pass: the drops.
+    void dropObjects();
+    // One phase's object script from the first row of `ADS_INSTAL`.
+    void runObjectScript(const std::string& field, int posun);
+    std::string instalScript(const std::string& field) const;
+
+    Context& ctx_;
+    ScriptRunner& scripts_;
+    ConstraintSwitching& constraints_;
+    std::unique_ptr<db::ResultSet> ADS_Object;
+    std::unique_ptr<db::ResultSet> ADS_coment;
+    std::unique_ptr<db::ResultSet> ADS_INSTAL;
+};
+
+}  // namespace vz

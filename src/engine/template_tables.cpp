@@ -1,0 +1,152 @@
+#include "engine/template_tables.h"
+
+#include <cctype>
+
+#include "app/context.h"
+#include "app/progress.h"
+#include "app/run_state.h"
+#include "constraints/constraint_switching.h"
+#include "engine/script_runner.h"
+#include "session/credentials.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+namespace {
+
+std::string trimmedUpper(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    std::string out = text.substr(begin, end - begin);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+db::ResultSet* TemplateTables::updateTable() {
+    db::Connection& instal = *ctx_.state.ADC_INSTAL;
+    // The rows stay valid as long as the install connection that read them: a closed or
+    // redirected connection means the catalogue may have been restored anew.
+    if (ADS_UpdateTable_ && (!instal.connected() || instal.connectionString() != readFrom_)) ADS_UpdateTable_.reset();
+    if (!ADS_UpdateTable_) {
+        ADS_UpdateTable_ = ctx_.sql._SQLOpen(instal,
+                                             "select TABLENAME, PORADI, AKCE, PODMINKA,SKRIPT,VERZE from "
+                                             "REI_UPDATETABLE   where akce <> 'N'    order by poradi");
+        readFrom_ = instal.connectionString();
+    }
+    return ADS_UpdateTable_.get();
+}
+
+bool TemplateTables::columnList(const std::string& table, std::string& columns) {
+    auto data = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, "select * from " + table);
+    if (!data) return false;
+    columns.clear();
+    for (const auto& column : data->columns()) {
+        if (column.readOnly) continue;   // identity and computed columns get their values anew
+        if (!columns.empty()) columns += ",";
+        columns += quoteIdentifier(column.name);
+    }
+    Nuluj(data);
+    return true;
+}
+
+void TemplateTables::refreshRow(const db::ResultSet& row) {
+    const std::string table = row.field("TABLENAME").asString();
+    const std::string action = trimmedUpper(row.field("AKCE").asString());
+    const std::string condition = row.field("PODMINKA").asString();
+    const std::string script = row.field("SKRIPT").asString();
+    ctx_.progress.status("Doplnění vzorové tabulky " + table);
+
+    std::string columns;
+    // A table that cannot be opened has been reported; its rows are neither deleted nor
+    // copied, its script still runs.
+    if (columnList(table, columns) && action != "S") {
+        const std::string where = condition.empty() ? "" : " where " + condition;
+        db::Connection& data = *ctx_.state.ADC_data;
+        if (action != "I") ctx_.exec._updateSqlWorkI(data, "delete FROM " + table + " " + where);
+        // The module table is copied under its own name; every other one from its R_ copy.
+        const std::string prefix = trimmedUpper(table).rfind("REI_AKTMODULY", 0) == 0 ? "" : "R_";
+        if (action != "D")
+            ctx_.exec._updateSqlWorkI(data, "insert into " + table + " ( " + columns + ") " + "\r\n" + " select " +
+                                                columns + " from " + quoteIdentifier(ctx_.state.FNAZEVINSTAL) +
+                                                ".." + prefix + table + " as " + table + " " + where);
+    }
+    if (!script.empty()) {
+        scripts_.parserSQL(script, 0, false);
+        ctx_.progress.pozice(55);
+    }
+}
+
+void TemplateTables::ZmenaVerze(int kind, int version) {
+    Trace trace(ctx_.log, "ZmenaVerze (TFrm_srvMain)");
+    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+                              ScriptRunner::versionRecordStatement(kind, std::to_string(version)));
+}
+
+void TemplateTables::VzoroveTabulky(bool BezPoScript) {
+    Trace trace(ctx_.log, "TFrm_srvMain.VzoroveTabulky");
+    db::ResultSet* rows = updateTable();
+    const int n = rows ? rows->recordCount() : 0;
+    int k = 1;
+    const int installed = ctx_.sql._SQLInt(*ctx_.state.ADC_data, std::string("select max(verze) from T09Verze where poradi =") + "4");
+    int newest = installed;
+    ctx_.log._log("Zjistil jsem cislo verze (pro tabulky-4)" + std::to_string(installed), "0");
+
+    if (rows) {
+        for (rows->first(); !rows->eof(); rows->next()) {
+            const int version = static_cast<int>(rows->field("VERZE").asInt());
+            if (version == 0 || version > installed) {
+                if (version > newest) newest = version;
+                refreshRow(*rows);
+            }
+            ++k;
+            if (n >= 1) ctx_.progress.pozice(56 + static_cast<int>(static_cast<double>(k) / n * 100.0 / 10.0));
+        }
+    }
+    ZmenaVerze(4, newest);
+
+    if (!BezPoScript) {
+        ctx_.log._log("Z-Script po", "0");
+        scripts_.RunScript(2, 67, 71);
+        ctx_.log._log("K-Script po", "0");
+    }
+}
+
+void TemplateTables::B_JenTabulkyClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_JenTabulkyClick");
+    Ui& ui = ctx_.ui;
+    const auto items = ui.items("dxListBox");
+    for (int index : ui.selectedIndexes("dxListBox")) {
+        if (index < 0 || index >= static_cast<int>(items.size())) continue;
+        const std::string& name = items[static_cast<std::size_t>(index)];
+        if (name.rfind("Nová", 0) == 0) {
+            ui.showMessage(kApplicationTitle, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
+            continue;
+        }
+        ui.setCursor(Ui::Cursor::Wait);
+        db::Connection& data = *ctx_.state.ADC_data;
+        data.close();
+        ctx_.state.FRei_databaze = name;
+        data.setConnectionString(credentials_.Sestavuj(name));
+        try {
+            data.open();
+        } catch (const std::exception& e) {
+            ui.setCursor(Ui::Cursor::Default);
+            ctx_.log._log("Chyba při připojení databáze " + name + " " + e.what(), "0");
+            ui.showMessage(kApplicationTitle, "Chyba při připojení databáze " + name + "\r\n" + e.what());
+            return;
+        }
+        ctx_.progress.status(" Začátek instalace");
+        constraints_.NoCheckConstrainst();
+        VzoroveTabulky(true);
+        constraints_.CheckConstrainst();
+        ui.setCursor(Ui::Cursor::Default);
+    }
+}
+
+}  // namespace vz

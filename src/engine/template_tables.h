@@ -1,0 +1,46 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "db/result_set.h"
+
+namespace vz {
+
+struct Context;
+class ScriptRunner;
+class Credentials;
+class ConstraintSwitching;
+
+// The template tables ("vzorové tabulky"): tables whose content the install database supplies,
+// refilled from its R_ copies as `REI_UPDATETABLE` lists them, with the data version kept as
+// kind 4 of `T09Verze`.
+class TemplateTables {
+public:
+    TemplateTables(Context& ctx, ScriptRunner& scripts, Credentials& credentials, ConstraintSwitching& constraints)
+        : ctx_(ctx), scripts_(scripts), credentials_(credentials), constraints_(constraints) {}
+    TemplateTables(const TemplateTables&) = delete;
+    TemplateTables& operator=(const TemplateTables&) = delete;
+
+    // Refills the template tables of the database on `ADC_data`; then, unless `BezPoScript`,
+    // runs the "after" update scripts.
+    void VzoroveTabulky(bool BezPoScript);
+    // "Jen tabulky": the refill alone for every selected database.
+    void B_JenTabulkyClick();
+
+private:
+    // `ADS_UpdateTable`: read once and kept while the install connection stays the same.
+    db::ResultSet* updateTable();
+    // The writable columns of a customer table, joined by ","; false when it cannot be opened.
+    bool columnList(const std::string& table, std::string& columns);
+    void refreshRow(const db::ResultSet& row);
+    void ZmenaVerze(int kind, int version);
+
+    Context& ctx_;
+    ScriptRunner& scripts_;
+    Credentials& credentials_;
+    ConstraintSwitching& constraints_;
+    std::unique_ptr<db::ResultSet> ADS_UpdateTable_;
+    std::string readFrom_;
+};
+
+}  // namespace vz

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "fakes/test_app.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+namespace {
+
+using test::rows;
+
+std::vector<std::string> dataStatements(const test::FakeServer& server) {
+    std::vector<std::string> out;
+    for (const auto& b : server.batches())
+        if (b.database == "FIRMA" && !b.isQuery) out.push_back(b.sql);
+    return out;
+}
+
+db::ResultSet updateRows(const std::vector<std::vector<db::Value>>& data) {
+    return rows({"TABLENAME", "PORADI", "AKCE", "PODMINKA", "SKRIPT", "VERZE"}, data);
+}
+
+// A customer table with an identity column, which the copy must leave out.
+db::ResultSet customerTable() {
+    return db::ResultSet({{"ID", db::ColumnType::Integer, true}, {"KOD", db::ColumnType::Text, false},
+                          {"NAZEV", db::ColumnType::Text, false}},
+                         {});
+}
+
+struct TemplateTablesTest : ::testing::Test {
+    TemplateTablesTest() {
+        JenDoLogu = true;
+        t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
+        t.server.onQuery("select max(verze) from T09Verze where poradi =4", rows({"v"}, {{3}}));
+        for (const char* table : {"T_S", "T_I", "T_D", "T_X", "Rei_AktModuly", "T_OLD", "T_NEW"})
+            t.server.onQuery(std::string("select * from ") + table, customerTable());
+    }
+    test::TestApp t;
+};
+
+TEST_F(TemplateTablesTest, EachActionDeletesCopiesAndRunsItsScriptAsListed) {
+    t.server.onQuery("from REI_UPDATETABLE",
+                     updateRows({{"T_S", 1, "S", "", "", 0},
+                                 {"T_I", 2, "I", "", "update T_I set KOD = 1\r\nGO\r\n", 0},
+                                 {"T_D", 3, "D", "KOD > 5", "", 0},
+                                 {"T_X", 4, "X", "", "", 0},
+                                 {"Rei_AktModuly", 5, "A", "", "", 0},
+                                 {"T_OLD", 6, "A", "", "", 3},
+                                 {"T_MISSING", 7, "A", "", "", 0},
+                                 {"T_NEW", 8, "A", "", "", 5}}));
+    t.server.failWith("select * from T_MISSING", 208, "Invalid object name 'T_MISSING'.");
+    t.app->templateTables.VzoroveTabulky(true);
+
+    const std::vector<std::string> expected = {
+        "insert into T_I ( [KOD],[NAZEV]) \r\n select [KOD],[NAZEV] from [ZDATA_INSTALC]..R_T_I as T_I ",
+        "update T_I set KOD = 1\r\n",
+        "delete FROM T_D  where KOD > 5",
+        "delete FROM T_X ",
+        "insert into T_X ( [KOD],[NAZEV]) \r\n select [KOD],[NAZEV] from [ZDATA_INSTALC]..R_T_X as T_X ",
+        "delete FROM Rei_AktModuly ",
+        "insert into Rei_AktModuly ( [KOD],[NAZEV]) \r\n select [KOD],[NAZEV] from [ZDATA_INSTALC]..Rei_AktModuly as "
+        "Rei_AktModuly ",
+        "delete FROM T_NEW ",
+        "insert into T_NEW ( [KOD],[NAZEV]) \r\n select [KOD],[NAZEV] from [ZDATA_INSTALC]..R_T_NEW as T_NEW ",
+    };
+    auto sent = dataStatements(t.server);
+    ASSERT_EQ(sent.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.end() - 1), expected);
+    // The version reached (5, from T_NEW) is recorded as kind 4; no after scripts were asked for.
+    EXPECT_EQ(sent.back().rfind(" BEGIN TRAN \r\n delete from t09verze where poradi =4\r\n", 0), 0u);
+    EXPECT_NE(sent.back().find(" values( 5 , "), std::string::npos);
+    EXPECT_TRUE(t.logHas("Zjistil jsem cislo verze (pro tabulky-4)3"));
+    EXPECT_FALSE(t.logHas("Z-Script po"));
+    // Every row moves the bar, the skipped one too: 56 + k / 8 * 10 for k = 2 .. 9.
+    const auto& bar = t.ui->valueHistory["Prg"];
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.back(), 67);
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), 55), 1);   // after the one script
+}
+
+TEST_F(TemplateTablesTest, RowsAreReadOnceAndTheAfterScriptsFollowWhenAskedFor) {
+    t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_X", 1, "X", "", "", 0}}));
+    t.server.onQuery("select max(verze) from T09Verze where poradi =2", rows({"v"}, {{0}}));
+    t.server.onQuery("from Rei_UpdatePo", rows({"VERZE", "PORADI", "SQLDATABAZEVERZE", "SQLText", "ZMENAVERZE"}, {}));
+    t.app->templateTables.VzoroveTabulky(false);
+    t.app->templateTables.VzoroveTabulky(true);
+    EXPECT_EQ(t.server.countContaining("from REI_UPDATETABLE"), 1);
+    EXPECT_EQ(t.server.countContaining("delete FROM T_X "), 2);
+    EXPECT_EQ(t.server.countContaining("from Rei_UpdatePo"), 1);
+    EXPECT_TRUE(t.logHas("K-Script po"));
+}
+
+TEST_F(TemplateTablesTest, OnlyTablesRefillsEachSelectedDatabaseBetweenCheckingOffAndOn) {
+    t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_X", 1, "X", "", "", 0}}));
+    t.server.onQuery("select Name,xtype from sysobjects where (XTYPE = 'U')", rows({"Name", "xtype"}, {{"T_X", "U"}}));
+    t.ui->setItems("dxListBox", {"Nová databáze", "FIRMA", "DRUHA"});
+    t.ui->setSelected("dxListBox", 0, true);
+    t.ui->setSelected("dxListBox", 1, true);
+    t.app->templateTables.B_JenTabulkyClick();
+
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_EQ(t.ui->messages[0].text, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
+    EXPECT_EQ(t.app->state.FRei_databaze, "FIRMA");
+    EXPECT_EQ(t.server.countContaining("DRUHA"), 0);
+    EXPECT_EQ(t.server.countContaining("from Rei_UpdatePo"), 0);
+    const auto sent = dataStatements(t.server);
+    const auto at = [&](const std::string& fragment) {
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            if (sent[i].find(fragment) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_GE(at("nocheck constraint all"), 0);
+    EXPECT_LT(at("nocheck constraint all"), at("delete FROM T_X "));
+    EXPECT_LT(at("delete FROM T_X "), at(" check constraint all"));
+    EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
+}
+
+}  // namespace
+}  // namespace vz
