@@ -24,7 +24,8 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       connectedUsers(ctx),
       installDatabase(ctx, credentials, connectedUsers, pages),
       reinstallRun(ctx, {credentials, runLock, serverChecks, catalogue, compatibilityLevel, connectedUsers,
-                         installDatabase, backup, pages, constraintSwitching, tableReconciliation}) {
+                         installDatabase, backup, pages, constraintSwitching, tableReconciliation,
+                         templateTables, objects}) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);

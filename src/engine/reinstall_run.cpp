@@ -15,8 +15,10 @@
 #include "constraints/constraint_switching.h"
 #include "engine/install_catalogue.h"
 #include "engine/install_database.h"
+#include "engine/programmable_objects.h"
 #include "engine/run_lock.h"
 #include "engine/table_reconciliation.h"
+#include "engine/template_tables.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -117,7 +119,7 @@ bool ReinstallRun::VlastniInstalace() {
     ctx_.log._log(hyphens, "0");
     ctx_.log._log(versions, "0");
 
-    // Phase: removal of the programmable objects (`TvorbaVsechObjektu`) is called here.
+    p_.objects.TvorbaVsechObjektu();
     ctx_.progress.pozice(26);
 
     ctx_.progress.status(" Vypnutí constrainst");
@@ -128,8 +130,8 @@ bool ReinstallRun::VlastniInstalace() {
 
     ctx_.progress.status(" Kontrola tabulek");
     p_.tables.kontrolaTab();
-    // Phase: template tables and data updates (`VzoroveTabulky(false)`) are called here.
-    // Phase: creation of the programmable objects and the end of the database (`Nasazenivseho`).
+    p_.templates.VzoroveTabulky(false);
+    p_.objects.Nasazenivseho();
 
     ctx_.ui.setCursor(Ui::Cursor::Default);
     // Interactively, the application's service is installed here (`InstalujSluzbu`) when the

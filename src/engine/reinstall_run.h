@@ -15,6 +15,8 @@ class Backup;
 class Pages;
 class ConstraintSwitching;
 class TableReconciliation;
+class TemplateTables;
+class ProgrammableObjects;
 
 // The reinstallation run: the chosen (or configured) databases, the install database, the
 // connected users, and then each database in turn through the phases of the engine.
@@ -32,6 +34,8 @@ public:
         Pages& pages;
         ConstraintSwitching& constraints;
         TableReconciliation& tables;
+        TemplateTables& templates;
+        ProgrammableObjects& objects;
     };
 
     ReinstallRun(Context& ctx, Parts parts) : ctx_(ctx), p_(parts) {}
