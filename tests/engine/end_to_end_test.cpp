@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/startup.h"
 #include "fakes/test_app.h"
 #include "support/unit_vars.h"
 
@@ -88,6 +89,45 @@ TEST(EndToEnd, OneDatabaseFromTheObjectsToThePublicRights) {
     EXPECT_EQ(t.server.countContaining("delete from t09verze where poradi =4"), 1);
     EXPECT_EQ(t.ui->value("Prg"), 100);
     EXPECT_FALSE(t.app->state.FBylaChyba) << t.app->state.FBylaChybaText;
+}
+
+// The unattended reinstallation as a scheduler starts it: "/AUTO", the window activated, the
+// posted start logging in, listing, taking the lock, preparing the install database and running
+// the configured database through every phase until the window closes itself.
+TEST(EndToEnd, UnattendedReinstallationFromStartToTheClosedWindow) {
+    test::TestApp t(false);
+    t.writeIni("[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\nbackup=0\nBEZRESTORE=1\n"
+               "[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n");
+    scriptInstallAndCustomer(t.server);
+    t.server.onQuery("exec sp_helpdb", rows({"name"}, {{"master"}, {"ZDATA_INSTALC"}, {"FIRMA"}}));
+    for (const char* marker : {"[FIRMA]..C0000", "[FIRMA]..T20KFH", "[ZDATA_INSTALC]..REI_INSTALSCRIPT"})
+        t.server.onQuery(std::string("select object_ID('") + marker + "')", rows({"id"}, {{7}}));
+    t.server.onQuery("..sp_helpfile", rows({"name", "filename"}, {{"ZDATA", "C:\\DATA\\ZDATA_INSTALC.mdf"},
+                                                                   {"ZDATA_log", "C:\\DATA\\ZDATA_INSTALC.ldf"}}));
+    t.server.onQuery("select @@SPID", rows({"spid"}, {{55}}));
+    t.server.onQuery("SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{"15.0.2000.5"}}));
+    t.server.onQuery("from rei_aktmoduly", rows({"DATUMCOMPILACE"}, {{"2024050100"}}));
+
+    t.app->startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
+    t.app->startup.FormActivate();
+    ASSERT_EQ(t.ui->runPosted(), 1);
+
+    const auto lines = t.logLines();
+    const std::vector<std::string> phases = {
+        "Z-Rušení procedure,triger,view,function", "K-Rušení procedure,triger,view,function",
+        "Z-Vypnutí constrainst", "K-Vypnutí constrainst", "Z-Script po", "K-Script po", "Z-Instalace view",
+        "K-Instalace view", "Z-Instalace procedur", "K-Instalace procedur", "Z-Zapnutí a instalace constrainst",
+        "K-Zapnutí a instalace constrainst", "Konec instalace"};
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        ASSERT_GE(logIndex(lines, phases[i]), 0) << phases[i] << "\n" << t.logText();
+        if (i > 0) EXPECT_LT(logIndex(lines, phases[i - 1]), logIndex(lines, phases[i])) << phases[i];
+    }
+    EXPECT_TRUE(t.logHas("  Začátek instalace databáze FIRMA"));
+    EXPECT_EQ(t.ui->value("Prg"), 100);
+    EXPECT_TRUE(t.ui->closed);
+    EXPECT_FALSE(t.app->state.FBylaChyba) << t.app->state.FBylaChybaText;
+    EXPECT_FALSE(t.logHas("Tajne-heslo1"));
+    EXPECT_EQ(programExitStatus(t.app->state), 0);
 }
 
 }  // namespace
