@@ -4,6 +4,7 @@
 #include "app/progress.h"
 #include "app/run_state.h"
 #include "session/database_catalogue.h"
+#include "support/clock.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/ui_port.h"
@@ -20,17 +21,6 @@ std::string getFormatedDateTime(const std::tm& time) {
     return _setMinStrLen(std::to_string(time.tm_year + 1900), 4) + _setMinStrLen(std::to_string(time.tm_mon + 1), 2) +
            _setMinStrLen(std::to_string(time.tm_mday), 2) + "_" + _setMinStrLen(std::to_string(time.tm_hour), 2) +
            _setMinStrLen(std::to_string(time.tm_min), 2);
-}
-
-std::tm localTimeNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return local;
 }
 
 std::string Backup::backupFileName(std::string folder, const std::string& database) const {

@@ -37,7 +37,5 @@ private:
 std::string _setMinStrLen(const std::string& text, int length, char fill = '0');
 // "yyyymmdd_hhnn" of a local time.
 std::string getFormatedDateTime(const std::tm& time);
-// The current local time.
-std::tm localTimeNow();
 
 }  // namespace vz

@@ -17,6 +17,7 @@
 #include "session/server_checks.h"
 #include "support/config.h"
 #include "support/log.h"
+#include "support/text_encoding.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
 #include "platform/os.h"
@@ -49,24 +50,6 @@ long positionOf(const std::string& text, const std::string& what) {
     return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
     std::string out;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -85,20 +68,6 @@ std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
         appendUtf8(out, unit);
     }
     return out;
-}
-
-std::string fromSystemCodePage(const std::string& bytes) {
-#ifdef _WIN32
-    const int wide = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(wide), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), wide);
-    const int narrow = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(narrow), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
-    return out;
-#else
-    return bytes;
-#endif
 }
 
 }  // namespace

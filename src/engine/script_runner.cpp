@@ -9,6 +9,7 @@
 #include "app/context.h"
 #include "app/progress.h"
 #include "app/run_state.h"
+#include "support/clock.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -35,13 +36,7 @@ VersionedTable versionedTable(int kind) {
 
 // Today as the system counts dates: days since 30 December 1899.
 double today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = localTimeNow();
     using namespace std::chrono;
     const year_month_day date{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
                               day{static_cast<unsigned>(local.tm_mday)}};

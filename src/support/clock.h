@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <ctime>
 #include <functional>
 
 namespace vz {
@@ -15,5 +16,18 @@ inline Clock systemClock() {
 inline long long wholeSeconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     return std::chrono::duration_cast<std::chrono::seconds>(to - from).count();
 }
+
+// The local calendar time of a moment.
+inline std::tm localTime(std::time_t moment) {
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &moment);
+#else
+    localtime_r(&moment, &local);
+#endif
+    return local;
+}
+
+inline std::tm localTimeNow() { return localTime(std::time(nullptr)); }
 
 }  // namespace vz

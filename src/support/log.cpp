@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "support/clock.h"
 #include "support/config.h"
 #include "support/file_utils.h"
 #include "support/ui_port.h"
+#include "support/text_encoding.h"
 #include "support/unit_vars.h"
 
 #ifdef _WIN32
@@ -31,21 +33,6 @@ fs::path withSuffix(const fs::path& executable, const std::string& suffix) {
     return p.string() + suffix;
 }
 
-// The log is read by support staff with ordinary tools: it is in the system's code page.
-std::string toSystemCodePage(const std::string& utf8) {
-#ifdef _WIN32
-    const int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(wide), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), wide);
-    const int narrow = WideCharToMultiByte(CP_ACP, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(narrow), '\0');
-    WideCharToMultiByte(CP_ACP, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
-    return out;
-#else
-    return utf8;
-#endif
-}
-
 // Opens, appends one line and closes again: the file is never held between lines.
 bool appendLine(const fs::path& file, const std::string& bytes) {
 #ifdef _WIN32
@@ -63,20 +50,6 @@ bool appendLine(const fs::path& file, const std::string& bytes) {
 #endif
 }
 
-std::string fromSystemCodePage(const std::string& text) {
-#ifdef _WIN32
-    const int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(wide), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), w.data(), wide);
-    const int narrow = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(narrow), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
-    return out;
-#else
-    return text;
-#endif
-}
-
 }  // namespace
 
 Log::Log(fs::path executable) : executable_(std::move(executable)), mainFolder_(executable_.parent_path()) {}
@@ -89,13 +62,7 @@ std::string Log::composeLine(const std::string& text) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
+    const std::tm local = localTime(system_clock::to_time_t(now));
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%d.%d.%04d %02d.%02d.%02d.%03d ", local.tm_mday, local.tm_mon + 1,
                   local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
