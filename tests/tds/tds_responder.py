@@ -104,9 +104,9 @@ def plp(data):
 class ColumnType:
     """Type information and value encoder of one column."""
 
-    def __init__(self, spec):
-        t = spec["type"].lower().replace(" ", "")
-        self.flags = 0x0010 if spec.get("identity") else (0x0020 if spec.get("computed") else 0x0009)
+    def __init__(self, definition):
+        t = definition["type"].lower().replace(" ", "")
+        self.flags = 0x0010 if definition.get("identity") else (0x0020 if definition.get("computed") else 0x0009)
         m = re.fullmatch(r"(\w+)(?:\((\w+)(?:,(\d+))?\))?", t)
         base, size, scale = m.group(1), m.group(2), m.group(3)
         fixed = {"int": (0x26, 4), "bigint": (0x26, 8), "smallint": (0x26, 2), "tinyint": (0x26, 1), "bit": (0x68, 1),
