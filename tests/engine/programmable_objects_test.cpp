@@ -9,13 +9,6 @@ namespace {
 
 using test::rows;
 
-std::vector<std::string> dataStatements(const test::FakeServer& server) {
-    std::vector<std::string> out;
-    for (const auto& b : server.batches())
-        if (b.database == "FIRMA" && !b.isQuery) out.push_back(b.sql);
-    return out;
-}
-
 // Position of the first log line equal to `line`; -1 when absent.
 int logIndex(const test::TestApp& t, const std::string& line) {
     const auto lines = t.logLines();
@@ -52,7 +45,7 @@ TEST_F(ProgrammableObjectsTest, DropsFunctionsViewsProceduresTriggersAndKeepsThe
 
     t.app->objects.TvorbaVsechObjektu();
 
-    const auto sent = dataStatements(t.server);
+    const auto sent = t.server.statementsOn("FIRMA");
     std::vector<std::string> drops;
     for (const auto& s : sent)
         if (s.rfind("if Object_ID(", 0) == 0) drops.push_back(s);
@@ -118,7 +111,7 @@ TEST_F(ProgrammableObjectsTest, DeploysEveryPhaseInOrderWithSilencedCustomerActi
         ASSERT_GE(logIndex(t, phases[i]), 0) << phases[i];
         if (i > 0) EXPECT_LT(logIndex(t, phases[i - 1]), logIndex(t, phases[i])) << phases[i];
     }
-    const auto sent = dataStatements(t.server);
+    const auto sent = t.server.statementsOn("FIRMA");
     const auto at = [&](const std::string& fragment) {
         for (std::size_t i = 0; i < sent.size(); ++i)
             if (sent[i].find(fragment) != std::string::npos) return static_cast<int>(i);

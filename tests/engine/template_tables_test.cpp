@@ -8,13 +8,6 @@ namespace {
 
 using test::rows;
 
-std::vector<std::string> dataStatements(const test::FakeServer& server) {
-    std::vector<std::string> out;
-    for (const auto& b : server.batches())
-        if (b.database == "FIRMA" && !b.isQuery) out.push_back(b.sql);
-    return out;
-}
-
 db::ResultSet updateRows(const std::vector<std::vector<db::Value>>& data) {
     return rows({"TABLENAME", "PORADI", "AKCE", "PODMINKA", "SKRIPT", "VERZE"}, data);
 }
@@ -62,7 +55,7 @@ TEST_F(TemplateTablesTest, EachActionDeletesCopiesAndRunsItsScriptAsListed) {
         "delete FROM T_NEW ",
         "insert into T_NEW ( [KOD],[NAZEV]) \r\n select [KOD],[NAZEV] from [ZDATA_INSTALC]..R_T_NEW as T_NEW ",
     };
-    auto sent = dataStatements(t.server);
+    auto sent = t.server.statementsOn("FIRMA");
     ASSERT_EQ(sent.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.end() - 1), expected);
     // The version reached (5, from T_NEW) is recorded as kind 4; no after scripts were asked for.
@@ -102,7 +95,7 @@ TEST_F(TemplateTablesTest, OnlyTablesRefillsEachSelectedDatabaseBetweenCheckingO
     EXPECT_EQ(t.app->state.FRei_databaze, "FIRMA");
     EXPECT_EQ(t.server.countContaining("DRUHA"), 0);
     EXPECT_EQ(t.server.countContaining("from Rei_UpdatePo"), 0);
-    const auto sent = dataStatements(t.server);
+    const auto sent = t.server.statementsOn("FIRMA");
     const auto at = [&](const std::string& fragment) {
         for (std::size_t i = 0; i < sent.size(); ++i)
             if (sent[i].find(fragment) != std::string::npos) return static_cast<int>(i);

@@ -224,6 +224,13 @@ std::vector<std::string> FakeServer::sqlContaining(const std::string& fragment) 
     return out;
 }
 
+std::vector<std::string> FakeServer::statementsOn(const std::string& database) const {
+    std::vector<std::string> out;
+    for (const auto& b : batches())
+        if (b.database == database && !b.isQuery) out.push_back(b.sql);
+    return out;
+}
+
 int FakeServer::countContaining(const std::string& fragment) const {
     return static_cast<int>(sqlContaining(fragment).size());
 }

@@ -61,6 +61,7 @@ public:
     std::vector<std::string> sql() const;                        // all batch texts in order
     std::vector<std::string> sqlContaining(const std::string& fragment) const;
     int countContaining(const std::string& fragment) const;
+    std::vector<std::string> statementsOn(const std::string& database) const;   // executed, not queried
     int openedConnections() const;
     std::vector<int> releasedConnections() const;                // serial numbers, in the order released
     std::vector<std::string> transactionEvents() const;          // "begin", "commit", "rollback" per connection
