@@ -6,6 +6,18 @@
 
 namespace vz {
 
+std::string statementFailureText(const std::string& statement) {
+    try {
+        throw;
+    } catch (const db::DataAccessError& e) {
+        return "Chyba u SQL prikazu " + statementLines(statement) + " / " + e.what();
+    } catch (const db::ProviderError& e) {
+        return "Neznama chyba u SQL prikazu " + statementLines(statement) + "/" + e.what();
+    } catch (...) {
+        return "Neznama chyba u SQL prikazu " + statementLines(statement) + "/";
+    }
+}
+
 void StatementRunner::onUi(const std::function<void()>& call) { calls_.invoke(call); }
 
 bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::string& Sqltext) {
@@ -25,12 +37,8 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     std::string failure;
     try {
         Database.execute(Sqltext);
-    } catch (const db::DataAccessError& e) {
-        failure = "Chyba u SQL prikazu " + statementLines(shownText) + " / " + e.what();
-    } catch (const db::ProviderError& e) {
-        failure = "Neznama chyba u SQL prikazu " + statementLines(shownText) + "/" + e.what();
     } catch (...) {
-        failure = "Neznama chyba u SQL prikazu " + statementLines(shownText) + "/";
+        failure = statementFailureText(shownText);
     }
     if (!failure.empty()) {
         onUi([&] {

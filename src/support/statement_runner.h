@@ -8,6 +8,10 @@
 namespace vz {
 
 class Log;
+
+// The report text of a failed statement, by the kind of the failure being handled: the
+// data-access layer's, the provider's or server's, or anything else. Call it in a catch block.
+std::string statementFailureText(const std::string& statement);
 class UiCallQueue;
 
 // `_updateSqlWorkI`: the one operation through which the engine runs a statement for its

@@ -73,12 +73,8 @@ std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const 
         try {
             SpustVlakno(adc, S1, shownText);
             return;
-        } catch (const db::DataAccessError& e) {
-            text = "Chyba u SQL prikazu " + statementLines(shownText) + " / " + e.what();
-        } catch (const db::ProviderError& e) {
-            text = "Neznama chyba u SQL prikazu " + statementLines(shownText) + "/" + e.what();
         } catch (...) {
-            text = "Neznama chyba u SQL prikazu " + statementLines(shownText) + "/";
+            text = statementFailureText(shownText);
         }
         try {
             ctx_.calls.invoke([&] { ctx_.progress._error("Chyba u SQL prikazu", text, true); });
