@@ -9,6 +9,7 @@
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/ui_port.h"
+#include "support/text_utils.h"
 
 namespace vz {
 
@@ -19,17 +20,6 @@ constexpr const char* kGrid = "DBG_WHO2";
 constexpr const char* kColumns[] = {"ProgramName", "HostName", "Login", "SPID"};
 constexpr int kHostName = 1;
 constexpr int kSpid = 3;
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 }  // namespace
 
@@ -48,11 +38,11 @@ bool ConnectedUsers::existPripojeniUzivatele(const std::string& databaseName) {
     auto sessions = ctx_.sql._SQLOpen(master, "exec sp_who2");
     bool found = false;
     if (sessions) {
-        const std::string wanted = upper(databaseName);
+        const std::string wanted = upperAscii(databaseName);
         for (sessions->first(); !sessions->eof() && !found; sessions->next()) {
             const auto spid = sessionNumber(sessions->field("spid").asString());
             if (!spid || *spid < 50) continue;
-            if (upper(sessions->field("dbname").asString()) == wanted && *spid != own) found = true;
+            if (upperAscii(sessions->field("dbname").asString()) == wanted && *spid != own) found = true;
         }
     }
     Nuluj(sessions);
@@ -115,14 +105,14 @@ void ConnectedUsers::ADP_SP_who2AfterOpen() {
     Trace trace(ctx_.log, "TFrm_srvMain.ADP_SP_who2AfterOpen");
     filterText_ = VratF();
     filterNames_.clear();
-    for (const auto& name : ctx_.ui.items("dx_seznam")) filterNames_.push_back(upper(name));
+    for (const auto& name : ctx_.ui.items("dx_seznam")) filterNames_.push_back(upperAscii(name));
     if (ADP_SP_who2) {
         const int dbname = ADP_SP_who2->fieldIndex("dbname");
         // The list's filter compares text without regard to case; no names: every session.
         ADP_SP_who2->setFilter([this, dbname](const db::ResultSet&, const db::ResultSet::Row& row) {
             if (filterNames_.empty()) return true;
             if (dbname < 0) return false;
-            const std::string name = upper(row[dbname].asString());
+            const std::string name = upperAscii(row[dbname].asString());
             return std::find(filterNames_.begin(), filterNames_.end(), name) != filterNames_.end();
         });
     }

@@ -20,6 +20,7 @@
 #include "support/text_encoding.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
+#include "support/text_utils.h"
 #include "platform/os.h"
 
 #ifdef _WIN32
@@ -31,11 +32,6 @@ namespace vz {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 // Copy(text, from, count) with 1-based positions; out-of-range parts are simply shorter.
 std::string copyOf(const std::string& text, long from1, long count) {
@@ -75,7 +71,7 @@ std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
 RunMode runModeOf(const std::vector<std::string>& parameters) {
     RunMode mode;
     if (parameters.empty()) return mode;
-    const std::string first = upper(parameters[0]);
+    const std::string first = upperAscii(parameters[0]);
     mode.autoStart = first == "/AUTO";
     mode.zemoStart = first == "/ZEMOSTART";
     mode.sluzbaStart = first == "/SLUZBASTART";
@@ -92,7 +88,7 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
     for (const auto& line : lines) t += line + "\r\n";
     const long p = positionOf(t, "v:");
     if (p == 0) return {};
-    const std::string suffix = upper(databazeInstal).find("SEMINAR") != std::string::npos ? " S" : " V";
+    const std::string suffix = upperAscii(databazeInstal).find("SEMINAR") != std::string::npos ? " S" : " V";
     const long q = positionOf(t, "; ");
     const std::string r = copyOf(t, q + 2, static_cast<long>(t.size()));
     const long s = positionOf(t, ";");

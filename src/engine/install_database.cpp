@@ -14,16 +14,11 @@
 #include "support/sql_helpers.h"
 #include "support/ui_port.h"
 #include "support/kw_lib.h"
+#include "support/text_utils.h"
 
 namespace vz {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 bool isBlank(const std::string& text) { return trimmed(text).empty(); }
 

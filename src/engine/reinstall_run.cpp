@@ -26,15 +26,11 @@
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/ui_port.h"
+#include "support/text_utils.h"
 
 namespace vz {
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 // Title of the start page, written at the head of every database in the log.
 constexpr const char* kStartPageTitle = "ZEMO - Instalace a reinstalace databáze 2024.2";
@@ -216,7 +212,7 @@ void ReinstallRun::prepareRun() {
         } else {
             // The configured database, whatever the operator selected.
             for (const auto& name : listed)
-                if (upper(name) == upper(s.FRei_databaze)) chosen.push_back(name);
+                if (upperAscii(name) == upperAscii(s.FRei_databaze)) chosen.push_back(name);
         }
         ctx_.ui.setItems("dx_seznam", chosen);
     }
@@ -224,7 +220,7 @@ void ReinstallRun::prepareRun() {
     for (const auto& name : chosen) p_.level.enableReadCommittedSnapshot(name);
     bool usersConnected = false;
     for (const auto& name : chosen)
-        if (p_.users.existPripojeniUzivatele(upper(name))) usersConnected = true;
+        if (p_.users.existPripojeniUzivatele(upperAscii(name))) usersConnected = true;
 
     if (!s.FZemoStart && !s.FSluzbaStart && !p_.installDatabase.ObnovaDat()) {
         s.noteFailure(ExitInstallDatabaseFailed);

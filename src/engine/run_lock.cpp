@@ -12,6 +12,7 @@
 #include "support/statement_runner.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
+#include "support/text_utils.h"
 
 namespace vz {
 
@@ -42,12 +43,6 @@ public:
 private:
     bool saved_;
 };
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The progress as text: the money value without the trailing zeros of its fraction.
 std::string percentText(const std::string& money) {

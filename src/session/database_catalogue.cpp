@@ -19,21 +19,11 @@
 #include "support/sql_helpers.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
+#include "support/text_utils.h"
 
 namespace vz {
 
 namespace {
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // A database name as one folder name: characters that would lead the path elsewhere (folder
 // separators, drive colons) or that no folder name may hold become "_".
@@ -93,7 +83,7 @@ void DatabaseCatalogue::B_InstalClick() {
     const std::string officeNetwork = config::officeNetwork();
     const std::string officeServer = config::officeServer();
     if (!officeNetwork.empty() && !officeServer.empty() &&
-        ctx_.kwlib._LocalIP().find(officeNetwork) != std::string::npos && upper(s.FServer) == upper(officeServer))
+        ctx_.kwlib._LocalIP().find(officeNetwork) != std::string::npos && upperAscii(s.FServer) == upperAscii(officeServer))
         s.FNeSluzbaini = true;
 
     if (runLock_.KontrolaInstalace()) {
@@ -247,7 +237,7 @@ void DatabaseCatalogue::showService(const DBZemo& rec) {
         // A service can be removed only on the computer it runs on.
         ui.setText("B_InstalSluzby", "Odinstalovat službu");
         ui.setEnabled("B_InstalSluzby",
-                      upper(trimmed(rec.HostnameSluzba)) == upper(trimmed(ui.text("L_NazevPocitace"))));
+                      upperAscii(trimmed(rec.HostnameSluzba)) == upperAscii(trimmed(ui.text("L_NazevPocitace"))));
     } else {
         ui.setText("B_InstalSluzby", "Instalace služby");
     }

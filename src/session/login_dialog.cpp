@@ -11,24 +11,13 @@
 #include "support/config.h"
 #include "support/log.h"
 #include "support/ui_port.h"
+#include "support/text_utils.h"
 
 namespace vz {
 
 namespace {
 
 const char* const kCaption = kApplicationTitle;
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 }  // namespace
 
@@ -168,7 +157,7 @@ void LoginDialog::prihlaseni() {
 bool LoginDialog::FormClose() {
     Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.FormClose");
     const std::string code = config::adminCode();
-    if (!code.empty() && upper(fields.password) == upper(code)) ctx_.ui.showMessage(kCaption, "Správné heslo správce");
+    if (!code.empty() && upperAscii(fields.password) == upperAscii(code)) ctx_.ui.showMessage(kCaption, "Správné heslo správce");
     return FPrihlaseni;
 }
 

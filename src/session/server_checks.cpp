@@ -20,11 +20,6 @@ namespace vz {
 
 namespace {
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A whole decimal number (optional sign), as the version parts are read; 0 otherwise.
@@ -62,11 +57,11 @@ std::vector<std::string> currentSqlServerDrivers() {
 bool isCurrentSqlServerDriver(const std::string& driver) {
     const auto current = currentSqlServerDrivers();
     return std::any_of(current.begin(), current.end(),
-                       [&](const std::string& name) { return upper(name) == upper(driver); });
+                       [&](const std::string& name) { return upperAscii(name) == upperAscii(driver); });
 }
 
 bool isSqlServerDriver(const std::string& driver) {
-    const std::string name = upper(driver);
+    const std::string name = upperAscii(driver);
     return isCurrentSqlServerDriver(driver) || name == "FREETDS" || contains(name, "SQL SERVER") ||
            contains(name, "SQL NATIVE CLIENT");
 }
@@ -93,9 +88,9 @@ void ServerChecks::checkDriver() {
 
     // An older SQL Server driver still connects; with none at all every login would fail, so
     // start-up says so now. A driver named in the configuration counts when it is installed.
-    const std::string configured = upper(config::odbcDriver());
+    const std::string configured = upperAscii(config::odbcDriver());
     const bool anyDriver = std::any_of(drivers.begin(), drivers.end(), [&](const std::string& driver) {
-        return isSqlServerDriver(driver) || (!configured.empty() && upper(driver) == configured);
+        return isSqlServerDriver(driver) || (!configured.empty() && upperAscii(driver) == configured);
     });
     if (!anyDriver) throw DriverMissingError(kNoDriverText);
 }

@@ -7,13 +7,6 @@
 namespace vz {
 namespace {
 
-// Plain ASCII upper-casing: letters with diacritics must match exactly.
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // Civil date of a day number counted from 30 December 1899.
 struct CivilDate {
     int year, month, day;
@@ -35,6 +28,18 @@ CivilDate civilFromSerial(long long serial) {
 }
 
 }  // namespace
+
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
 
 std::string _ReplaceText(const std::string& text, const std::string& pattern, const std::string& replacement,
                          const std::string& options) {

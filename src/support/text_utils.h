@@ -4,6 +4,12 @@
 
 namespace vz {
 
+// Plain ASCII upper-casing: letters with diacritics stay as they are.
+std::string upperAscii(std::string s);
+
+// The text without blanks, tabs and line ends at either end.
+std::string trimmed(const std::string& text);
+
 // Every occurrence of `pattern` in `text` replaced by `replacement`, from the left, without
 // overlaps and without searching the replacement again. Options containing "U" (any case)
 // search without regard to ASCII letter case; the text between occurrences keeps its case.
