@@ -33,7 +33,7 @@ double runScript(vz::test::TdsResponder& responder, bool bezVlakna, const std::s
     vz::test::TempDir dir;
     vz::SouborIni = (dir / "vurazavur.ini").string();
     vz::JenDoLogu = true;
-    vz::db::OdbcConnectionFactory factory;
+    vz::db::OdbcConnectionFactory factory(vz::odbcOptionsFromConfiguration);
     vz::test::ScriptedUi ui;
     vz::test::FakeOs os;
     vz::Installer app(dir / "vurazavur", ui, os, factory);

@@ -14,13 +14,13 @@
 
 #include "app/installer.h"
 #include "db/odbc_connection.h"
+#include "engine/worker_pool.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
 #include "fakes/scripted_ui.h"
 #include "fakes/tds_responder.h"
 #include "fakes/temp_dir.h"
 #include "support/unit_vars.h"
-#include "support/worker_pool.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ int main() {
     {
         vz::test::TdsResponder responder;
         responder.on("held", {}, kHold);
-        vz::db::OdbcConnectionFactory odbc;
+        vz::db::OdbcConnectionFactory odbc(vz::odbcOptionsFromConfiguration);
         const std::string cs = responder.connectionString("sa", "heslo", "FIRMA");
         const Figures workers = run(odbc, cs, false);
         const Figures inline_ = run(odbc, cs, true);

@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8("Instalace databáze"));
 
     auto os = vz::createPlatformOs();
-    vz::db::OdbcConnectionFactory connections;
+    vz::db::OdbcConnectionFactory connections(vz::odbcOptionsFromConfiguration);
     vz::ui::MainWindow window;
     const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
     vz::Installer installer(executable, window, *os, connections);

@@ -1,9 +1,9 @@
 #include "admin/backup.h"
 
-#include "app/context.h"
-#include "app/progress.h"
-#include "app/run_state.h"
-#include "session/database_catalogue.h"
+#include "run/context.h"
+#include "run/database_list.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -47,7 +47,6 @@ bool Backup::BackupDatabaze() {
     // No answer from the procedure is no proof of a backup: the run must stop.
     if (!result || result->eof() || result->field("NAVRAT").asInt() != 0) {
         const std::string reason = result && !result->eof() ? result->field("TextovaChyba").asString() : std::string();
-        s.noteFailure(ExitBackupFailed);
         ctx_.ui.setCursor(Ui::Cursor::Default);
         ctx_.ui.showMessage(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
         ctx_.log._log(reason, "0");
@@ -63,9 +62,9 @@ void Backup::Ch_backupPropertiesEditValueChanged() {
     Trace trace(ctx_.log, "TFrm_srvMain.Ch_backupPropertiesEditValueChanged");
     // While the list loads a database's values into the panel, the change is not the operator's.
     if (ctx_.state.FJeVyber) return;
-    DBZemo rec = catalogue_.AktualniDB();
+    DBZemo rec = databases_.AktualniDB();
     rec.Archivace = ctx_.ui.isChecked("Ch_backup");
-    catalogue_.ZapisDBAkt(rec);
+    databases_.ZapisDBAkt(rec);
 }
 
 }  // namespace vz

@@ -6,13 +6,13 @@
 namespace vz {
 
 struct Context;
-class DatabaseCatalogue;
+class DatabaseList;
 
 // The backup of the database under reinstallation, made by the install database's procedure
 // `IP99_BackupR` into the folder that the customer database configures.
 class Backup {
 public:
-    Backup(Context& ctx, DatabaseCatalogue& catalogue) : ctx_(ctx), catalogue_(catalogue) {}
+    Backup(Context& ctx, DatabaseList& databases) : ctx_(ctx), databases_(databases) {}
     Backup(const Backup&) = delete;
     Backup& operator=(const Backup&) = delete;
 
@@ -29,7 +29,7 @@ public:
 
 private:
     Context& ctx_;
-    DatabaseCatalogue& catalogue_;
+    DatabaseList& databases_;
     std::function<std::tm()> now_;
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/context.h"
-#include "app/run_state.h"
+#include "run/context.h"
+#include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/context.h"
-#include "app/run_state.h"
 #include "platform/os.h"
+#include "run/context.h"
+#include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
-#include "support/ui_port.h"
 #include "support/text_utils.h"
+#include "support/ui_port.h"
 
 namespace vz {
 

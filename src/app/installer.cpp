@@ -1,9 +1,13 @@
 #include "app/installer.h"
 
 #include "db/connection.h"
+#include "db/odbc_connection.h"
 #include "session/login_dialog.h"
+#include "support/config.h"
 
 namespace vz {
+
+db::OdbcOptions odbcOptionsFromConfiguration() { return {config::odbcDriver(), config::encryptionOff()}; }
 
 Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
     : log(executable),
@@ -16,16 +20,17 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       compatibilityLevel(ctx),
       serverChecks(ctx),
       runLock(ctx),
-      catalogue(ctx, credentials, runLock, serverChecks, compatibilityLevel),
-      backup(ctx, catalogue),
+      databases(ctx),
+      catalogue(ctx, databases, credentials, runLock, serverChecks, compatibilityLevel),
+      backup(ctx, databases),
       scripts(ctx, compatibilityLevel),
       pages(ctx, credentials, runLock),
       startup(ctx, executable, credentials, pages, serverChecks, catalogue),
       connectedUsers(ctx),
-      installDatabase(ctx, credentials, connectedUsers, pages),
-      reinstallRun(ctx, {credentials, runLock, serverChecks, catalogue, compatibilityLevel, connectedUsers,
-                         installDatabase, backup, pages, constraintSwitching, tableReconciliation,
-                         templateTables, objects}) {
+      installDatabase(ctx, credentials, connectedUsers),
+      reinstallRun(ctx, {credentials, databases, compatibilityLevel, connectedUsers, installDatabase, backup,
+                         constraintSwitching, tableReconciliation, templateTables, objects}),
+      workflow(ctx, reinstallRun, runLock, serverChecks, connectedUsers, pages) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -35,8 +40,8 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
     compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
-    pages.setReinstallation([this] { reinstallRun.B_reinstalaceClick(); });
-    startup.setReinstallation([this] { reinstallRun.B_UpravaClick(); });
+    pages.setReinstallation([this] { workflow.B_reinstalaceClick(); });
+    startup.setReinstallation([this] { workflow.B_UpravaClick(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);

@@ -4,24 +4,26 @@
 #include "admin/backup.h"
 #include "admin/compatibility_level.h"
 #include "admin/connected_users.h"
-#include "app/context.h"
+#include "admin/run_lock.h"
+#include "app/database_catalogue.h"
 #include "app/pages.h"
-#include "app/progress.h"
-#include "app/run_state.h"
+#include "app/reinstall_workflow.h"
 #include "app/startup.h"
 #include "constraints/column_indexes.h"
 #include "constraints/constraint_catalogue.h"
 #include "constraints/constraint_switching.h"
 #include "engine/column_definitions.h"
 #include "engine/install_database.h"
-#include "engine/reinstall_run.h"
 #include "engine/programmable_objects.h"
-#include "engine/run_lock.h"
+#include "engine/reinstall_run.h"
 #include "engine/script_runner.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
+#include "run/context.h"
+#include "run/database_list.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "session/credentials.h"
-#include "session/database_catalogue.h"
 #include "session/server_checks.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
@@ -33,6 +35,11 @@ namespace vz {
 
 class Ui;
 class Os;
+namespace db { struct OdbcOptions; }
+
+// The connections' driver and encryption as the configuration sets them (section SQL, keys
+// ODBCDRIVER and ENCRYPT).
+db::OdbcOptions odbcOptionsFromConfiguration();
 
 // The composition root: owns the run state and every subsystem, builds and wires them in
 // dependency order. The window (or a test) supplies the Ui, the Os and the connection kind.
@@ -56,6 +63,7 @@ public:
     CompatibilityLevel compatibilityLevel;
     ServerChecks serverChecks;
     RunLock runLock;
+    DatabaseList databases;
     DatabaseCatalogue catalogue;
     Backup backup;
     ScriptRunner scripts;
@@ -72,6 +80,7 @@ public:
     ConnectedUsers connectedUsers;
     InstallDatabase installDatabase;
     ReinstallRun reinstallRun;
+    ReinstallWorkflow workflow;
 };
 
 }  // namespace vz

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "app/context.h"
-#include "app/run_state.h"
-#include "engine/run_lock.h"
+#include "admin/run_lock.h"
+#include "run/context.h"
+#include "run/run_state.h"
 #include "session/credentials.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"

@@ -8,25 +8,21 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/context.h"
+#include "app/database_catalogue.h"
 #include "app/pages.h"
-#include "app/progress.h"
-#include "app/run_state.h"
+#include "platform/os.h"
+#include "run/context.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "session/credentials.h"
-#include "session/database_catalogue.h"
 #include "session/server_checks.h"
 #include "support/config.h"
+#include "support/file_utils.h"
 #include "support/log.h"
 #include "support/text_encoding.h"
+#include "support/text_utils.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
-#include "support/text_utils.h"
-#include "platform/os.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#include <winnetwk.h>
-#endif
 
 namespace vz {
 namespace fs = std::filesystem;
@@ -44,26 +40,6 @@ std::string copyOf(const std::string& text, long from1, long count) {
 long positionOf(const std::string& text, const std::string& what) {
     const auto at = text.find(what);
     return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
-}
-
-std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        char32_t unit = bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
-            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
-            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
-            const char32_t low = bigEndian ? (c0 << 8 | c1) : (c1 << 8 | c0);
-            if (low >= 0xDC00 && low < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        appendUtf8(out, unit);
-    }
-    return out;
 }
 
 }  // namespace
@@ -96,36 +72,6 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
     const std::string d = r + " " + suffix;
     return v + " " + copyOf(d, 7, 2) + "." + copyOf(d, 5, 2) + "." + copyOf(d, 1, 4) + " " + copyOf(d, 9, 2) + ":" +
            copyOf(d, 11, 2) + suffix;
-}
-
-std::optional<std::vector<std::string>> readTextLines(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
-        text = bytes.substr(3);
-    else if (bytes.rfind("\xFF\xFE", 0) == 0)
-        text = utf16ToUtf8(bytes.substr(2), false);
-    else if (bytes.rfind("\xFE\xFF", 0) == 0)
-        text = utf16ToUtf8(bytes.substr(2), true);
-    else
-        text = fromSystemCodePage(bytes);
-
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
 }
 
 Startup::Startup(Context& ctx, fs::path executable, Credentials& credentials, Pages& pages,
@@ -286,19 +232,9 @@ void Startup::prepareWorkFolder() {
 void Startup::enterProgramFolder(bool networkForm) {
     std::error_code ec;
     fs::path folder = programFolder();
-#ifdef _WIN32
     // Relative names must keep working for programs started later under another logon,
     // which do not see this session's mapped drives.
-    if (networkForm) {
-        std::wstring local = folder.wstring();
-        DWORD size = 1024;
-        std::vector<char> buffer(size);
-        if (WNetGetUniversalNameW(local.c_str(), UNIVERSAL_NAME_INFO_LEVEL, buffer.data(), &size) == NO_ERROR)
-            folder = reinterpret_cast<UNIVERSAL_NAME_INFOW*>(buffer.data())->lpUniversalName;
-    }
-#else
-    (void)networkForm;
-#endif
+    if (networkForm) folder = pathFromUtf8(ctx_.os.universalName(utf8Of(folder)));
     fs::current_path(folder, ec);
 }
 

@@ -1,10 +1,10 @@
 #include "constraints/column_indexes.h"
 
-#include "app/run_state.h"
 #include "constraints/command_timeout.h"
 #include "constraints/index_selection.h"
-#include "support/name_compare.h"
+#include "run/run_state.h"
 #include "support/log.h"
+#include "support/name_compare.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 

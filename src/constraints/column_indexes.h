@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/context.h"
+#include "run/context.h"
 
 namespace vz {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/context.h"
 #include "db/result_set.h"
+#include "run/context.h"
 
 namespace vz {
 

@@ -1,8 +1,8 @@
 #include "constraints/constraint_switching.h"
 
-#include "app/run_state.h"
 #include "constraints/column_indexes.h"
 #include "constraints/constraint_catalogue.h"
+#include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"

@@ -4,7 +4,6 @@
 #include "db/odbc_drivers.h"
 #include "db/odbc_result_reader.h"
 #include "db/odbc_text.h"
-#include "support/config.h"
 
 namespace vz::db {
 
@@ -33,10 +32,11 @@ void OdbcConnection::doOpen() {
     odbc::Handle connection(SQL_HANDLE_DBC, environment.get());
     SQLSetConnectAttrW(connection.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
 
-    const std::string driver = chooseOdbcDriver(config::odbcDriver(), installedOdbcDrivers());
+    const OdbcOptions options = options_ ? options_() : OdbcOptions{};
+    const std::string driver = chooseOdbcDriver(options.driver, installedOdbcDrivers());
     std::u16string text;
     try {
-        text = odbc::toUtf16(toOdbcConnectionString(connectionString(), driver, config::encryptionOff()));
+        text = odbc::toUtf16(toOdbcConnectionString(connectionString(), driver, options.encryptionOff));
     } catch (const ProviderError& e) {
         errors_ = e.errors();
         throw;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -7,12 +8,20 @@
 
 namespace vz::db {
 
-// A SQL Server connection through the ODBC wide-character API. The driver is the configured
-// one (section SQL, key ODBCDRIVER) or the best installed SQL Server driver; the connection
-// keeps the driver's default application name.
+// How a connection reaches the driver; the caller fills it (from the configuration).
+struct OdbcOptions {
+    std::string driver;          // registered driver name; empty: the best installed SQL Server driver
+    bool encryptionOff = false;  // transport encryption switched off
+};
+// Asked at every open, so that a changed configuration takes effect on the next connection.
+using OdbcOptionsSource = std::function<OdbcOptions()>;
+
+// A SQL Server connection through the ODBC wide-character API. The driver is the one the
+// options name or the best installed SQL Server driver; the connection keeps the driver's
+// default application name.
 class OdbcConnection : public Connection {
 public:
-    OdbcConnection() = default;
+    explicit OdbcConnection(OdbcOptionsSource options = {}) : options_(std::move(options)) {}
     ~OdbcConnection() override;
 
     void close() override;
@@ -41,6 +50,7 @@ private:
     void check(SQLRETURN rc, const odbc::Handle& handle, const char* what);
     std::string info(SQLUSMALLINT type) const;
 
+    OdbcOptionsSource options_;
     odbc::Handle environment_;   // declared first: freed after the connection handle
     odbc::Handle connection_;
     bool connected_ = false;
@@ -49,7 +59,11 @@ private:
 
 class OdbcConnectionFactory : public ConnectionFactory {
 public:
-    std::unique_ptr<Connection> create() override { return std::make_unique<OdbcConnection>(); }
+    explicit OdbcConnectionFactory(OdbcOptionsSource options = {}) : options_(std::move(options)) {}
+    std::unique_ptr<Connection> create() override { return std::make_unique<OdbcConnection>(options_); }
+
+private:
+    OdbcOptionsSource options_;
 };
 
 }  // namespace vz::db

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "support/log.h"
 #include "support/name_compare.h"
 #include "support/sql_helpers.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "app/context.h"
 #include "engine/column_catalogue.h"
+#include "run/context.h"
 
 namespace vz {
 

@@ -3,18 +3,17 @@
 #include <filesystem>
 
 #include "admin/connected_users.h"
-#include "app/context.h"
-#include "app/pages.h"
-#include "app/progress.h"
-#include "app/run_state.h"
 #include "engine/install_catalogue.h"
+#include "run/context.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "session/credentials.h"
 #include "support/config.h"
+#include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
-#include "support/ui_port.h"
-#include "support/kw_lib.h"
 #include "support/text_utils.h"
+#include "support/ui_port.h"
 
 namespace vz {
 
@@ -90,10 +89,10 @@ void InstallDatabase::disconnectSessions() {
     Nuluj(sessions);
 }
 
-bool InstallDatabase::ObnovaDat() {
+Outcome InstallDatabase::ObnovaDat() {
     Trace trace(ctx_.log, "TFrm_srvMain.ObnovaDat");
     RunState& s = ctx_.state;
-    if (s.FObnovainstal) return true;
+    if (s.FObnovainstal) return Outcome::done();
     db::Connection& master = *s.ADC_master;
     ctx_.progress.status("Obnova databáze");
 
@@ -104,7 +103,7 @@ bool InstallDatabase::ObnovaDat() {
             s.FNAZEVINSTAL = found;
         } else if (!createInstallDatabase(*databases)) {
             Nuluj(databases);
-            return false;
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
         }
     } else {
         // No listing: nothing is known to stand in the way of the install database.
@@ -120,7 +119,7 @@ bool InstallDatabase::ObnovaDat() {
         if (!files || files->fieldIndex("filename") < 0) {
             Nuluj(files);
             ctx_.ui.showMessage(kApplicationTitle, "Systémová chyba.Zkontrolujte databáze na MSSQL");
-            return false;
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
         }
         if (!files->eof()) {
             file1 = trimmed(files->field("filename").asString());
@@ -142,9 +141,7 @@ bool InstallDatabase::ObnovaDat() {
             ctx_.ui.setCursor(Ui::Cursor::Default);
             ctx_.ui.showMessage(kApplicationTitle, "Reinstalační databáze nenalezena " + backupFile +
                                               ". Více informací v souboru vurazavur.log. \r\n Reinstalace ukončena.");
-            pages_.LL_LogClick();
-            ctx_.ui.showPage("Tab_Uvod");
-            return false;
+            return Outcome::stopped(Outcome::Cause::InstallBackupMissing, "Reinstalační databáze nenalezena " + backupFile);
         }
         logical1 = list->field(0).asString();
         list->next();
@@ -164,7 +161,7 @@ bool InstallDatabase::ObnovaDat() {
     if (restore) {
         if (!ctx_.sql._SQLExec(master, statement)) {
             ctx_.ui.showMessage(kApplicationTitle, "Chyba při obnově reinstalační databáze " + backupFile);
-            return false;
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
         }
         ctx_.log._log("K-" + statement, "0");
     }
@@ -175,13 +172,12 @@ bool InstallDatabase::ObnovaDat() {
         s.ADC_INSTAL->open();
     } catch (const std::exception&) {
         ctx_.ui.showMessage(kApplicationTitle, "Chyba při připojení databáze " + name);
-        ctx_.ui.closeMainWindow();
-        return false;
+        return Outcome::stopped(Outcome::Cause::InstallDatabaseUnreachable, "Chyba při připojení databáze " + name);
     }
 
     ctx_.progress.status("");
     s.FObnovainstal = true;
-    return true;
+    return Outcome::done();
 }
 
 }  // namespace vz

@@ -1,12 +1,13 @@
 #pragma once
 #include <string>
 
+#include "run/outcome.h"
+
 namespace vz {
 
 struct Context;
 class Credentials;
 class ConnectedUsers;
-class Pages;
 namespace db { class ResultSet; }
 
 // Preparation of the install database: found or created on the server, everybody else
@@ -14,13 +15,13 @@ namespace db { class ResultSet; }
 // Done once per program run.
 class InstallDatabase {
 public:
-    InstallDatabase(Context& ctx, Credentials& credentials, ConnectedUsers& users, Pages& pages)
-        : ctx_(ctx), credentials_(credentials), users_(users), pages_(pages) {}
+    InstallDatabase(Context& ctx, Credentials& credentials, ConnectedUsers& users)
+        : ctx_(ctx), credentials_(credentials), users_(users) {}
     InstallDatabase(const InstallDatabase&) = delete;
     InstallDatabase& operator=(const InstallDatabase&) = delete;
 
-    // True when the install database is ready and `ADC_INSTAL` is connected to it.
-    bool ObnovaDat();
+    // Done when the install database is ready and `ADC_INSTAL` is connected to it.
+    Outcome ObnovaDat();
 
     // The install backup: unpacked from "ZDATA_INSTAL.ZIP" when it is there, else the
     // configured file, else "ZDATA_INSTAL.DAT", beside the program.
@@ -36,7 +37,6 @@ private:
     Context& ctx_;
     Credentials& credentials_;
     ConnectedUsers& users_;
-    Pages& pages_;
 };
 
 }  // namespace vz

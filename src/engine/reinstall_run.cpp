@@ -7,26 +7,22 @@
 #include "admin/backup.h"
 #include "admin/compatibility_level.h"
 #include "admin/connected_users.h"
-#include "app/context.h"
-#include "app/pages.h"
-#include "app/progress.h"
-#include "app/run_state.h"
-#include "app/startup.h"
 #include "constraints/constraint_switching.h"
 #include "engine/install_catalogue.h"
 #include "engine/install_database.h"
 #include "engine/programmable_objects.h"
-#include "engine/run_lock.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
+#include "run/context.h"
+#include "run/database_list.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "session/credentials.h"
-#include "session/database_catalogue.h"
-#include "session/server_checks.h"
-#include "support/config.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
-#include "support/ui_port.h"
 #include "support/text_utils.h"
+#include "support/ui_port.h"
+#include "support/wait_cursor.h"
 
 namespace vz {
 
@@ -69,17 +65,17 @@ bool ReinstallRun::JeInstalaceSluzby() {
     Trace trace(ctx_.log, "TFrm_srvMain.JeInstalaceSluzby");
     if (!interactive()) return false;
     for (const auto& name : ctx_.ui.items("dx_seznam")) {
-        const DBZemo rec = p_.catalogue.NajdiDB(name);
+        const DBZemo rec = p_.databases.NajdiDB(name);
         if (rec.InstalSluzba && !rec.JeInstalSluzba) return true;
     }
     return false;
 }
 
-bool ReinstallRun::VlastniInstalace() {
+Outcome ReinstallRun::VlastniInstalace() {
     Trace trace(ctx_.log, "TFrm_srvMain.VlastniInstalace");
     RunState& s = ctx_.state;
     s.FSeznamZrusindex.clear();
-    ctx_.ui.setCursor(Ui::Cursor::Wait);
+    WaitCursor wait(ctx_.ui);
     ctx_.ui.showPage("Tab_Krok1");
 
     const std::string name = s.FNazevDatabaze;
@@ -94,18 +90,18 @@ bool ReinstallRun::VlastniInstalace() {
     const std::string versions =
         "Instalační verze je " + newVersion + "\r\n" + "," + "stávající  verze je " + oldVersion + "\r\n" + ".";
     if (newVersion < oldVersion) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
+        wait.release();
         ctx_.ui.showMessage(kApplicationTitle,
                             versions + "Stávající verze je novějsí než instalovaná, instalace ukončená");
-        return true;
+        return Outcome::skipped("Stávající verze je novějsí než instalovaná");
     }
-    if (!versionConfirmation()) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        return true;
-    }
+    if (!versionConfirmation()) return Outcome::skipped("Rozdílná verze databáze a reinstalace");
 
     p_.level.UpravaLevel();
-    if (!p_.backup.BackupDatabaze()) return false;
+    if (!p_.backup.BackupDatabaze()) {
+        wait.release();
+        return Outcome::stopped(Outcome::Cause::BackupFailed, "Záloha databáze se nezdařila");
+    }
 
     ctx_.progress.status(" Začátek instalace databáze " + name);
     const std::string hyphens(65, '-');
@@ -128,79 +124,14 @@ bool ReinstallRun::VlastniInstalace() {
     p_.tables.kontrolaTab();
     p_.templates.VzoroveTabulky(false);
     p_.objects.Nasazenivseho();
-
-    ctx_.ui.setCursor(Ui::Cursor::Default);
     // Interactively, the application's service is installed here (`InstalujSluzbu`) when the
     // record of `NajdiDB(FNazevDatabaze)` asks for it and no service reports in yet.
-    return true;
+    return Outcome::done();
 }
 
-void ReinstallRun::stopRun() {
-    ctx_.ui.showMessage(kApplicationTitle, "Instalace přerušena");
-    p_.pages.LL_LogClick();
-    ctx_.ui.setVisible("Panel_OS", true);
-    ctx_.ui.setEnabled("B_reinstalace", true);
-    ctx_.ui.setEnabled("B_zpet", true);
-    ctx_.ui.setCursor(Ui::Cursor::Default);
-    p_.pages.B_zpetClick();
-    // Nobody continues an unattended run; the exit status tells what went wrong.
-    endUnattendedRun();
-}
-
-void ReinstallRun::endUnattendedRun() {
-    if (unattended()) ctx_.ui.closeMainWindow();
-}
-
-void ReinstallRun::B_reinstalaceClick() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_reinstalaceClick");
-    if (JeInstalaceSluzby() &&
-        !ctx_.ui.askYesNo("Upozornění",
-                          "Bude se instalovat služba pro ZEMO, která může na konci instalace vyžadovat zvýšená "
-                          "oprávnění pro instalaci, která je nutno potvrdit." +
-                              std::string("\r\n") + " Lze pokračovat v instalaci ?")) {
-        ctx_.ui.showMessage(kApplicationTitle, "Instalace přerušena");
-        return;
-    }
-    ctx_.ui.setVisible("Panel_OS", false);
-    ctx_.ui.setEnabled("B_reinstalace", false);
-    ctx_.ui.setEnabled("B_zpet", false);
-
-    for (const auto& name : ctx_.ui.items("dx_seznam")) {
-        ctx_.state.FNazevDatabaze = name;
-        ctx_.ui.setText("L_Databaze", name);
-        bool goOn = false;
-        try {
-            goOn = VlastniInstalace();
-        } catch (const std::exception& e) {
-            // An error that escapes a phase ends the run; the operator sees its text.
-            ctx_.log._log(e.what(), "0");
-            ctx_.ui.setCursor(Ui::Cursor::Default);
-            ctx_.ui.showMessage(kApplicationTitle, e.what());
-        }
-        if (!goOn) {
-            stopRun();
-            return;
-        }
-    }
-
-    ctx_.ui.setEnabled("B_reinstalace", true);
-    ctx_.ui.setEnabled("B_zpet", true);
-    ctx_.log._log("Konec instalace", "0");
-    for (int i = 0; i < 8; ++i) ctx_.log._log("", "0");
-    // The e-mail report of the run (`OdesliMail`) is sent here.
-
-    if (unattended()) {
-        ctx_.ui.closeMainWindow();
-        return;
-    }
-    ctx_.ui.setVisible("LL_Log", true);
-    if (ctx_.state.FBylaChyba) p_.pages.LL_LogClick();
-    ctx_.ui.showMessage(kApplicationTitle, "Konec reinstalace");
-}
-
-void ReinstallRun::prepareRun() {
+ReinstallRun::Preparation ReinstallRun::prepareRun() {
     RunState& s = ctx_.state;
-    ctx_.ui.setCursor(Ui::Cursor::Wait);
+    WaitCursor wait(ctx_.ui);
     if (!s.FZemoStart) {
         const auto listed = ctx_.ui.items("dxListBox");
         std::vector<std::string> chosen;
@@ -218,77 +149,21 @@ void ReinstallRun::prepareRun() {
     }
     const auto chosen = ctx_.ui.items("dx_seznam");
     for (const auto& name : chosen) p_.level.enableReadCommittedSnapshot(name);
-    bool usersConnected = false;
+    Preparation prepared;
     for (const auto& name : chosen)
-        if (p_.users.existPripojeniUzivatele(upperAscii(name))) usersConnected = true;
+        if (p_.users.existPripojeniUzivatele(upperAscii(name))) prepared.usersConnected = true;
 
-    if (!s.FZemoStart && !s.FSluzbaStart && !p_.installDatabase.ObnovaDat()) {
-        s.noteFailure(ExitInstallDatabaseFailed);
-        endUnattendedRun();
-        return;
+    if (!s.FZemoStart && !s.FSluzbaStart) {
+        prepared.outcome = p_.installDatabase.ObnovaDat();
+        if (!prepared.outcome.isDone()) return prepared;
     }
     ctx_.progress.pozice(0);
 
-    if (unattended() && usersConnected) {
+    if (unattended() && prepared.usersConnected) {
         p_.users.ukoncitVsechnyUzivatele();
-        usersConnected = false;
+        prepared.usersConnected = false;
     }
-
-    ctx_.ui.setEnabled("B_reinstalace", true);
-    if (usersConnected) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.ui.showPage("Tab_Uzivatele");
-        p_.users.Tab_UzivateleEnter();
-        return;
-    }
-    ctx_.ui.showPage("Tab_Krok1");
-    ctx_.ui.setCursor(Ui::Cursor::Default);
-    B_reinstalaceClick();
-    ctx_.ui.setEnabled("B_reinstalace", false);
-}
-
-void ReinstallRun::B_UpravaClick() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_UpravaClick");
-    RunState& s = ctx_.state;
-    if ((s.FZemoStart || s.FSluzbaStart) && p_.runLock.KontrolaInstalace()) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        s.noteFailure(ExitLockRefused);
-        return;
-    }
-    ctx_.ui.setCursor(Ui::Cursor::Default);
-    if (!p_.checks.CheckSQL2014ServicePack()) {
-        s.noteFailure(ExitLockRefused);
-        return;
-    }
-    if (!unattended() &&
-        !ctx_.ui.askYesNo("Upozornění", "Opravdu spustit reinstalaci na verzi " +
-                                            kitVersionText(s.FStringVerze, config::databazeInstal()) + " ?"))
-        return;
-
-    ctx_.ui.showPage("Tab_Krok1");
-    ctx_.ui.setEnabled("B_reinstalace", false);
-    ctx_.ui.processEvents();
-    ctx_.progress.status(" Příprava reinstalační databáze ");
-    ctx_.progress.pozice(3);
-
-    if (interactive() && ctx_.ui.selectedIndexes("dxListBox").empty()) {
-        ctx_.progress._error("Chyba", "Není vybraná žádná databáze ", true);
-        return;
-    }
-
-    try {
-        prepareRun();
-    } catch (const std::exception& e) {
-        // An error that escapes the preparation leaves the pages usable.
-        ctx_.log._log(e.what(), "0");
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.ui.showMessage(kApplicationTitle, e.what());
-        ctx_.ui.setEnabled("B_reinstalace", true);
-        ctx_.ui.setEnabled("B_zpet", true);
-        ctx_.ui.setVisible("Panel_OS", true);
-        ctx_.ui.showPage("Tab_Vyber");
-        endUnattendedRun();
-    }
+    return prepared;
 }
 
 }  // namespace vz

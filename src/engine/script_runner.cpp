@@ -6,16 +6,16 @@
 #include <ctime>
 
 #include "admin/compatibility_level.h"
-#include "app/context.h"
-#include "app/progress.h"
-#include "app/run_state.h"
+#include "engine/worker_pool.h"
+#include "run/context.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
-#include "support/worker_pool.h"
 
 namespace vz {
 

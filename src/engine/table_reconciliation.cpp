@@ -1,13 +1,15 @@
 #include "engine/table_reconciliation.h"
 
 #include <exception>
+#include <optional>
 
-#include "app/progress.h"
-#include "app/run_state.h"
 #include "constraints/column_indexes.h"
 #include "constraints/constraint_catalogue.h"
 #include "constraints/constraint_switching.h"
+#include "db/transaction.h"
 #include "engine/column_definitions.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -320,8 +322,11 @@ void TableReconciliation::rebuildTable(const std::string& T) {
     }
     Nuluj(copyColumns);
 
+    // Everything from the first copy to the last drop stands or falls together: a failure
+    // anywhere, an exception included, leaves the table as it was.
+    std::optional<db::Transaction> transaction;
     try {
-        data.beginTransaction();
+        transaction.emplace(data);
     } catch (const std::exception& e) {
         ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
         return;
@@ -342,9 +347,9 @@ void TableReconciliation::rebuildTable(const std::string& T) {
     if (ok) ok = ctx_.exec._updateSqlWorkI(data, "drop table " + copy);
     try {
         if (ok)
-            data.commit();
+            transaction->commit();
         else
-            data.rollback();
+            transaction->rollback();
     } catch (const std::exception& e) {
         ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
     }

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/context.h"
+#include "run/context.h"
 
 namespace vz {
 

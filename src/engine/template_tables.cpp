@@ -2,11 +2,11 @@
 
 #include <cctype>
 
-#include "app/context.h"
-#include "app/progress.h"
-#include "app/run_state.h"
 #include "constraints/constraint_switching.h"
 #include "engine/script_runner.h"
+#include "run/context.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "session/credentials.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"

@@ -46,6 +46,9 @@ public:
     virtual WindowsVersion windowsVersion() = 0;
     virtual int windowsVersionCode() = 0;                // 0 where not Windows
     virtual std::string systemFolder() = 0;
+    // The network form (\\server\share\...) of a path on a mapped network drive, which other
+    // logons can reach too; the path itself where it has none.
+    virtual std::string universalName(const std::string& path) = 0;
 
     // Registry, read-only, 32-bit view. Root is "HKEY_LOCAL_MACHINE" and the like.
     virtual bool regKeyExists(const std::string& root, const std::string& key) = 0;

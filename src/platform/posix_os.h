@@ -15,6 +15,7 @@ public:
     WindowsVersion windowsVersion() override;
     int windowsVersionCode() override { return 0; }
     std::string systemFolder() override { return "/usr/bin"; }
+    std::string universalName(const std::string& path) override { return path; }
     bool regKeyExists(const std::string&, const std::string&) override { return false; }
     std::optional<std::string> regReadString(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 #include <wbemidl.h>
 #include <winver.h>
+#include <winnetwk.h>
 
 #ifdef _MSC_VER
 #include <intrin.h>
@@ -270,6 +271,14 @@ std::string WindowsOs::systemFolder() {
     wchar_t folder[MAX_PATH] = {};
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
     return length ? narrow(std::wstring(folder, length)) : std::string();
+}
+
+std::string WindowsOs::universalName(const std::string& path) {
+    const std::wstring local = widen(path);
+    DWORD size = 1024;
+    std::vector<char> buffer(size);
+    if (WNetGetUniversalNameW(local.c_str(), UNIVERSAL_NAME_INFO_LEVEL, buffer.data(), &size) != NO_ERROR) return path;
+    return narrow(reinterpret_cast<UNIVERSAL_NAME_INFOW*>(buffer.data())->lpUniversalName);
 }
 
 bool WindowsOs::regKeyExists(const std::string& root, const std::string& key) {

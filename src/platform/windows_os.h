@@ -13,6 +13,7 @@ public:
     WindowsVersion windowsVersion() override;
     int windowsVersionCode() override;
     std::string systemFolder() override;
+    std::string universalName(const std::string& path) override;
     bool regKeyExists(const std::string& root, const std::string& key) override;
     std::optional<std::string> regReadString(const std::string& root, const std::string& key,
                                              const std::string& valueName) override;

@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "app/context.h"
-#include "app/run_state.h"
 #include "db/connection.h"
+#include "run/context.h"
+#include "run/run_state.h"
 #include "support/config.h"
 #include "support/log.h"
 #include "support/statement_runner.h"

@@ -4,14 +4,14 @@
 #include <cctype>
 #include <exception>
 
-#include "app/context.h"
-#include "app/run_state.h"
 #include "db/connection.h"
+#include "run/context.h"
+#include "run/run_state.h"
 #include "session/credentials.h"
 #include "support/config.h"
 #include "support/log.h"
-#include "support/ui_port.h"
 #include "support/text_utils.h"
+#include "support/ui_port.h"
 
 namespace vz {
 

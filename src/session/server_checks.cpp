@@ -5,10 +5,10 @@
 #include <charconv>
 #include <memory>
 
-#include "app/context.h"
-#include "app/run_state.h"
 #include "db/connection.h"
 #include "platform/os.h"
+#include "run/context.h"
+#include "run/run_state.h"
 #include "setup/sql_driver_setup.h"
 #include "support/config.h"
 #include "support/log.h"

@@ -70,7 +70,7 @@ void connectHandlers(MainWindow& window, Installer& installer) {
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,
                          guarded(window, [&in] { in.backup.Ch_backupPropertiesEditValueChanged(); }));
-    onClick(window, "B_Uprava", [&in] { in.reinstallRun.B_UpravaClick(); });
+    onClick(window, "B_Uprava", [&in] { in.workflow.B_UpravaClick(); });
     onClick(window, "B_Konec", [&in] { in.startup.B_KonecClick(); });
 
     // ---- Tab_Uzivatele
@@ -82,14 +82,14 @@ void connectHandlers(MainWindow& window, Installer& installer) {
     onAction(window, "Act_ZpetStartzZemo", [&in] { in.pages.Act_ZpetStartzZemoExecute(); });
 
     // ---- Tab_Krok1
-    onClick(window, "B_reinstalace", [&in] { in.reinstallRun.B_reinstalaceClick(); });
+    onClick(window, "B_reinstalace", [&in] { in.workflow.B_reinstalaceClick(); });
     onClick(window, "B_zpet", [&in] { in.pages.B_zpetClick(); });
     onClick(window, "LL_Log", [&in] { in.pages.LL_LogClick(); });
     if (auto* choice = window.findChild<RadioGroup*>("RG_Hlaseni"))
         QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in] { in.progress.RG_HlaseniClick(); }));
 
     // ---- Tab_UvodzZemo
-    onClick(window, "cxButton1", [&in] { in.reinstallRun.B_UpravaClick(); });
+    onClick(window, "cxButton1", [&in] { in.workflow.B_UpravaClick(); });
     onClick(window, "cxButton2", [&in] { in.pages.cxButton2Click(); });
     onClick(window, "B_SeznamUzivatelu", [&in] { in.connectedUsers.B_SeznamUzivateluClick(); });
 }

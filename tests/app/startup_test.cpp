@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "fakes/test_app.h"
+#include "support/text_encoding.h"
 #include "support/unit_vars.h"
 
 namespace vz {

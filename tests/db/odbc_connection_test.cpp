@@ -284,15 +284,13 @@ TEST_F(OdbcConnectionTest, StatementHeldLongerThanTheTimeOutFailsAsATimeOut) {
     EXPECT_EQ(c->query("SELECT after the time-out").allRows().at(0).at(0), Value(1));
 }
 
-TEST_F(OdbcConnectionTest, DriverAndEncryptionComeFromTheConfiguration) {
-    test::TempDir dir;
-    const std::string saved = SouborIni;
-    SouborIni = (dir / "vurazavur.ini").string();
-    dir.write("vurazavur.ini", "[SQL]\r\nODBCDRIVER=FreeTDS\r\nENCRYPT=0\r\n");
-    EXPECT_TRUE(open()->connected());
+TEST_F(OdbcConnectionTest, DriverAndEncryptionComeFromTheCallersOptions) {
+    OdbcConnection freeTds([] { return OdbcOptions{"FreeTDS", true}; });
+    freeTds.setConnectionString(responder->connectionString("sa", "heslo"));
+    freeTds.open();
+    EXPECT_TRUE(freeTds.connected());
 
-    dir.write("vurazavur.ini", "[SQL]\r\nODBCDRIVER=No Such Driver\r\n");
-    OdbcConnection c;
+    OdbcConnection c([] { return OdbcOptions{"No Such Driver", false}; });
     c.setConnectionString(responder->connectionString("sa", "heslo"));
     try {
         c.open();
@@ -302,7 +300,6 @@ TEST_F(OdbcConnectionTest, DriverAndEncryptionComeFromTheConfiguration) {
         ASSERT_FALSE(c.errors().empty());
         EXPECT_NE(std::string(e.what()).find("No Such Driver"), std::string::npos) << e.what();
     }
-    SouborIni = saved;
 }
 
 }  // namespace

@@ -78,7 +78,9 @@ TEST(EndToEnd, OneDatabaseFromTheObjectsToThePublicRights) {
         "K-Zapnutí a instalace constrainst"};
     for (std::size_t i = 0; i < phases.size(); ++i) {
         ASSERT_GE(logIndex(lines, phases[i]), 0) << phases[i];
-        if (i > 0) EXPECT_LT(logIndex(lines, phases[i - 1]), logIndex(lines, phases[i])) << phases[i];
+        if (i > 0) {
+            EXPECT_LT(logIndex(lines, phases[i - 1]), logIndex(lines, phases[i])) << phases[i];
+        }
     }
     for (const char* script : {"pred 11\r\n", "po 21\r\n", "konec 31\r\n", "create procedure ip_Nova as select 1\r\n",
                                "exec ip_ZakaznikovaAkce\r\n", " DENY ALL ON C0001 TO public "})
@@ -120,7 +122,9 @@ TEST(EndToEnd, UnattendedReinstallationFromStartToTheClosedWindow) {
         "K-Zapnutí a instalace constrainst", "Konec instalace"};
     for (std::size_t i = 0; i < phases.size(); ++i) {
         ASSERT_GE(logIndex(lines, phases[i]), 0) << phases[i] << "\n" << t.logText();
-        if (i > 0) EXPECT_LT(logIndex(lines, phases[i - 1]), logIndex(lines, phases[i])) << phases[i];
+        if (i > 0) {
+            EXPECT_LT(logIndex(lines, phases[i - 1]), logIndex(lines, phases[i])) << phases[i];
+        }
     }
     EXPECT_TRUE(t.logHas("  Začátek instalace databáze FIRMA"));
     EXPECT_EQ(t.ui->value("Prg"), 100);

@@ -44,7 +44,7 @@ protected:
         t.server.onQuery("select object_ID('[" + name + "]..REI_INSTALSCRIPT')", test::rows({"id"}, {{1077}}));
         return true;
     }
-    bool prepare() { return t.app->installDatabase.ObnovaDat(); }
+    bool prepare() { return t.app->installDatabase.ObnovaDat().isDone(); }
     std::vector<std::string> changes() {
         std::vector<std::string> out;
         for (const auto& sql : t.server.sql())
@@ -132,15 +132,16 @@ TEST_F(InstallDatabaseTest, TheSecondCallDoesNotRestoreAgain) {
     EXPECT_EQ(t.server.sql().size(), sent);
 }
 
-TEST_F(InstallDatabaseTest, AMissingBackupGoesBackToTheStartPage) {
+TEST_F(InstallDatabaseTest, AMissingBackupStopsWithItsOwnCause) {
     t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
     marker("ZDATA_INSTALC");
     t.server.failWith("RESTORE FILELISTONLY", 3201, "Cannot open backup device");
-    EXPECT_FALSE(prepare());
+    const Outcome outcome = t.app->installDatabase.ObnovaDat();
+    EXPECT_TRUE(outcome.isStopped());
+    EXPECT_EQ(outcome.cause, Outcome::Cause::InstallBackupMissing);
+    EXPECT_EQ(outcome.exitStatus(), ExitInstallDatabaseFailed);
     EXPECT_EQ(t.ui->messages.back().text, "Reinstalační databáze nenalezena " + backupFile() +
                                               ". Více informací v souboru vurazavur.log. \r\n Reinstalace ukončena.");
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
-    EXPECT_EQ(t.ui->logViewerTexts.size(), 1u);
     EXPECT_EQ(t.server.countContaining("RESTORE DATABASE"), 0);
 }
 

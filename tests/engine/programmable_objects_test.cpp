@@ -109,7 +109,9 @@ TEST_F(ProgrammableObjectsTest, DeploysEveryPhaseInOrderWithSilencedCustomerActi
         "K-Zapnutí a instalace constrainst"};
     for (std::size_t i = 0; i < phases.size(); ++i) {
         ASSERT_GE(logIndex(t, phases[i]), 0) << phases[i];
-        if (i > 0) EXPECT_LT(logIndex(t, phases[i - 1]), logIndex(t, phases[i])) << phases[i];
+        if (i > 0) {
+            EXPECT_LT(logIndex(t, phases[i - 1]), logIndex(t, phases[i])) << phases[i];
+        }
     }
     const auto sent = t.server.statementsOn("FIRMA");
     const auto at = [&](const std::string& fragment) {

@@ -27,6 +27,7 @@ public:
     WindowsVersion windowsVersion() override { return version; }
     int windowsVersionCode() override { return versionCode; }
     std::string systemFolder() override { return system; }
+    std::string universalName(const std::string& path) override { return path; }
     bool regKeyExists(const std::string& root, const std::string& key) override;
     std::optional<std::string> regReadString(const std::string& root, const std::string& key,
                                              const std::string& valueName) override;

@@ -50,7 +50,9 @@ TEST(PosixOs, AnswersWhatLinuxHasAndNothingOfWindows) {
     EXPECT_FALSE(os.regReadString("HKEY_LOCAL_MACHINE", "SOFTWARE", "x").has_value());
     EXPECT_FALSE(os.fileVersion("/bin/sh").has_value());
     EXPECT_FALSE(os.sendNetworkMessage("PC01", "text"));
-    if (sizeof(void*) == 8) EXPECT_TRUE(os.processorIs64Bit());
+    if (sizeof(void*) == 8) {
+        EXPECT_TRUE(os.processorIs64Bit());
+    }
     const auto drivers = os.installedDatabaseDrivers();
     EXPECT_NE(std::find(drivers.begin(), drivers.end(), "FreeTDS"), drivers.end());
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "session/dbzemo.h"
+#include "run/dbzemo.h"
 
 namespace vz {
 
@@ -10,29 +10,21 @@ class Credentials;
 class RunLock;
 class ServerChecks;
 class CompatibilityLevel;
+class DatabaseList;
 
 // The application's databases on the logged-in server (`FSeznamDBZemo`, shown in `dxListBox`)
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
-    DatabaseCatalogue(Context& ctx, Credentials& credentials, RunLock& runLock, ServerChecks& checks,
-                      CompatibilityLevel& level)
-        : ctx_(ctx), credentials_(credentials), runLock_(runLock), checks_(checks), level_(level) {}
+    DatabaseCatalogue(Context& ctx, DatabaseList& databases, Credentials& credentials, RunLock& runLock,
+                      ServerChecks& checks, CompatibilityLevel& level)
+        : ctx_(ctx), databases_(databases), credentials_(credentials), runLock_(runLock), checks_(checks), level_(level) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
 
     // `B_Instal` ("Reinstalace"): logs in, takes the run lock, lists the databases and shows
     // `Tab_Vyber`.
     void B_InstalClick();
-
-    // The first record named exactly `Nazev` (case-sensitive); an empty record when none is.
-    DBZemo NajdiDB(const std::string& Nazev);
-    // Index of that record, or -1.
-    int NajdiDBIndex(const std::string& Nazev);
-    // The record of the current item of `dxListBox`.
-    DBZemo AktualniDB();
-    // Replaces the record of the same name by `dbi`; nothing when there is none.
-    void ZapisDBAkt(const DBZemo& dbi);
 
     // Click on `dxListBox` or `dx_seznam`: the side panel shows the current item of
     // `dxListBox`, whichever list was clicked.
@@ -44,6 +36,7 @@ private:
     void showService(const DBZemo& rec);
 
     Context& ctx_;
+    DatabaseList& databases_;
     Credentials& credentials_;
     RunLock& runLock_;
     ServerChecks& checks_;

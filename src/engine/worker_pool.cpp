@@ -1,9 +1,9 @@
-#include "support/worker_pool.h"
+#include "engine/worker_pool.h"
 
-#include "app/context.h"
-#include "app/progress.h"
-#include "app/run_state.h"
 #include "db/connection.h"
+#include "run/context.h"
+#include "run/progress.h"
+#include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"

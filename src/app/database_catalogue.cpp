@@ -1,4 +1,4 @@
-#include "session/database_catalogue.h"
+#include "app/database_catalogue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "admin/compatibility_level.h"
-#include "app/context.h"
-#include "app/run_state.h"
-#include "engine/run_lock.h"
+#include "admin/run_lock.h"
+#include "run/context.h"
+#include "run/database_list.h"
+#include "run/run_state.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
 #include "support/config.h"
@@ -17,9 +18,9 @@
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
+#include "support/text_utils.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
-#include "support/text_utils.h"
 
 namespace vz {
 
@@ -156,33 +157,6 @@ std::string DatabaseCatalogue::defaultServiceFolder(const std::string& name) con
 #endif
 }
 
-DBZemo DatabaseCatalogue::NajdiDB(const std::string& Nazev) {
-    Trace trace(ctx_.log, "TFrm_srvMain.NajdiDB", " Nazev: " + Nazev);
-    const int index = NajdiDBIndex(Nazev);
-    return index < 0 ? DBZemo{} : ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)];
-}
-
-int DatabaseCatalogue::NajdiDBIndex(const std::string& Nazev) {
-    Trace trace(ctx_.log, "TFrm_srvMain.NajdiDBIndex", " Nazev: " + Nazev);
-    const auto& list = ctx_.state.FSeznamDBZemo;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const DBZemo& rec) { return rec.Nazev == Nazev; });
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
-}
-
-DBZemo DatabaseCatalogue::AktualniDB() {
-    Trace trace(ctx_.log, "TFrm_srvMain.AktualniDB");
-    const auto items = ctx_.ui.items("dxListBox");
-    const int current = ctx_.ui.value("dxListBox");
-    if (current < 0 || current >= static_cast<int>(items.size())) return DBZemo{};
-    return NajdiDB(items[static_cast<std::size_t>(current)]);
-}
-
-void DatabaseCatalogue::ZapisDBAkt(const DBZemo& dbi) {
-    Trace trace(ctx_.log, "TFrm_srvMain.ZapisDBAkt");
-    const int index = NajdiDBIndex(dbi.Nazev);
-    if (index >= 0) ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)] = dbi;
-}
-
 void DatabaseCatalogue::dxListBoxClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.dxListBoxClick");
     FillingPanel filling(ctx_.state.FJeVyber);
@@ -211,7 +185,7 @@ void DatabaseCatalogue::dxListBoxClick() {
         ui.setVisible("B_ZmenaLevel", false);
     }
 
-    showService(NajdiDB(name));
+    showService(databases_.NajdiDB(name));
 }
 
 void DatabaseCatalogue::showService(const DBZemo& rec) {

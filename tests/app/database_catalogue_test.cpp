@@ -160,26 +160,6 @@ TEST(ServiceLocation, SplitsHostAndProgramFolder) {
     }
 }
 
-TEST_F(CatalogueTest, LookupsAreExactAndWriteBackReplacesOnlyThatRecord) {
-    t.writeIni("[DEBUG]\nPriorita=9\n");
-    s.FSeznamDBZemo = {DBZemo{"Firma", true}, DBZemo{"Druha", false}};
-    EXPECT_EQ(catalogue.NajdiDB("FIRMA"), DBZemo{});
-    EXPECT_EQ(catalogue.NajdiDBIndex("FIRMA"), -1);
-    EXPECT_EQ(catalogue.NajdiDBIndex("Druha"), 1);
-    EXPECT_TRUE(catalogue.NajdiDB("Firma").Archivace);
-    EXPECT_TRUE(t.logHas("Z TFrm_srvMain.NajdiDB Nazev: FIRMA"));
-    EXPECT_TRUE(t.logHas("Z TFrm_srvMain.NajdiDBIndex Nazev: Druha"));
-
-    catalogue.ZapisDBAkt(DBZemo{"FIRMA", false, true});
-    EXPECT_TRUE(s.FSeznamDBZemo[0].Archivace);
-    catalogue.ZapisDBAkt(DBZemo{"Druha", true, true});
-    EXPECT_EQ(s.FSeznamDBZemo[1], (DBZemo{"Druha", true, true}));
-
-    t.ui->setItems("dxListBox", {"Firma", "Druha"});
-    t.ui->setValue("dxListBox", 1);
-    EXPECT_EQ(catalogue.AktualniDB().Nazev, "Druha");
-}
-
 struct PanelTest : CatalogueTest {
     void SetUp() override {
         CatalogueTest::SetUp();

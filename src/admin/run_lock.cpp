@@ -1,18 +1,18 @@
-#include "engine/run_lock.h"
+#include "admin/run_lock.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
-#include "app/context.h"
-#include "app/run_state.h"
+#include "run/context.h"
+#include "run/run_state.h"
 #include "session/server_checks.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
+#include "support/text_utils.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
-#include "support/text_utils.h"
 
 namespace vz {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "db/connection.h"
-#include "session/dbzemo.h"
+#include "run/dbzemo.h"
 
 namespace vz {
 

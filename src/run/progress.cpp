@@ -1,6 +1,6 @@
-#include "app/progress.h"
+#include "run/progress.h"
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"

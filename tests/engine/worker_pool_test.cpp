@@ -5,9 +5,9 @@
 #include <set>
 #include <thread>
 
+#include "engine/worker_pool.h"
 #include "fakes/test_app.h"
 #include "support/unit_vars.h"
-#include "support/worker_pool.h"
 
 namespace vz {
 namespace {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "run/outcome.h"
+
+namespace vz {
+
+struct Context;
+class ReinstallRun;
+class RunLock;
+class ServerChecks;
+class ConnectedUsers;
+class Pages;
+
+// The reinstallation as the operator sees it: the confirmation, the pages of the run, and what
+// each outcome of the run's steps means for the pages, the messages and the exit status.
+class ReinstallWorkflow {
+public:
+    ReinstallWorkflow(Context& ctx, ReinstallRun& run, RunLock& runLock, ServerChecks& checks, ConnectedUsers& users,
+                      Pages& pages)
+        : ctx_(ctx), run_(run), runLock_(runLock), checks_(checks), users_(users), pages_(pages) {}
+    ReinstallWorkflow(const ReinstallWorkflow&) = delete;
+    ReinstallWorkflow& operator=(const ReinstallWorkflow&) = delete;
+
+    // "Spustit reinstalaci": confirmation, the run list, the install database, the users.
+    void B_UpravaClick();
+    // Reinstalls every database of `dx_seznam`, in order.
+    void B_reinstalaceClick();
+
+private:
+    void prepareRun();
+    void installDatabaseStopped(const Outcome& outcome);
+    void stopRun();
+    void endUnattendedRun();
+
+    Context& ctx_;
+    ReinstallRun& run_;
+    RunLock& runLock_;
+    ServerChecks& checks_;
+    ConnectedUsers& users_;
+    Pages& pages_;
+};
+
+}  // namespace vz

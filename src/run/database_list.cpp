@@ -1,0 +1,39 @@
+#include "run/database_list.h"
+
+#include <algorithm>
+
+#include "run/context.h"
+#include "run/run_state.h"
+#include "support/log.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+DBZemo DatabaseList::NajdiDB(const std::string& Nazev) {
+    Trace trace(ctx_.log, "TFrm_srvMain.NajdiDB", " Nazev: " + Nazev);
+    const int index = NajdiDBIndex(Nazev);
+    return index < 0 ? DBZemo{} : ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)];
+}
+
+int DatabaseList::NajdiDBIndex(const std::string& Nazev) {
+    Trace trace(ctx_.log, "TFrm_srvMain.NajdiDBIndex", " Nazev: " + Nazev);
+    const auto& list = ctx_.state.FSeznamDBZemo;
+    const auto it = std::find_if(list.begin(), list.end(), [&](const DBZemo& rec) { return rec.Nazev == Nazev; });
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+DBZemo DatabaseList::AktualniDB() {
+    Trace trace(ctx_.log, "TFrm_srvMain.AktualniDB");
+    const auto items = ctx_.ui.items("dxListBox");
+    const int current = ctx_.ui.value("dxListBox");
+    if (current < 0 || current >= static_cast<int>(items.size())) return DBZemo{};
+    return NajdiDB(items[static_cast<std::size_t>(current)]);
+}
+
+void DatabaseList::ZapisDBAkt(const DBZemo& dbi) {
+    Trace trace(ctx_.log, "TFrm_srvMain.ZapisDBAkt");
+    const int index = NajdiDBIndex(dbi.Nazev);
+    if (index >= 0) ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)] = dbi;
+}
+
+}  // namespace vz

@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+
+#include "run/run_state.h"
+
+namespace vz {
+
+// What became of one step of a run. The steps decide nothing about pages: the workflow at the
+// top maps an outcome to the pages, the messages and the exit status.
+struct Outcome {
+    enum class Kind { Done, Skipped, Stopped };
+    // Why a step stopped, so that the workflow can choose what the operator sees next.
+    enum class Cause {
+        None,
+        Error,                       // an error escaped the step; its text is the reason
+        BackupFailed,                // the backup before the reinstallation failed
+        InstallDatabaseFailed,       // the install database could not be prepared
+        InstallBackupMissing,        // the install kit's backup could not be read
+        InstallDatabaseUnreachable,  // the restored install database could not be connected
+    };
+
+    Kind kind = Kind::Done;
+    Cause cause = Cause::None;
+    std::string reason;  // why a step was skipped or stopped, in the operator's words
+
+    static Outcome done() { return {}; }
+    static Outcome skipped(std::string why) { return {Kind::Skipped, Cause::None, std::move(why)}; }
+    static Outcome stopped(Cause cause, std::string why = {}) { return {Kind::Stopped, cause, std::move(why)}; }
+
+    bool isDone() const { return kind == Kind::Done; }
+    bool isSkipped() const { return kind == Kind::Skipped; }
+    bool isStopped() const { return kind == Kind::Stopped; }
+
+    // The exit status a stop means for an unattended run.
+    ExitStatus exitStatus() const {
+        switch (cause) {
+            case Cause::BackupFailed: return ExitBackupFailed;
+            case Cause::InstallDatabaseFailed:
+            case Cause::InstallBackupMissing:
+            case Cause::InstallDatabaseUnreachable: return ExitInstallDatabaseFailed;
+            case Cause::None:
+            case Cause::Error: break;
+        }
+        return ExitRunEnded;
+    }
+};
+
+}  // namespace vz

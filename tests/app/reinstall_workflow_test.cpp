@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/run_server.h"
+
+namespace vz {
+namespace {
+
+using test::RunServer;
+using Batch = test::FakeServer::Batch;
+using Response = test::FakeServer::Response;
+
+TEST(ReinstallWorkflow, AutoModeTakesTheConfiguredDatabaseWhateverIsSelected) {
+    RunServer r;
+    r.t.app->state.FAutoStart = true;
+    r.t.app->state.FRei_databaze = "db2";
+    r.t.ui->setSelected("dxListBox", 0, true);
+    r.t.app->workflow.B_UpravaClick();
+    EXPECT_EQ(r.t.ui->items("dx_seznam"), (std::vector<std::string>{"DB2"}));
+    EXPECT_TRUE(r.t.ui->questions.empty());
+    EXPECT_TRUE(r.touched("DB2"));
+    EXPECT_FALSE(r.touched("DB1"));
+    EXPECT_TRUE(r.t.logHas("Konec instalace"));
+    EXPECT_TRUE(r.t.ui->closed);
+}
+
+TEST(ReinstallWorkflow, AConfiguredNameThatIsNotListedGivesAnEmptyRunThatEnds) {
+    RunServer r;
+    r.t.app->state.FAutoStart = true;
+    r.t.app->state.FRei_databaze = "CHYBI";
+    r.t.app->workflow.B_UpravaClick();
+    EXPECT_TRUE(r.t.ui->items("dx_seznam").empty());
+    EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
+    const auto lines = r.t.logLines();
+    const auto end = std::find(lines.begin(), lines.end(), "Konec instalace");
+    ASSERT_NE(end, lines.end());
+    EXPECT_GE(std::count(end, lines.end(), ""), 8);
+    EXPECT_TRUE(r.t.ui->closed);
+}
+
+TEST(ReinstallWorkflow, AFailedBackupOfTheSecondDatabaseLeavesTheThirdUntouched) {
+    RunServer r;
+    for (int i = 0; i < 3; ++i) r.t.ui->setSelected("dxListBox", i, true);
+    r.t.ui->setChecked("Ch_backup", true);
+    r.t.server.on([](const Batch& b) -> std::optional<Response> {
+        if (b.sql.rfind("EXEC IP99_BackupR", 0) != 0) return std::nullopt;
+        const bool second = b.sql.find("'DB2'") != std::string::npos;
+        Response resp;
+        resp.rows = test::rows({"NAVRAT", "TextovaChyba"}, {{second ? 1 : 0, second ? "Disk je plný" : ""}});
+        return resp;
+    });
+    r.t.app->workflow.B_UpravaClick();
+
+    ASSERT_EQ(r.t.ui->questions.size(), 1u);
+    EXPECT_EQ(r.t.ui->questions[0].text.rfind("Opravdu spustit reinstalaci na verzi ", 0), 0u);
+    EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB1"));
+    EXPECT_FALSE(r.t.logHas("  Začátek instalace databáze DB2"));
+    EXPECT_FALSE(r.touched("DB3"));
+    EXPECT_EQ(r.t.ui->messages.back().text, "Instalace přerušena");
+    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
+    EXPECT_TRUE(r.t.ui->isEnabled("B_zpet"));
+    EXPECT_TRUE(r.t.ui->isVisible("Panel_OS"));
+    EXPECT_FALSE(r.t.logHas("Konec instalace"));
+    EXPECT_FALSE(r.t.ui->closed);
+}
+
+TEST(ReinstallWorkflow, AnErrorEscapingAPhaseEndsTheRunWithThePagesUsable) {
+    RunServer r;
+    for (int i = 0; i < 3; ++i) r.t.ui->setSelected("dxListBox", i, true);
+    r.t.server.refuseLogin("Initial Catalog=DB2", 4060, "Cannot open database DB2");
+    r.t.app->workflow.B_UpravaClick();
+    EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB1"));
+    EXPECT_FALSE(r.touched("DB3"));
+    ASSERT_GE(r.t.ui->messages.size(), 2u);
+    EXPECT_NE(r.t.ui->messages[r.t.ui->messages.size() - 2].text.find("Cannot open database DB2"), std::string::npos);
+    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
+    EXPECT_TRUE(r.t.ui->isEnabled("B_zpet"));
+    EXPECT_EQ(r.t.ui->cursor, Ui::Cursor::Default);
+}
+
+TEST(ReinstallWorkflow, ConnectedUsersOpenTheUsersPageInteractively) {
+    RunServer r;
+    r.t.ui->setSelected("dxListBox", 1, true);
+    r.t.server.onQuery("exec sp_who2", test::rows({"SPID", "HostName", "Login", "ProgramName", "dbname"},
+                                                  {{"61   ", "PC07", "jan", "ZEMO", "DB2"}}));
+    r.t.app->workflow.B_UpravaClick();
+    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uzivatele");
+    EXPECT_EQ(r.t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
+    EXPECT_EQ(r.t.server.countContaining("kill"), 0);
+    EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
+}
+
+TEST(ReinstallWorkflow, NoSelectionIsReportedInteractively) {
+    RunServer r;
+    r.t.app->workflow.B_UpravaClick();
+    ASSERT_FALSE(r.t.ui->messages.empty());
+    EXPECT_EQ(r.t.ui->messages.back().text, "Není vybraná žádná databáze ");
+    EXPECT_TRUE(r.t.logHas("Chyba Není vybraná žádná databáze"));
+    EXPECT_EQ(r.t.ui->valueHistory["Prg"], (std::vector<int>{3}));
+    EXPECT_EQ(r.t.ui->text("L_Hlaseni"), " Příprava reinstalační databáze ");
+}
+
+TEST(ReinstallWorkflow, AMissingInstallBackupShowsTheLogAndTheStartPage) {
+    RunServer r;
+    auto& s = r.t.app->state;
+    s.FObnovainstal = false;
+    r.t.ui->setSelected("dxListBox", 0, true);
+    r.t.server.onQuery("exec sp_helpdb", test::rows({"name", "db_size", "owner"}, {{"ZDATA_INSTALC", "10 MB", "sa"}}));
+    r.t.server.onQuery("select object_ID('[ZDATA_INSTALC]..REI_INSTALSCRIPT')", test::rows({"id"}, {{1077}}));
+    r.t.server.onQuery("..sp_helpfile", test::rows({"name", "fileid", "filename"},
+                                                    {{"ZDATA_INSTALC", 1, "D:\\Data\\zi.mdf"},
+                                                     {"ZDATA_INSTALC_log", 2, "D:\\Data\\zi_log.ldf"}}));
+    r.t.dir.write("ZDATA_INSTAL.DAT", "backup");
+    r.t.server.failWith("RESTORE FILELISTONLY", 3201, "Cannot open backup device");
+    r.t.app->workflow.B_UpravaClick();
+    EXPECT_EQ(r.t.ui->messages.back().text.rfind("Reinstalační databáze nenalezena ", 0), 0u);
+    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_EQ(r.t.ui->logViewerTexts.size(), 1u);
+    EXPECT_EQ(r.t.server.countContaining("RESTORE DATABASE"), 0);
+    EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
+}
+
+}  // namespace
+}  // namespace vz
