@@ -25,7 +25,9 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       installDatabase(ctx, credentials, connectedUsers, pages),
       reinstallRun(ctx, {credentials, runLock, serverChecks, catalogue, compatibilityLevel, connectedUsers,
                          installDatabase, backup, pages, constraintSwitching, tableReconciliation,
-                         templateTables, objects}) {
+                         templateTables, objects}),
+      newDatabase(ctx, credentials, executable.parent_path()),
+      changesPage(ctx) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -37,6 +39,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
     pages.setReinstallation([this] { reinstallRun.B_reinstalaceClick(); });
     startup.setReinstallation([this] { reinstallRun.B_UpravaClick(); });
+    startup.setNewDatabase([this] { newDatabase.runUnattended(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);

@@ -4,6 +4,7 @@
 #include "admin/backup.h"
 #include "admin/compatibility_level.h"
 #include "admin/connected_users.h"
+#include "admin/new_database.h"
 #include "app/context.h"
 #include "app/pages.h"
 #include "app/progress.h"
@@ -20,6 +21,7 @@
 #include "engine/script_runner.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
+#include "reporting/changes_page.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -72,6 +74,8 @@ public:
     ConnectedUsers connectedUsers;
     InstallDatabase installDatabase;
     ReinstallRun reinstallRun;
+    NewDatabase newDatabase;
+    ChangesPage changesPage;
 };
 
 }  // namespace vz

@@ -27,7 +27,7 @@ std::set<std::string> controlNamesUsedByCore() {
     const std::regex uiCall(
         R"re(\bui_?(?:\(\))?(?:\.|->)(?:setText|text|setVisible|isVisible|setEnabled|isEnabled|setChecked|isChecked|)re"
         R"re(setValue|value|setItems|items|setSelected|selectedIndexes|showPage|layOverProgressBar|bindAction|)re"
-        R"re(boundAction|setGridRows|selectedGridRows)\(\s*"([A-Za-z_][A-Za-z0-9_]*)")re");
+        R"re(boundAction|setGridRows|selectedGridRows)\(\s*"([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)?)")re");
     const std::regex wholeName(
         R"re("((?:B_|BMS|Button|BitBtn|L_|LL_|Lc_|Lx_|lx_|Ch_|ch_|E_|ED_|Tab_|RG_|PB|cxButton|dx|DBG_|Group_|Panel_|LMS|LSQL)[A-Za-z0-9_]*)")re");
     std::set<std::string> names;
@@ -50,10 +50,17 @@ std::set<std::string> controlNamesUsedByCore() {
 
 TEST(MainWindow, EveryControlNameUsedByCoreExists) {
     ui::MainWindow window;
+    // The windows that exist only while in use.
+    window.createDownloadWindow([] {});
     const auto names = controlNamesUsedByCore();
     EXPECT_GT(names.size(), 40u);
-    for (const auto& name : names)
-        EXPECT_NE(window.findChild<QWidget*>(QString::fromStdString(name)), nullptr) << name;
+    for (const auto& name : names) {
+        // "Window.control": the control inside that window.
+        const auto dot = name.find('.');
+        QWidget* w = window.findChild<QWidget*>(QString::fromStdString(name.substr(0, dot)));
+        if (w && dot != std::string::npos) w = w->findChild<QWidget*>(QString::fromStdString(name.substr(dot + 1)));
+        EXPECT_NE(w, nullptr) << name;
+    }
 }
 
 TEST(MainWindow, CaptionsAndHiddenTabs) {
