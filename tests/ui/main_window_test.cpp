@@ -176,5 +176,35 @@ TEST(MainWindow, DebugWindowIsCreatedOnFirstLineAndStaysOnTop) {
     EXPECT_EQ(debug->x(), 0);
 }
 
+TEST(MainWindow, DownloadWindowKeepsItsOwnControlsAndStopsByItsButton) {
+    ui::MainWindow window;
+    int stops = 0;
+    window.createDownloadWindow([&] { ++stops; });
+    auto* http = window.findChild<QWidget*>("TFrm_http");
+    ASSERT_NE(http, nullptr);
+    EXPECT_EQ(http->windowTitle(), QString::fromUtf8("Stahování"));
+    EXPECT_TRUE(http->isWindow());
+    window.setText("TFrm_http.L_Soubor", "zData_Demo.bak");
+    window.setValue("TFrm_http.Progress", 42);
+    EXPECT_EQ(window.text("TFrm_http.L_Stahuji"), "Stahuji soubor");
+    EXPECT_EQ(window.text("TFrm_http.L_Soubor"), "zData_Demo.bak");
+    EXPECT_EQ(http->findChild<QProgressBar*>("Progress")->value(), 42);
+    // The main window's own "cxButton1" is another button.
+    EXPECT_EQ(window.text("cxButton1"), "Spustit reinstalaci");
+    EXPECT_EQ(window.text("TFrm_http.cxButton1"), "Přerušit");
+
+    window.setVisible("TFrm_http", true);
+    int rounds = 0;
+    window.processEventsWhile([&] {
+        if (++rounds == 2) http->findChild<QPushButton*>("cxButton1")->click();
+        return stops == 0;
+    });
+    EXPECT_EQ(stops, 1);
+    http->close();   // the frame's close button counts as "Přerušit"
+    EXPECT_EQ(stops, 2);
+    window.releaseDownloadWindow();
+    EXPECT_EQ(window.findChild<QWidget*>("TFrm_http"), nullptr);
+}
+
 }  // namespace
 }  // namespace vz
