@@ -1,6 +1,7 @@
 #include "admin/new_database.h"
 
 #include <exception>
+#include <string_view>
 #include <system_error>
 
 #include "app/context.h"
