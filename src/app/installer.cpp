@@ -30,7 +30,9 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       installDatabase(ctx, credentials, connectedUsers),
       reinstallRun(ctx, {credentials, databases, compatibilityLevel, connectedUsers, installDatabase, backup,
                          constraintSwitching, tableReconciliation, templateTables, objects}),
-      workflow(ctx, reinstallRun, runLock, serverChecks, connectedUsers, pages) {
+      workflow(ctx, reinstallRun, runLock, serverChecks, connectedUsers, pages),
+      newDatabase(ctx, credentials, executable.parent_path()),
+      changesPage(ctx) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
@@ -42,6 +44,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
     pages.setReinstallation([this] { workflow.B_reinstalaceClick(); });
     startup.setReinstallation([this] { workflow.B_UpravaClick(); });
+    startup.setNewDatabase([this] { newDatabase.runUnattended(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);

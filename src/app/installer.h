@@ -6,6 +6,7 @@
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
 #include "app/database_catalogue.h"
+#include "admin/new_database.h"
 #include "app/pages.h"
 #include "app/reinstall_workflow.h"
 #include "app/startup.h"
@@ -23,6 +24,7 @@
 #include "run/database_list.h"
 #include "run/progress.h"
 #include "run/run_state.h"
+#include "reporting/changes_page.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
 #include "support/kw_lib.h"
@@ -81,6 +83,8 @@ public:
     InstallDatabase installDatabase;
     ReinstallRun reinstallRun;
     ReinstallWorkflow workflow;
+    NewDatabase newDatabase;
+    ChangesPage changesPage;
 };
 
 }  // namespace vz

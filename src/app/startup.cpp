@@ -51,12 +51,14 @@ RunMode runModeOf(const std::vector<std::string>& parameters) {
     mode.autoStart = first == "/AUTO";
     mode.zemoStart = first == "/ZEMOSTART";
     mode.sluzbaStart = first == "/SLUZBASTART";
+    mode.newDatabase = first == "/NOVADATABAZE";
     if ((mode.zemoStart || mode.sluzbaStart) && parameters.size() > 1) mode.password = parameters[1];
+    if (mode.newDatabase && parameters.size() > 1) mode.databaseName = parameters[1];
     return mode;
 }
 
 int programExitStatus(const RunState& s) {
-    return s.FAutoStart || s.FZemoStart || s.FSluzbaStart ? s.exitCode : 0;
+    return s.FAutoStart || s.FZemoStart || s.FSluzbaStart || s.newDatabaseStart ? s.exitCode : 0;
 }
 
 std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal) {
@@ -172,13 +174,15 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     s.FAutoStart = mode.autoStart;
     s.FZemoStart = mode.zemoStart;
     s.FSluzbaStart = mode.sluzbaStart;
+    s.newDatabaseStart = mode.newDatabase;
+    s.newDatabaseName = mode.databaseName;
     if (!mode.unattended()) {
         JenDoLogu = false;
         return;
     }
     std::string user;
     std::string password = mode.password;
-    if (mode.autoStart) {
+    if (mode.autoStart || mode.newDatabase) {
         user = config::autostartUser();
         password = config::autostartPassword();
     } else if (mode.zemoStart) {
@@ -258,7 +262,7 @@ void Startup::Loaded() {
 void Startup::FormActivate() {
     Trace trace(ctx_.log, "TFrm_srvMain.FormActivate");
     RunState& s = ctx_.state;
-    if ((s.FAutoStart || s.FSluzbaStart) && !s.FJeSpusteno) {
+    if ((s.FAutoStart || s.FSluzbaStart || s.newDatabaseStart) && !s.FJeSpusteno) {
         ctx_.ui.post([this] { Start(); });
         s.FJeSpusteno = true;
     }
@@ -266,6 +270,10 @@ void Startup::FormActivate() {
 
 void Startup::Start() {
     Trace trace(ctx_.log, "TFrm_srvMain.Start");
+    if (ctx_.state.newDatabaseStart) {
+        if (newDatabase_) newDatabase_();
+        return;
+    }
     catalogue_.B_InstalClick();
     if (reinstallation_) reinstallation_();
 }

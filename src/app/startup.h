@@ -19,9 +19,11 @@ struct RunMode {
     bool autoStart = false;     // "/AUTO"
     bool zemoStart = false;     // "/ZEMOSTART"
     bool sluzbaStart = false;   // "/SLUZBASTART"
+    bool newDatabase = false;   // "/NOVADATABAZE"
     std::string password;       // second parameter of "/ZEMOSTART" and "/SLUZBASTART"
+    std::string databaseName;   // second parameter of "/NOVADATABAZE"
 
-    bool unattended() const { return autoStart || zemoStart || sluzbaStart; }
+    bool unattended() const { return autoStart || zemoStart || sluzbaStart || newDatabase; }
 };
 
 // The first parameter, upper-cased, compared as a whole; anything else is the interactive mode.
@@ -45,6 +47,8 @@ public:
     // The reinstallation (`B_UpravaClick`) that the unattended start runs after the listing;
     // set by the composition root.
     void setReinstallation(std::function<void()> B_UpravaClick) { reinstallation_ = std::move(B_UpravaClick); }
+    // The creation of a new database that the "/NOVADATABAZE" start runs instead.
+    void setNewDatabase(std::function<void()> create) { newDatabase_ = std::move(create); }
 
     // The start-up sequence; `parameters` are the command-line parameters after the program
     // name, `buildStamp` is "DATECOMPILE:" + twelve digits of the build time.
@@ -81,6 +85,7 @@ private:
     ServerChecks& serverChecks_;
     DatabaseCatalogue& catalogue_;
     std::function<void()> reinstallation_;
+    std::function<void()> newDatabase_;
 };
 
 }  // namespace vz

@@ -15,7 +15,8 @@ enum ExitStatus : int {
     ExitLoginRefused = 2,         // the silent login failed or the server was refused
     ExitLockRefused = 3,          // the run lock or the server check refused the run
     ExitBackupFailed = 4,         // the backup of a database failed
-    ExitInstallDatabaseFailed = 5 // the install database could not be prepared
+    ExitInstallDatabaseFailed = 5, // the install database could not be prepared
+    ExitNewDatabaseFailed = 8     // /NOVADATABAZE: the database was not created
 };
 
 // Everything that one program run owns (what the main window owns in the design): the
@@ -28,6 +29,8 @@ struct RunState {
     bool FSluzbaStart = false;
     bool FJeSpusteno = false;
     bool FNespoustej = false;
+    bool newDatabaseStart = false;   // "/NOVADATABAZE name": create `newDatabaseName` and end
+    std::string newDatabaseName;
 
     // ---- credentials and connection strings
     std::string FUser;

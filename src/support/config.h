@@ -28,6 +28,8 @@ std::string sql2008Sp2Url();         // SQL2008SP2URL: download page of the 2008
 std::string sql2014Sp3Url();         // SQL2014SP3URL: download page of the 2014 Service Pack 3
 std::string officeNetwork();         // OFFICENET: address prefix of the developers' office network
 std::string officeServer();          // OFFICESERVER: the developers' test server (no service there)
+std::string demoUrl();               // DEMOURL: address of the template backup zData_Demo.bak
+std::string zmenyUrl();              // ZMENYURL: address of the page with the changes of the new version
 
 // [AUTOSTART]
 std::string autostartUser();         // USER (the /AUTO and /ZEMOSTART login)

@@ -89,6 +89,15 @@ public:
     // The database-name dialog `TFrm_databaze` with `E_databaze` filled with `name`; true when
     // it was left with "OK", and `name` then holds the text typed.
     virtual bool askDatabaseName(std::string& name) = 0;
+
+    // The download window `TFrm_http`, created hidden with the main window as owner. Its
+    // controls are reached as "TFrm_http.<name>" (e.g. "TFrm_http.Progress"), the window itself
+    // as "TFrm_http"; its button "Přerušit" runs `stopClicked`.
+    virtual void createDownloadWindow(std::function<void()> stopClicked) = 0;
+    virtual void releaseDownloadWindow() = 0;
+    // Keeps the window's events flowing until `busy` answers false; `busy` is asked every few
+    // tens of milliseconds (while a transfer runs on a thread of its own).
+    virtual void processEventsWhile(const std::function<bool()>& busy) = 0;
 };
 
 }  // namespace vz

@@ -61,6 +61,8 @@ void connectHandlers(MainWindow& window, Installer& installer) {
     // ---- Tab_Uvod
     onClick(window, "B_Instal", [&in] { in.catalogue.B_InstalClick(); });
     onClick(window, "Button5", [&in] { in.startup.Button5Click(); });
+    onClick(window, "B_ZalozNoveDemo", [&in] { in.newDatabase.B_ZalozNoveDemoClick(); });
+    onClick(window, "B_ZalozDemo", [&in] { in.newDatabase.B_ZalozDemoClick(); });
 
     // ---- Tab_Vyber
     for (const char* list : {"dxListBox", "dx_seznam"})
@@ -92,6 +94,7 @@ void connectHandlers(MainWindow& window, Installer& installer) {
     onClick(window, "cxButton1", [&in] { in.workflow.B_UpravaClick(); });
     onClick(window, "cxButton2", [&in] { in.pages.cxButton2Click(); });
     onClick(window, "B_SeznamUzivatelu", [&in] { in.connectedUsers.B_SeznamUzivateluClick(); });
+    onClick(window, "cxButton4", [&in] { in.changesPage.cxButton4Click(); });
 }
 
 }  // namespace vz::ui

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,12 +18,14 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "support/ui_call_queue.h"
 #include "ui/database_dialog.h"
 #include "ui/debug_window.h"
+#include "ui/http_window.h"
 #include "ui/log_viewer.h"
 #include "ui/page_builders.h"
 #include "ui/widgets.h"
@@ -81,6 +84,14 @@ MainWindow::~MainWindow() = default;
 
 QWidget* MainWindow::control(const std::string& name) const {
     if (name == "TFrm_srvMain") return const_cast<MainWindow*>(this);
+    // "Window.control": a control of one of the owned windows, whose names may repeat the
+    // main window's own.
+    if (const auto dot = name.find('.'); dot != std::string::npos) {
+        auto* window = findChild<QWidget*>(q(name.substr(0, dot)));
+        QWidget* w = window ? window->findChild<QWidget*>(q(name.substr(dot + 1))) : nullptr;
+        if (!w) qWarning("TFrm_srvMain: no control named %s", name.c_str());
+        return w;
+    }
     auto* w = findChild<QWidget*>(q(name));
     if (!w) qWarning("TFrm_srvMain: no control named %s", name.c_str());
     return w;
@@ -340,6 +351,29 @@ bool MainWindow::askDatabaseName(std::string& name) {
     if (dialog.exec() != QDialog::Accepted) return false;
     name = s(dialog.databaseName());
     return true;
+}
+
+void MainWindow::createDownloadWindow(std::function<void()> stopClicked) {
+    releaseDownloadWindow();
+    http_ = new HttpWindow(this, std::move(stopClicked));
+}
+
+void MainWindow::releaseDownloadWindow() {
+    delete http_;
+    http_ = nullptr;
+}
+
+void MainWindow::processEventsWhile(const std::function<bool()>& busy) {
+    if (!busy()) return;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(40);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (calls_) calls_->drain();
+        if (!busy()) loop.quit();
+    });
+    poll.start();
+    loop.exec();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

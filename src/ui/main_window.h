@@ -13,6 +13,7 @@ class UiCallQueue;
 namespace vz::ui {
 
 class DebugWindow;
+class HttpWindow;
 
 // The main window `TFrm_srvMain`: the left panel with the computer and server information and
 // the page control `PageInstal` whose tabs are hidden. It is the Qt implementation of the Ui
@@ -62,6 +63,9 @@ public:
     std::vector<std::vector<std::string>> selectedGridRows(const std::string& control) const override;
     void showLogViewer(const std::string& text) override;
     bool askDatabaseName(std::string& name) override;
+    void createDownloadWindow(std::function<void()> stopClicked) override;
+    void releaseDownloadWindow() override;
+    void processEventsWhile(const std::function<bool()>& busy) override;
 
     // The debug window, once it has been used.
     DebugWindow* debugWindow() const { return debug_.get(); }
@@ -82,6 +86,7 @@ private:
     QStackedWidget* pages_;
     UiCallQueue* calls_ = nullptr;
     std::unique_ptr<DebugWindow> debug_;
+    HttpWindow* http_ = nullptr;   // owned by this window while it exists
     Cursor cursor_ = Cursor::Default;
 };
 

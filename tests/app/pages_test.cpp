@@ -43,7 +43,9 @@ TEST(Pages, ZemoStartPageShowsBothVersionsAndPreparesTheConnections) {
     EXPECT_EQ(t.app->startup.getRverze(), "20240509101 ze dne 09.05.2024");
     // The company name was read from the customer database, not from the install database.
     for (const auto& b : t.server.batches()) {
-        if (b.sql.find("C09501I") != std::string::npos) EXPECT_EQ(b.database, "Fi'rma");
+        if (b.sql.find("C09501I") != std::string::npos) {
+            EXPECT_EQ(b.database, "Fi'rma");
+        }
     }
 }
 

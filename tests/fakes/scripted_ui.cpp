@@ -1,5 +1,8 @@
 #include "fakes/scripted_ui.h"
 
+#include <chrono>
+#include <thread>
+
 namespace vz::test {
 
 void ScriptedUi::showMessage(const std::string& caption, const std::string& text) {
@@ -126,6 +129,24 @@ bool ScriptedUi::askDatabaseName(std::string& name) {
     if (!answer) return false;
     name = *answer;
     return true;
+}
+
+void ScriptedUi::createDownloadWindow(std::function<void()> stopClicked) {
+    ++downloadWindowsCreated;
+    downloadStop = std::move(stopClicked);
+}
+
+void ScriptedUi::releaseDownloadWindow() {
+    ++downloadWindowsReleased;
+    downloadStop = nullptr;
+}
+
+void ScriptedUi::processEventsWhile(const std::function<bool()>& busy) {
+    while (busy()) {
+        processEvents();
+        if (whileWaiting) whileWaiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 int ScriptedUi::runPosted() {

@@ -58,6 +58,9 @@ public:
     std::vector<std::vector<std::string>> selectedGridRows(const std::string& control) const override;
     void showLogViewer(const std::string& text) override { logViewerTexts.push_back(text); }
     bool askDatabaseName(std::string& name) override;
+    void createDownloadWindow(std::function<void()> stopClicked) override;
+    void releaseDownloadWindow() override;
+    void processEventsWhile(const std::function<bool()>& busy) override;
 
     // Runs the posted calls (as the window's event loop would), including calls they post.
     int runPosted();
@@ -83,6 +86,12 @@ public:
     std::vector<std::string> logViewerTexts;
     std::deque<std::optional<std::string>> databaseNames;   // answers of askDatabaseName; nullopt: cancel
     std::vector<std::string> databaseNamesAsked;
+    // The download window: its "Přerušit" while it exists, how often one was created and
+    // released, and what the operator does while its events flow (asked on every round).
+    std::function<void()> downloadStop;
+    int downloadWindowsCreated = 0;
+    int downloadWindowsReleased = 0;
+    std::function<void()> whileWaiting;
 
 private:
     UiCallQueue* queue_;

@@ -27,7 +27,7 @@ std::set<std::string> controlNamesUsedByCore() {
     const std::regex uiCall(
         R"re(\bui_?(?:\(\))?(?:\.|->)(?:setText|text|setVisible|isVisible|setEnabled|isEnabled|setChecked|isChecked|)re"
         R"re(setValue|value|setItems|items|setSelected|selectedIndexes|showPage|layOverProgressBar|bindAction|)re"
-        R"re(boundAction|setGridRows|selectedGridRows)\(\s*"([A-Za-z_][A-Za-z0-9_]*)")re");
+        R"re(boundAction|setGridRows|selectedGridRows)\(\s*"([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)?)")re");
     const std::regex wholeName(
         R"re("((?:B_|BMS|Button|BitBtn|L_|LL_|Lc_|Lx_|lx_|Ch_|ch_|E_|ED_|Tab_|RG_|PB|cxButton|dx|DBG_|Group_|Panel_|LMS|LSQL)[A-Za-z0-9_]*)")re");
     std::set<std::string> names;
@@ -50,10 +50,17 @@ std::set<std::string> controlNamesUsedByCore() {
 
 TEST(MainWindow, EveryControlNameUsedByCoreExists) {
     ui::MainWindow window;
+    // The windows that exist only while in use.
+    window.createDownloadWindow([] {});
     const auto names = controlNamesUsedByCore();
     EXPECT_GT(names.size(), 40u);
-    for (const auto& name : names)
-        EXPECT_NE(window.findChild<QWidget*>(QString::fromStdString(name)), nullptr) << name;
+    for (const auto& name : names) {
+        // "Window.control": the control inside that window.
+        const auto dot = name.find('.');
+        QWidget* w = window.findChild<QWidget*>(QString::fromStdString(name.substr(0, dot)));
+        if (w && dot != std::string::npos) w = w->findChild<QWidget*>(QString::fromStdString(name.substr(dot + 1)));
+        EXPECT_NE(w, nullptr) << name;
+    }
 }
 
 TEST(MainWindow, CaptionsAndHiddenTabs) {
@@ -167,6 +174,36 @@ TEST(MainWindow, DebugWindowIsCreatedOnFirstLineAndStaysOnTop) {
     EXPECT_TRUE(debug->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(debug->size(), QSize(225, 282));
     EXPECT_EQ(debug->x(), 0);
+}
+
+TEST(MainWindow, DownloadWindowKeepsItsOwnControlsAndStopsByItsButton) {
+    ui::MainWindow window;
+    int stops = 0;
+    window.createDownloadWindow([&] { ++stops; });
+    auto* http = window.findChild<QWidget*>("TFrm_http");
+    ASSERT_NE(http, nullptr);
+    EXPECT_EQ(http->windowTitle(), QString::fromUtf8("Stahování"));
+    EXPECT_TRUE(http->isWindow());
+    window.setText("TFrm_http.L_Soubor", "zData_Demo.bak");
+    window.setValue("TFrm_http.Progress", 42);
+    EXPECT_EQ(window.text("TFrm_http.L_Stahuji"), "Stahuji soubor");
+    EXPECT_EQ(window.text("TFrm_http.L_Soubor"), "zData_Demo.bak");
+    EXPECT_EQ(http->findChild<QProgressBar*>("Progress")->value(), 42);
+    // The main window's own "cxButton1" is another button.
+    EXPECT_EQ(window.text("cxButton1"), "Spustit reinstalaci");
+    EXPECT_EQ(window.text("TFrm_http.cxButton1"), "Přerušit");
+
+    window.setVisible("TFrm_http", true);
+    int rounds = 0;
+    window.processEventsWhile([&] {
+        if (++rounds == 2) http->findChild<QPushButton*>("cxButton1")->click();
+        return stops == 0;
+    });
+    EXPECT_EQ(stops, 1);
+    http->close();   // the frame's close button counts as "Přerušit"
+    EXPECT_EQ(stops, 2);
+    window.releaseDownloadWindow();
+    EXPECT_EQ(window.findChild<QWidget*>("TFrm_http"), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+#include "admin/new_database.h"
+
+#include <exception>
+#include <string_view>
+#include <system_error>
+
+#include "run/context.h"
+#include "run/run_state.h"
+#include "reporting/download_window.h"
+#include "reporting/http_download.h"
+#include "session/credentials.h"
+#include "support/config.h"
+#include "support/kw_lib.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/ui_port.h"
+
+namespace vz {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kDataFolderQuery[] =
+    "SELECT SUBSTRING(physical_name, 1, CHARINDEX(N'master.mdf', LOWER(physical_name)) - 1)  FROM "
+    "master.sys.master_files  WHERE database_id = 1 AND file_id = 1 ";
+
+bool isFile(const fs::path& file) {
+    std::error_code ec;
+    return fs::exists(file, ec);
+}
+
+// Moves a file, also across drives (the work folder may lie on another one).
+void moveFile(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return;
+    if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) fs::remove(from, ec);
+}
+
+}  // namespace
+
+std::string newDatabaseNameProblem(const std::string& name) {
+    bool usable = !name.empty() && name.front() != ' ' && name.back() != ' ';
+    for (const char c : name) {
+        // Path characters would move the files elsewhere; braces outside a literal are taken
+        // by the ODBC driver for escapes and dropped.
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|{}").find(c) != std::string_view::npos)
+            usable = false;
+    }
+    if (usable) return {};
+    return "Název databáze nesmí být prázdný, začínat ani končit mezerou a nesmí obsahovat znaky \\ / : * ? \" < > | { }";
+}
+
+std::string restoreStatement(const std::string& name, const std::string& templateFile, const std::string& dataFolder) {
+    return " RESTORE DATABASE " + quoteIdentifier(name) + std::string(11, ' ') + "\r\n" +
+           " FROM DISK = " + quoteLiteral(templateFile) + std::string(12, ' ') + "\r\n" +
+           "with MOVE 'zData_Demo_2000_Data' TO " + quoteLiteral(dataFolder + name + ".mdf") + " ,\r\n" +
+           " MOVE 'zData_Demo_2000_log' TO " + quoteLiteral(dataFolder + name + ".ldf") + " ,STATS ";
+}
+
+NewDatabase::NewDatabase(Context& ctx, Credentials& credentials, fs::path programFolder)
+    : ctx_(ctx), credentials_(credentials), programFolder_(std::move(programFolder)) {}
+
+void NewDatabase::B_ZalozNoveDemoClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_ZalozNoveDemoClick");
+    ZalozeniDatabaze(kTemplateName, false);
+}
+
+void NewDatabase::B_ZalozDemoClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_ZalozDemoClick");
+    ZalozeniDatabaze(kTemplateName, true);
+}
+
+void NewDatabase::ZalozeniDatabaze(const std::string& Nazev, bool Dotaz) {
+    Trace trace(ctx_.log, "TFrm_srvMain.ZalozeniDatabaze");
+    create(Nazev, Dotaz, Nazev);
+}
+
+void NewDatabase::runUnattended() {
+    RunState& s = ctx_.state;
+    unattended_ = true;
+    step("Založení databáze " + s.newDatabaseName + " ze vzoru " + kTemplateName);
+    bool created = false;
+    {
+        Trace trace(ctx_.log, "TFrm_srvMain.ZalozeniDatabaze");
+        created = create(kTemplateName, false, s.newDatabaseName);
+    }
+    if (!created) {
+        s.noteFailure(ExitNewDatabaseFailed);
+        step("Databáze " + s.newDatabaseName + " nebyla založena");
+    }
+    ctx_.ui.closeMainWindow();
+}
+
+bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string& givenName) {
+    // The download window lets other buttons be pressed; one creation at a time.
+    if (creating_) return false;
+    creating_ = true;
+    RunState& s = ctx_.state;
+    Ui& ui = ctx_.ui;
+    ui.setCursor(Ui::Cursor::Wait);
+    const fs::path templateFile = programFolder_ / (Nazev + ".bak");
+    bool created = false;
+    [&] {
+        if (!login()) return;
+        std::string name = givenName;
+        if (Dotaz) {
+            name = Nazev + "nova";
+            if (!ui.askDatabaseName(name)) return;
+        }
+        if (const std::string problem = newDatabaseNameProblem(name); !problem.empty()) {
+            tell(problem);
+            return;
+        }
+        if (!obtainTemplate(Nazev, templateFile)) return;
+        step("Vzorová záloha " + templateFile.string());
+
+        const std::string dataFolder = ctx_.sql._SQLText(*s.ADC_master, kDataFolderQuery);
+        // Without the server's data folder the files would land wherever the server chose.
+        if (dataFolder.empty()) return;
+        step("Obnova databáze " + name + " do složky " + dataFolder);
+        const bool restored = ctx_.sql._SQLExec(*s.ADC_master, restoreStatement(name, templateFile.string(), dataFolder));
+
+        const fs::path unpacked = fs::path(s.FTemp2) / (Nazev + ".bak");
+        if (!s.FTemp2.empty() && isFile(unpacked)) ctx_.kwlib._DeleteFile(unpacked.string());
+        if (restored) {
+            tell("Databáze " + name + " založena ");
+            created = true;
+        }
+    }();
+    ui.setCursor(Ui::Cursor::Default);
+    creating_ = false;
+    return created;
+}
+
+bool NewDatabase::login() {
+    RunState& s = ctx_.state;
+    if (!unattended_) return credentials_.prihlaseni();
+    if (s.ADC_master->connected()) return true;
+    // As in the other unattended modes (SQL Server login), but a refusal goes to the log only:
+    // nobody is there to confirm a message.
+    s.FInstal_user = 0;
+    s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
+    std::string reason;
+    try {
+        s.ADC_master->open();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (s.ADC_master->connected()) return true;
+    step("Nesprávné heslo nebo jméno " + reason);
+    return false;
+}
+
+bool NewDatabase::obtainTemplate(const std::string& Nazev, const fs::path& templateFile) {
+    const fs::path archive = programFolder_ / (Nazev + ".zip");
+    if (!isFile(archive) && !isFile(templateFile) && !download(templateFile)) {
+        if (isFile(templateFile)) ctx_.kwlib._DeleteFile(templateFile.string());
+        return false;
+    }
+    if (!isFile(templateFile) && isFile(archive)) unpack(Nazev, templateFile);
+    if (!isFile(templateFile)) {
+        tell("Nenalezen soubor " + templateFile.string() + " .Instalace přerušena");
+        return false;
+    }
+    return true;
+}
+
+bool NewDatabase::download(const fs::path& templateFile) {
+    const std::string address = config::demoUrl();
+    if (address.empty()) {
+        tell("Adresa ke stažení vzorové databáze není nastavena: vyplňte klíč DEMOURL v sekci SQL souboru vurazavur.ini");
+        return false;
+    }
+    step("Stahuji soubor " + address);
+    if (!unattended_) return DownloadWindow::StahniSoubor(ctx_, address, templateFile.string());
+    TransferState transfer;
+    const DownloadOutcome outcome = downloadFile(address, templateFile, transfer);
+    if (!outcome.ok) step("Chyba při stahování " + outcome.error);
+    return outcome.ok;
+}
+
+void NewDatabase::unpack(const std::string& Nazev, const fs::path& templateFile) {
+    const std::string workFolder = ctx_.state.FTemp2;
+    step("Rozbalení archivu " + (programFolder_ / (Nazev + ".zip")).string() + " do " + workFolder);
+    ctx_.kwlib._unZip((programFolder_ / (Nazev + ".zip")).string(), workFolder, "*.*");
+    const fs::path unpacked = fs::path(workFolder) / (Nazev + ".bak");
+    if (isFile(unpacked)) moveFile(unpacked, templateFile);
+}
+
+void NewDatabase::tell(const std::string& text) {
+    if (unattended_)
+        ctx_.log._log(text, "0");
+    else
+        ctx_.ui.showMessage(kApplicationTitle, text);
+}
+
+void NewDatabase::step(const std::string& text) {
+    if (unattended_) ctx_.log._log(text, "0");
+}
+
+}  // namespace vz

@@ -1,0 +1,27 @@
+#include "reporting/changes_page.h"
+
+#include "run/context.h"
+#include "platform/os.h"
+#include "reporting/http_download.h"
+#include "support/config.h"
+#include "support/log.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+void ChangesPage::cxButton4Click() {
+    Trace trace(ctx_.log, "TFrm_srvMain.cxButton4Click");
+    const std::string address = config::zmenyUrl();
+    if (address.empty()) {
+        ctx_.ui.showMessage(kApplicationTitle,
+                            "Adresa stránky se změnami není nastavena: vyplňte klíč ZMENYURL v sekci SQL souboru vurazavur.ini");
+        return;
+    }
+    if (!isHttpAddress(address)) {
+        ctx_.ui.showMessage(kApplicationTitle, "Adresa stránky se změnami (klíč ZMENYURL) musí začínat http:// nebo https://");
+        return;
+    }
+    ctx_.os.openUrl(address);
+}
+
+}  // namespace vz

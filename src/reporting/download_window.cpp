@@ -1,0 +1,100 @@
+#include "reporting/download_window.h"
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "run/context.h"
+#include "support/log.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+int downloadPercent(std::int64_t received, std::int64_t total) {
+    if (total <= 0) return 0;
+    // nearbyint follows the default rounding mode: to nearest, halves to even.
+    const double percent = std::nearbyint(static_cast<double>(received) / static_cast<double>(total) * 100.0);
+    return static_cast<int>(std::fmax(0.0, std::fmin(100.0, percent)));
+}
+
+DownloadWindow::DownloadWindow(Context& ctx) : ctx_(ctx) {
+    Trace trace(ctx_.log, "TFrm_http.FormCreate");
+    ctx_.ui.createDownloadWindow([this] { cxButton1Click(); });
+}
+
+DownloadWindow::~DownloadWindow() { ctx_.ui.releaseDownloadWindow(); }
+
+bool DownloadWindow::StahniSoubor(Context& ctx, const std::string& address, const std::string& target) {
+    Trace trace(ctx.log, "TFrm_http.StahniSoubor");
+    DownloadWindow window(ctx);
+    window.FOdkud = address;
+    window.FKam = target;
+    ctx.ui.setText("TFrm_http.L_Soubor", addressFileName(address));
+    window.Stahuj();
+    return window.FJeOK;
+}
+
+void DownloadWindow::Stahuj() {
+    Trace trace(ctx_.log, "TFrm_http.Stahuj");
+    Ui& ui = ctx_.ui;
+    ui.setVisible("TFrm_http", true);
+    fPreruseno = false;
+
+    DownloadOutcome outcome;
+    std::thread worker([this, &outcome] { outcome = downloadFile(FOdkud, FKam, transfer_); });
+    try {
+        ui.processEventsWhile([this] {
+            followTransfer();
+            return !transfer_.finished;
+        });
+    } catch (...) {
+        // The transfer must not outlive the window it writes into.
+        transfer_.stopRequested = true;
+        worker.join();
+        throw;
+    }
+    worker.join();
+    followTransfer();
+
+    if (!outcome.ok) {
+        ctx_.log._log("Chyba při stahování " + outcome.error, "0");
+        ui.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
+    }
+    FJeOK = outcome.ok && !fPreruseno;
+    // Stopped at the very moment the last byte arrived: the file is not kept either.
+    if (outcome.ok && fPreruseno) {
+        std::error_code ec;
+        std::filesystem::remove(FKam, ec);
+    }
+    ui.setVisible("TFrm_http", false);
+}
+
+void DownloadWindow::followTransfer() {
+    const std::int64_t total = transfer_.total;
+    const std::int64_t received = transfer_.received;
+    if (!begun_ && (total > 0 || received > 0)) {
+        begun_ = true;
+        HttpWorkBegin(total);
+    }
+    if (begun_) HttpWork(received);
+}
+
+void DownloadWindow::HttpWorkBegin(std::int64_t total) { FCelkem = total; }
+
+void DownloadWindow::HttpWork(std::int64_t received) {
+    if (FCelkem == 0) return;
+    const int percent = downloadPercent(received, FCelkem);
+    if (percent == shownPercent_) return;
+    shownPercent_ = percent;
+    ctx_.ui.setValue("TFrm_http.Progress", percent);
+}
+
+void DownloadWindow::cxButton1Click() {
+    Trace trace(ctx_.log, "TFrm_http.cxButton1Click");
+    if (!ctx_.ui.askYesNo("Upozornění", "Opravdu přerušit stahování souboru ?")) return;
+    fPreruseno = true;
+    FJeOK = false;
+    transfer_.stopRequested = true;
+}
+
+}  // namespace vz

@@ -1,0 +1,52 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "reporting/http_download.h"
+
+namespace vz {
+
+struct Context;
+
+// The download window `TFrm_http` without its widgets: one object per download. The transfer
+// runs on a thread of its own while the window's events flow, so that the bar moves and
+// "Přerušit" answers.
+class DownloadWindow {
+public:
+    explicit DownloadWindow(Context& ctx);
+    ~DownloadWindow();
+    DownloadWindow(const DownloadWindow&) = delete;
+    DownloadWindow& operator=(const DownloadWindow&) = delete;
+
+    // The whole download of `address` into `target` in a window of its own; true when the
+    // file is there complete. Every failure has been shown to the operator.
+    static bool StahniSoubor(Context& ctx, const std::string& address, const std::string& target);
+
+    // The transfer, with the window shown.
+    void Stahuj();
+    // The transfer started with this announced size (0: not announced).
+    void HttpWorkBegin(std::int64_t total);
+    // So many bytes of the body have arrived.
+    void HttpWork(std::int64_t received);
+    // "Přerušit".
+    void cxButton1Click();
+
+    std::string FKam;
+    std::string FOdkud;
+    bool FJeOK = false;
+    std::int64_t FCelkem = 0;   // 64 bits: template backups are larger than 2 GiB
+    bool fPreruseno = false;
+
+private:
+    void followTransfer();
+
+    Context& ctx_;
+    TransferState transfer_;
+    bool begun_ = false;
+    int shownPercent_ = -1;
+};
+
+// Percent of `received` out of `total`, rounded to the nearest integer, halves to even.
+int downloadPercent(std::int64_t received, std::int64_t total);
+
+}  // namespace vz

@@ -1,0 +1,36 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace vz {
+
+// What a running transfer shares with the thread that watches it: written by the transfer,
+// read by the window; `stopRequested` goes the other way.
+struct TransferState {
+    std::atomic<std::int64_t> received{0};   // body bytes so far
+    std::atomic<std::int64_t> total{0};      // announced body size; 0 when not announced
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> finished{false};
+};
+
+struct DownloadOutcome {
+    bool ok = false;
+    std::string error;   // why it failed, as the operator reads it
+};
+
+// Only plain web addresses are fetched: a configured address must not reach files or other
+// protocols through the transfer library.
+bool isHttpAddress(const std::string& address);
+
+// The text after the last slash of an address (empty when it ends in a slash).
+std::string addressFileName(const std::string& address);
+
+// One HTTP GET of `address` into `target`. The body streams into a temporary file beside the
+// target, which takes the target's name only when the whole body has arrived with a success
+// status; a failed or stopped transfer leaves neither file behind. Redirects are followed
+// (http and https only). Sets `state.finished` at the end, whatever the outcome.
+DownloadOutcome downloadFile(const std::string& address, const std::filesystem::path& target, TransferState& state);
+
+}  // namespace vz

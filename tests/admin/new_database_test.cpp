@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+
+#include "admin/new_database.h"
+#include "app/startup.h"
+#include "fakes/http_server.h"
+#include "fakes/test_app.h"
+
+namespace vz {
+namespace {
+
+namespace fs = std::filesystem;
+using test::rows;
+
+constexpr char kDataFolderQuery[] = "SELECT SUBSTRING(physical_name, 1, CHARINDEX(N'master.mdf'";
+
+std::string statementLike(const fs::path& templateFile, const std::string& name) {
+    return restoreStatement(name, templateFile.string(), "D:\\SQLData\\");
+}
+
+void writeZip(const fs::path& archive, const std::string& entry, const std::string& content) {
+    int error = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* source = zip_source_buffer(z, content.data(), content.size(), 0);
+    ASSERT_GE(zip_file_add(z, entry.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+class NewDatabaseTest : public ::testing::Test {
+protected:
+    NewDatabaseTest() {
+        t.app->state.FTemp2 = (t.dir / "work").string();
+        fs::create_directory(t.app->state.FTemp2);
+        t.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
+    }
+    std::vector<std::string> restores() const { return t.server.sqlContaining("RESTORE DATABASE"); }
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> out;
+        for (const auto& m : t.ui->messages) out.push_back(m.text);
+        return out;
+    }
+
+    test::TestApp t;
+    fs::path templateFile = t.dir / "zData_Demo.bak";
+};
+
+TEST(RestoreStatement, FourLinesWithTheFilesInTheServersDataFolder) {
+    EXPECT_EQ(restoreStatement("zData_Demonova", "C:\\ZEMO\\zData_Demo.bak", "D:\\SQLData\\"),
+              " RESTORE DATABASE [zData_Demonova]           \r\n"
+              " FROM DISK = 'C:\\ZEMO\\zData_Demo.bak'            \r\n"
+              "with MOVE 'zData_Demo_2000_Data' TO 'D:\\SQLData\\zData_Demonova.mdf' ,\r\n"
+              " MOVE 'zData_Demo_2000_log' TO 'D:\\SQLData\\zData_Demonova.ldf' ,STATS ");
+    // Apostrophes stay inside their literals.
+    EXPECT_EQ(restoreStatement("O'Neil", "C:\\Jana's\\zData_Demo.bak", "D:\\SQLData\\"),
+              " RESTORE DATABASE [O'Neil]           \r\n"
+              " FROM DISK = 'C:\\Jana''s\\zData_Demo.bak'            \r\n"
+              "with MOVE 'zData_Demo_2000_Data' TO 'D:\\SQLData\\O''Neil.mdf' ,\r\n"
+              " MOVE 'zData_Demo_2000_log' TO 'D:\\SQLData\\O''Neil.ldf' ,STATS ");
+}
+
+TEST_F(NewDatabaseTest, DemoFromTheTemplateBesideTheProgram) {
+    t.dir.write("zData_Demo.bak", "template");
+    t.writeIni("[SQL]\nDEMOURL=http://127.0.0.1:1/never\n");
+    t.app->newDatabase.B_ZalozNoveDemoClick();
+    EXPECT_EQ(restores(), std::vector<std::string>{statementLike(templateFile, "zData_Demo")});
+    EXPECT_EQ(t.server.statementsOn("master"), std::vector<std::string>{statementLike(templateFile, "zData_Demo")});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Databáze zData_Demo založena "});
+    EXPECT_EQ(t.ui->downloadWindowsCreated, 0);
+    EXPECT_TRUE(t.ui->databaseNamesAsked.empty());
+    EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
+}
+
+TEST_F(NewDatabaseTest, ProductionDatabaseNamedByTheOperator) {
+    t.dir.write("zData_Demo.bak", "template");
+    t.ui->databaseNames = {std::string("Skola")};
+    t.app->newDatabase.B_ZalozDemoClick();
+    EXPECT_EQ(t.ui->databaseNamesAsked, std::vector<std::string>{"zData_Demonova"});
+    EXPECT_EQ(restores(), std::vector<std::string>{statementLike(templateFile, "Skola")});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Databáze Skola založena "});
+
+    t.ui->databaseNames = {std::nullopt};   // "Ukončit"
+    t.app->newDatabase.B_ZalozDemoClick();
+    EXPECT_EQ(restores().size(), 1u);
+    EXPECT_EQ(t.ui->messages.size(), 1u);
+}
+
+TEST_F(NewDatabaseTest, NamesThatWouldLeaveTheDataFolderAreRefusedOthersAreQuoted) {
+    t.dir.write("zData_Demo.bak", "template");
+    for (const std::string name : {"..\\..\\Windows\\x", "a/b", "C:x", " Skola", "Skola ", "", "a*b", "x{fn 1}"}) {
+        SCOPED_TRACE(name);
+        t.ui->messages.clear();
+        t.ui->databaseNames = {name};
+        t.app->newDatabase.B_ZalozDemoClick();
+        ASSERT_EQ(t.ui->messages.size(), 1u);
+        EXPECT_EQ(t.ui->messages[0].text, newDatabaseNameProblem(name));
+        EXPECT_FALSE(t.ui->messages[0].text.empty());
+    }
+    EXPECT_TRUE(restores().empty());
+    EXPECT_EQ(t.server.countContaining(kDataFolderQuery), 0);
+
+    t.ui->databaseNames = {std::string("x]; DROP DATABASE y;--")};
+    t.app->newDatabase.B_ZalozDemoClick();
+    ASSERT_EQ(restores().size(), 1u);
+    EXPECT_EQ(restores()[0].substr(0, 43), " RESTORE DATABASE [x]]; DROP DATABASE y;--]");
+}
+
+TEST_F(NewDatabaseTest, ArchiveIsUnpackedAndTheTemplateKeptBesideTheProgram) {
+    writeZip(t.dir / "zData_Demo.zip", "zData_Demo.bak", "template from the archive");
+    t.app->newDatabase.B_ZalozNoveDemoClick();
+    EXPECT_EQ(t.dir.read("zData_Demo.bak"), "template from the archive");
+    EXPECT_FALSE(fs::exists(t.dir / "work" / "zData_Demo.bak"));
+    EXPECT_TRUE(fs::exists(t.dir / "zData_Demo.zip"));
+    EXPECT_EQ(restores(), std::vector<std::string>{statementLike(templateFile, "zData_Demo")});
+    EXPECT_EQ(t.ui->downloadWindowsCreated, 0);
+}
+
+TEST_F(NewDatabaseTest, MissingTemplateIsDownloadedFromTheConfiguredAddress) {
+    test::LoopbackHttpServer web;
+    t.writeIni("[SQL]\nDEMOURL=" + web.url("/file/2500000") + "\n");
+    t.app->newDatabase.B_ZalozNoveDemoClick();
+    EXPECT_EQ(t.ui->downloadWindowsCreated, 1);
+    EXPECT_EQ(t.dir.read("zData_Demo.bak").size(), 2500000u);
+    EXPECT_EQ(restores(), std::vector<std::string>{statementLike(templateFile, "zData_Demo")});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Databáze zData_Demo založena "});
+}
+
+TEST_F(NewDatabaseTest, FailedDownloadEndsWithTheDownloadMessageOnly) {
+    test::LoopbackHttpServer web;
+    t.writeIni("[SQL]\nDEMOURL=" + web.url("/drop/3000000") + "\n");
+    t.app->newDatabase.B_ZalozNoveDemoClick();
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_EQ(t.ui->messages[0].text.rfind("Chyba při stahování ", 0), 0u);
+    EXPECT_FALSE(fs::exists(templateFile));
+    EXPECT_TRUE(restores().empty());
+}
+
+TEST_F(NewDatabaseTest, WithoutAnAddressTheOperatorIsToldWhichSettingToFill) {
+    t.app->newDatabase.B_ZalozNoveDemoClick();
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_NE(t.ui->messages[0].text.find("DEMOURL"), std::string::npos);
+    EXPECT_EQ(t.ui->downloadWindowsCreated, 0);
+    EXPECT_TRUE(restores().empty());
+}
+
+TEST_F(NewDatabaseTest, ExistingDatabaseEndsWithTheServersErrorAndNoSuccess) {
+    t.dir.write("zData_Demo.bak", "template");
+    t.server.failWith("RESTORE DATABASE", 1801, "Database 'zData_Demo' already exists. Choose a different database name.");
+    t.app->newDatabase.B_ZalozNoveDemoClick();
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_EQ(t.ui->messages[0].caption.rfind("Chyba u SQL prikazu", 0), 0u);
+    EXPECT_NE(t.ui->messages[0].text.find("already exists"), std::string::npos);
+}
+
+// The unattended creation, from the command line to the closed window and the exit status.
+class NovaDatabaze : public ::testing::Test {
+protected:
+    NovaDatabaze() : cwd_(fs::current_path()) {
+        t.writeIni("[SQL]\nSERVER=SRV\n[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n");
+        t.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
+    }
+    ~NovaDatabaze() override { fs::current_path(cwd_); }
+
+    void run(std::vector<std::string> parameters) {
+        t.app->startup.FormCreate(parameters, "DATECOMPILE:202412130900");
+        t.app->startup.FormActivate();
+        t.app->startup.FormActivate();
+        EXPECT_EQ(t.ui->runPosted(), 1);
+        EXPECT_TRUE(t.ui->closed);
+        // Nobody is there to answer: nothing may wait for the operator.
+        EXPECT_TRUE(t.ui->messages.empty()) << t.ui->messages[0].text;
+        EXPECT_TRUE(t.ui->questions.empty());
+        EXPECT_EQ(t.ui->downloadWindowsCreated, 0);
+        EXPECT_FALSE(t.logHas("Tajne-heslo1"));
+    }
+
+    fs::path cwd_;
+    test::TestApp t{false};
+};
+
+TEST_F(NovaDatabaze, CreatesTheNamedDatabaseAndExitsWithZero) {
+    t.dir.write("zData_Demo.bak", "template");
+    run({"/novadatabaze", "Skola"});
+    EXPECT_EQ(t.server.sqlContaining("RESTORE DATABASE"),
+              std::vector<std::string>{statementLike(t.dir / "zData_Demo.bak", "Skola")});
+    EXPECT_TRUE(t.logHas("Databáze Skola založena"));
+    EXPECT_EQ(programExitStatus(t.app->state), 0);
+}
+
+TEST_F(NovaDatabaze, DownloadsTheMissingTemplate) {
+    test::LoopbackHttpServer web;
+    t.writeIni("[SQL]\nSERVER=SRV\nDEMOURL=" + web.url("/file/1000000") + "\n[AUTOSTART]\nUSER=sa\nPASSWORD=x\n");
+    run({"/NOVADATABAZE", "Skola"});
+    EXPECT_EQ(t.dir.read("zData_Demo.bak").size(), 1000000u);
+    EXPECT_TRUE(t.logHas("Stahuji soubor " + web.url("/file/1000000")));
+    EXPECT_EQ(programExitStatus(t.app->state), 0);
+}
+
+TEST_F(NovaDatabaze, EveryFailureEndsWithStatusEightAndItsReasonInTheLog) {
+    struct Case {
+        std::string name;
+        std::function<void(test::TestApp&)> arrange;
+        std::string logged;
+    };
+    const std::vector<Case> cases = {
+        {"Skola", [](test::TestApp& a) { a.server.refuseLogin("Initial Catalog=master", 18456, "Login failed"); },
+         "Nesprávné heslo nebo jméno"},
+        {"Skola", [](test::TestApp& a) { a.server.failWith("RESTORE DATABASE", 1801, "Database 'Skola' already exists."); },
+         "already exists"},
+        {"Skola", [](test::TestApp&) { fs::remove(fs::current_path() / "zData_Demo.bak"); }, "DEMOURL"},
+        {"a\\b", [](test::TestApp&) {}, "Název databáze nesmí"},
+        {"", [](test::TestApp&) {}, "Název databáze nesmí"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        test::TestApp a(false);
+        a.writeIni("[SQL]\nSERVER=SRV\n[AUTOSTART]\nUSER=sa\nPASSWORD=x\n");
+        a.dir.write("zData_Demo.bak", "template");
+        a.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
+        a.app->startup.FormCreate({"/NOVADATABAZE", c.name}, "DATECOMPILE:202412130900");
+        c.arrange(a);
+        a.app->startup.FormActivate();
+        EXPECT_EQ(a.ui->runPosted(), 1);
+        EXPECT_TRUE(a.ui->closed);
+        EXPECT_TRUE(a.ui->messages.empty());
+        EXPECT_TRUE(a.logHas(c.logged)) << a.logText();
+        EXPECT_FALSE(a.logHas("Databáze " + c.name + " založena"));
+        EXPECT_EQ(programExitStatus(a.app->state), ExitNewDatabaseFailed);
+    }
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vz::test {
+
+// A web server on a free port of 127.0.0.1 (tests/http/http_server.py) for the life of this
+// object. Its files are the bytes 0..255 repeated; the paths choose how they are served
+// (see the script): /file/<size>, /nolength/<size>, /drop/<size>, /stall/<size>,
+// /redirect/<path>; anything else answers 404.
+class LoopbackHttpServer {
+public:
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    int port() const { return port_; }
+    std::string url(const std::string& path) const;
+
+    // The body every file has, cut to `size`.
+    static std::string body(std::int64_t size);
+
+private:
+    int pid_ = -1;
+    int stdinFd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace vz::test
