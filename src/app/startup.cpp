@@ -22,6 +22,7 @@
 #include "support/unit_vars.h"
 #include "support/text_utils.h"
 #include "platform/os.h"
+#include "platform/private_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -44,26 +45,6 @@ std::string copyOf(const std::string& text, long from1, long count) {
 long positionOf(const std::string& text, const std::string& what) {
     const auto at = text.find(what);
     return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
-}
-
-std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        char32_t unit = bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
-            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
-            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
-            const char32_t low = bigEndian ? (c0 << 8 | c1) : (c1 << 8 | c0);
-            if (low >= 0xDC00 && low < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        appendUtf8(out, unit);
-    }
-    return out;
 }
 
 }  // namespace
@@ -98,10 +79,22 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
            copyOf(d, 11, 2) + suffix;
 }
 
-std::optional<std::vector<std::string>> readTextLines(const fs::path& file) {
+std::optional<std::vector<std::string>> readTextLines(const fs::path& file, std::string& why) {
+    // The version text is a few lines; a bigger file is not what it should be and is not read whole.
+    constexpr std::size_t readLimit = 64 * 1024;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        why = ec ? ec.message() : "není to soubor";
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(readLimit, '\0');
+    if (in) in.read(bytes.data(), static_cast<std::streamsize>(readLimit));
+    if (!in && !in.eof()) {
+        why = std::generic_category().message(errno);
+        return std::nullopt;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     std::string text;
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
         text = bytes.substr(3);
@@ -178,7 +171,12 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     s.FStringVerze.clear();
     std::error_code ec;
     if (fs::exists(programFolder() / "verze.txt", ec)) {
-        if (auto lines = readTextLines(programFolder() / "verze.txt")) s.FStringVerze = std::move(*lines);
+        // An unreadable version file is treated as a missing one: the version is only shown.
+        std::string why;
+        if (auto lines = readTextLines(programFolder() / "verze.txt", why))
+            s.FStringVerze = std::move(*lines);
+        else
+            ctx_.log._log("Soubor verze.txt nelze přečíst: " + why, "0");
     }
     const std::string kitVersion = getRverze();
     if (!kitVersion.empty())
@@ -271,15 +269,18 @@ void Startup::showWindowsVersion() {
 
 void Startup::prepareWorkFolder() {
     RunState& s = ctx_.state;
-    std::error_code ec;  // a folder that cannot be created is reported by its users later
 #ifdef _WIN32
+    std::error_code ec;  // a folder that cannot be created is reported by its users later
     s.FTemp2 = "C:\\VELTAR\\TEMP";
     fs::create_directory("C:\\VELTAR", ec);
     fs::create_directory(s.FTemp2, ec);
 #else
     const std::string configured = config::workFolder();
-    s.FTemp2 = configured.empty() ? (fs::temp_directory_path(ec) / "vurazavur").string() : configured;
-    fs::create_directories(s.FTemp2, ec);
+    const fs::path folder = configured.empty() ? defaultWorkFolder() : fs::path(configured);
+    // A folder somebody else controls is not used: its users then stop with their own message.
+    const std::string refused = preparePrivateFolder(folder);
+    s.FTemp2 = refused.empty() ? folder.string() : std::string();
+    if (!refused.empty()) ctx_.log._log("Pracovní složku " + folder.string() + " nelze použít: " + refused, "0");
 #endif
 }
 

@@ -36,9 +36,9 @@ int programExitStatus(const RunState& state);
 std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal);
 
 // The lines of a text file: a byte-order mark selects the encoding (UTF-8, UTF-16), otherwise
-// the system's code page. Answers UTF-8 lines without their line ends; nothing when the file
-// cannot be read (errno tells why).
-std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& file);
+// the system's code page. Answers UTF-8 lines without their line ends, from at most the file's
+// first 64 KiB; nothing when it is not a readable file, with the reason in `why`.
+std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& file, std::string& why);
 
 // What happens from the program's entry until the main window is ready, the unattended start
 // and the closing of the main window.
