@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 
 #include "app/startup.h"
@@ -95,6 +97,11 @@ TEST(EndToEnd, OneDatabaseFromTheObjectsToThePublicRights) {
 // posted start logging in, listing, taking the lock, preparing the install database and running
 // the configured database through every phase until the window closes itself.
 TEST(EndToEnd, UnattendedReinstallationFromStartToTheClosedWindow) {
+    // Start-up enters the program folder, which goes with the test: later tests need a real one.
+    struct KeepCurrentFolder {
+        std::filesystem::path folder = std::filesystem::current_path();
+        ~KeepCurrentFolder() { std::filesystem::current_path(folder); }
+    } keep;
     test::TestApp t(false);
     t.writeIni("[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\nbackup=0\nBEZRESTORE=1\n"
                "[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n");
