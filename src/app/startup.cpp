@@ -23,6 +23,7 @@
 #include "support/text_utils.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
+#include "platform/private_folder.h"
 
 namespace vz {
 namespace fs = std::filesystem;
@@ -126,7 +127,12 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     s.FStringVerze.clear();
     std::error_code ec;
     if (fs::exists(programFolder() / "verze.txt", ec)) {
-        if (auto lines = readTextLines(programFolder() / "verze.txt")) s.FStringVerze = std::move(*lines);
+        // An unreadable version file is treated as a missing one: the version is only shown.
+        std::string why;
+        if (auto lines = readTextLines(programFolder() / "verze.txt", why))
+            s.FStringVerze = std::move(*lines);
+        else
+            ctx_.log._log("Soubor verze.txt nelze přečíst: " + why, "0");
     }
     const std::string kitVersion = getRverze();
     if (!kitVersion.empty())
@@ -221,15 +227,18 @@ void Startup::showWindowsVersion() {
 
 void Startup::prepareWorkFolder() {
     RunState& s = ctx_.state;
-    std::error_code ec;  // a folder that cannot be created is reported by its users later
 #ifdef _WIN32
+    std::error_code ec;  // a folder that cannot be created is reported by its users later
     s.FTemp2 = "C:\\VELTAR\\TEMP";
     fs::create_directory("C:\\VELTAR", ec);
     fs::create_directory(s.FTemp2, ec);
 #else
     const std::string configured = config::workFolder();
-    s.FTemp2 = configured.empty() ? (fs::temp_directory_path(ec) / "vurazavur").string() : configured;
-    fs::create_directories(s.FTemp2, ec);
+    const fs::path folder = configured.empty() ? defaultWorkFolder() : fs::path(configured);
+    // A folder somebody else controls is not used: its users then stop with their own message.
+    const std::string refused = preparePrivateFolder(folder);
+    s.FTemp2 = refused.empty() ? folder.string() : std::string();
+    if (!refused.empty()) ctx_.log._log("Pracovní složku " + folder.string() + " nelze použít: " + refused, "0");
 #endif
 }
 

@@ -57,13 +57,23 @@ bool InstallDatabase::createInstallDatabase(db::ResultSet& databases) {
     return true;
 }
 
-std::string InstallDatabase::installBackupFile() {
+std::optional<std::string> InstallDatabase::installBackupFile() {
     const RunState& s = ctx_.state;
     const std::filesystem::path programFolder(s.FTemp);
     const auto archive = programFolder / "ZDATA_INSTAL.ZIP";
     if (std::filesystem::exists(archive)) {
-        ctx_.kwlib._unZip(archive.string(), s.FTemp2, "*.*");
-        return (std::filesystem::path(s.FTemp2) / "ZDATA_INSTAL.DAT").string();
+        if (s.FTemp2.empty()) return std::nullopt;  // no usable work folder (logged at start)
+        const std::filesystem::path unpacked = std::filesystem::path(s.FTemp2) / "ZDATA_INSTAL.DAT";
+        std::error_code ec;
+        std::filesystem::remove(unpacked, ec);
+        const int result = ctx_.kwlib._unZip(archive.string(), s.FTemp2, "*.*");
+        if (result < 0 || !std::filesystem::is_regular_file(unpacked, ec)) {
+            ctx_.log._log("Soubor " + archive.string() + " nelze rozbalit do " + s.FTemp2 + " (výsledek " +
+                              std::to_string(result) + ")",
+                          "0");
+            return std::nullopt;
+        }
+        return unpacked.string();
     }
     const std::string configured = config::databazeInstal();
     if (!isBlank(configured)) return (programFolder / configured).string();
@@ -129,7 +139,14 @@ Outcome InstallDatabase::ObnovaDat() {
         Nuluj(files);
     }
 
-    const std::string backupFile = installBackupFile();
+    const auto unpacked = installBackupFile();
+    if (!unpacked) {
+        ctx_.ui.setCursor(Ui::Cursor::Default);
+        ctx_.ui.showMessage(kApplicationTitle, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit. Více informací v "
+                                               "souboru vurazavur.log. \r\n Reinstalace ukončena.");
+        return Outcome::stopped(Outcome::Cause::InstallBackupMissing, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit");
+    }
+    const std::string backupFile = *unpacked;
     const bool restore = !config::bezRestore();
     std::string logical1, logical2;
     if (restore) {

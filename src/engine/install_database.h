@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "run/outcome.h"
@@ -24,8 +25,9 @@ public:
     Outcome ObnovaDat();
 
     // The install backup: unpacked from "ZDATA_INSTAL.ZIP" when it is there, else the
-    // configured file, else "ZDATA_INSTAL.DAT", beside the program.
-    std::string installBackupFile();
+    // configured file, else "ZDATA_INSTAL.DAT", beside the program. Nothing when the archive is
+    // there but cannot be unpacked: a backup left from an earlier unpack must not stand in for it.
+    std::optional<std::string> installBackupFile();
 
 private:
     // Name of the first prefixed database that carries the marker table; empty when none.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "support/sql_literal_substitution.h"
 #include "support/text_utils.h"
 
 namespace vz {
@@ -20,8 +21,10 @@ void replaceExact(std::string& batch, std::string_view marker, const std::string
     if (batch.find(marker) != std::string::npos) batch = _ReplaceText(batch, std::string(marker), value, "");
 }
 
+// Login data go into literals with their apostrophes doubled, so that a password cannot end the
+// literal and become part of the statement.
 void replaceIgnoringCase(std::string& batch, std::string_view marker, const std::string& value) {
-    if (containsIgnoringCase(batch, marker)) batch = _ReplaceText(batch, std::string(marker), value, "U");
+    if (containsIgnoringCase(batch, marker)) batch = replaceMarkerLiteralAware(batch, marker, value);
 }
 
 }  // namespace

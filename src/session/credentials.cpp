@@ -13,10 +13,12 @@
 namespace vz {
 
 std::string connectionStringValue(const std::string& value) {
+    // Whatever the reader trims away at either end must be kept inside quotes.
+    const auto trimmedAway = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const bool needsQuotes = value.find(';') != std::string::npos ||
                              (!value.empty() && (value.front() == '"' || value.front() == '\'' ||
-                                                 value.front() == '{' || value.front() == ' ' ||
-                                                 value.back() == ' '));
+                                                 value.front() == '{' || trimmedAway(value.front()) ||
+                                                 trimmedAway(value.back())));
     if (!needsQuotes) return value;
     std::string out = "\"";
     for (char c : value) {

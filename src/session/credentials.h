@@ -59,7 +59,7 @@ private:
 
 // A value of the connection string as it must be written there: enclosed in double quotes,
 // inner double quotes doubled, when it contains ";", starts with a quote or a brace, or has
-// blanks at either end; unchanged otherwise.
+// blanks, tabs or line breaks at either end; unchanged otherwise.
 std::string connectionStringValue(const std::string& value);
 
 // The major version of a "DBMS Version" text (e.g. 15 of "15.00.2000"); 8 when unreadable.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "support/atomic_file.h"
+#include "support/ini_text.h"
 #include "support/unit_vars.h"
 
 namespace vz {
@@ -66,10 +69,22 @@ struct CachedIni {
     FileStamp stamp;
     fs::file_time_type loadedAt{};
     std::unique_ptr<CSimpleIniA> ini;
+    // A file's problems are reported once for each version of it, not at every reading.
+    FileStamp reportedStamp;
+    std::vector<std::string> problems;
 };
 
 std::mutex cacheMutex;
 std::map<std::string, CachedIni> cache;
+
+std::mutex reporterMutex;
+const void* reporterOwner = nullptr;
+std::function<void(const std::string&)> reporter;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+}
 
 std::string resolve(const std::string& file) { return file.empty() ? SouborIni : file; }
 
@@ -80,7 +95,15 @@ const CSimpleIniA* loaded(const std::string& path, CachedIni& entry) {
     entry.loadedAt = fs::file_time_type::clock::now();
     // Multi-key, so that a key written twice reads as its first line, the one `_WriteIni` edits.
     entry.ini = std::make_unique<CSimpleIniA>(true, true, true);
-    if (stamp.exists) entry.ini->LoadFile(path.c_str());
+    if (stamp.exists) {
+        IniText content = decodeIniFile(readBytes(path));
+        const std::string text = parsableIniText(content.text, content.problems);
+        entry.ini->LoadData(text.data(), text.size());
+        if (!content.problems.empty() && !(entry.reportedStamp == stamp)) {
+            entry.reportedStamp = stamp;
+            for (auto& problem : content.problems) entry.problems.push_back("Soubor " + path + ": " + problem);
+        }
+    }
     entry.stamp = stamp;
     return entry.ini.get();
 }
@@ -121,8 +144,9 @@ std::string withValue(const std::string& content, const std::string& section,
         std::string t = trim(lines[i]);
         if (i == 0 && t.rfind("\xEF\xBB\xBF", 0) == 0) t = trim(t.substr(3));
         if (!t.empty() && t.front() == '[') {
-            if (inSection) break;
             const auto close = t.find(']');
+            if (close == std::string::npos) continue;  // not a section name; the reader skips it too
+            if (inSection) break;
             inSection = close != std::string::npos && lowerAscii(trim(t.substr(1, close - 1))) == wantedSection;
             if (inSection) sectionEnd = static_cast<int>(i) + 1;
             continue;
@@ -153,31 +177,56 @@ std::string withValue(const std::string& content, const std::string& section,
     return out;
 }
 
+void report(std::vector<std::string> problems) {
+    if (problems.empty()) return;
+    std::function<void(const std::string&)> to;
+    {
+        std::lock_guard lock(reporterMutex);
+        to = reporter;
+    }
+    if (!to) return;
+    for (const auto& problem : problems) to(problem);
+}
+
 }  // namespace
+
+void setIniProblemReporter(const void* owner, std::function<void(const std::string&)> report) {
+    std::lock_guard lock(reporterMutex);
+    reporterOwner = owner;
+    reporter = std::move(report);
+}
+
+void clearIniProblemReporter(const void* owner) {
+    std::lock_guard lock(reporterMutex);
+    if (reporterOwner != owner) return;
+    reporterOwner = nullptr;
+    reporter = nullptr;
+}
 
 std::string _ReadIni(const std::string& section, const std::string& key, const std::string& file) {
     const std::string path = resolve(file);
-    std::lock_guard lock(cacheMutex);
-    const CSimpleIniA* ini = loaded(path, cache[path]);
-    const char* value = ini->GetValue(section.c_str(), key.c_str(), nullptr);
-    return value ? std::string(value) : std::string();
+    std::string result;
+    std::vector<std::string> problems;
+    {
+        std::lock_guard lock(cacheMutex);
+        CachedIni& entry = cache[path];
+        const CSimpleIniA* ini = loaded(path, entry);
+        const char* value = ini->GetValue(section.c_str(), key.c_str(), nullptr);
+        if (value) result = value;
+        problems.swap(entry.problems);
+    }
+    // Outside the cache's lock: the report goes to the log, which reads the configuration itself.
+    report(std::move(problems));
+    return result;
 }
 
 bool _WriteIni(const std::string& section, const std::string& key, const std::string& value,
                const std::string& file) {
     if (_ReadIni(section, key, file) == value) return true;
     const std::string path = resolve(file);
-    std::string content;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) content.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::string updated = withValue(content, section, key, value);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Nelze zapisovat do souboru " + path);
-    out << updated;
-    out.close();
-    if (!out) throw std::runtime_error("Nelze zapisovat do souboru " + path);
+    const IniText content = decodeIniFile(readBytes(path));
+    // The whole file is replaced at once: a full disk or a crash leaves the old one in place.
+    replaceFileContent(path, encodeIniFile(withValue(content.text, section, key, value), content));
     std::lock_guard lock(cacheMutex);
     cache.erase(path);
     return true;

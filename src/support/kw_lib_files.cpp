@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -74,8 +76,27 @@ std::optional<fs::path> placeUnder(const fs::path& folder, const std::string& na
     return folder / relative;
 }
 
-// Writes one entry to `target`; 0 or the archive library's error code.
-int extractEntry(zip_t* archive, zip_uint64_t index, const fs::path& target) {
+// Creates the folders between `folder` and the entry's file, refusing a link or a file on the
+// way: a link planted there would carry the entry out of the folder. Empty when all is well,
+// otherwise why not.
+std::string prepareWay(const fs::path& folder, const fs::path& file) {
+    std::error_code ec;
+    fs::path way = folder;
+    const fs::path relative = file.lexically_relative(folder);
+    for (auto part = relative.begin(); part != relative.end(); ++part) {
+        if (std::next(part) == relative.end()) break;  // the file itself
+        way /= *part;
+        const fs::file_status status = fs::symlink_status(way, ec);
+        if (fs::is_symlink(status)) return utf8Of(way) + " je odkaz";
+        if (!fs::exists(status) && !fs::create_directory(way, ec) && ec) return utf8Of(way) + ": " + ec.message();
+        if (fs::exists(status) && !fs::is_directory(status)) return utf8Of(way) + " není složka";
+    }
+    return {};
+}
+
+// Writes one entry to `target`; 0 or the archive library's error code. A file that could not be
+// written whole (a bad checksum, more data than declared, a full disk) is deleted again.
+int extractEntry(zip_t* archive, zip_uint64_t index, const fs::path& target, zip_uint64_t declaredSize) {
     std::error_code ec;
     if (fs::is_symlink(target, ec)) fs::remove(target, ec);  // never write through a link
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
@@ -85,8 +106,13 @@ int extractEntry(zip_t* archive, zip_uint64_t index, const fs::path& target) {
         if (!out) return ZIP_ER_OPEN;
     }
     zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (!file) return codeOf(zip_get_error(archive));
+    if (!file) {
+        out.close();
+        fs::remove(target, ec);
+        return codeOf(zip_get_error(archive));
+    }
     std::vector<char> block(1 << 16);
+    zip_uint64_t written = 0;
     int result = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file, block.data(), block.size());
@@ -95,6 +121,13 @@ int extractEntry(zip_t* archive, zip_uint64_t index, const fs::path& target) {
             break;
         }
         if (got == 0) break;
+        written += static_cast<zip_uint64_t>(got);
+        // The free space was checked against the declared sizes; an entry that grows past its
+        // own is not what the archive claims to be.
+        if (written > declaredSize) {
+            result = ZIP_ER_INCONS;
+            break;
+        }
         if (!out.write(block.data(), got)) {
             result = ZIP_ER_WRITE;
             break;
@@ -103,7 +136,16 @@ int extractEntry(zip_t* archive, zip_uint64_t index, const fs::path& target) {
     zip_fclose(file);
     out.close();
     if (result == 0 && !out) result = ZIP_ER_WRITE;
+    if (result != 0) fs::remove(target, ec);
     return result;
+}
+
+std::string errorText(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
 }
 
 void keepStoredTime(const fs::path& target, const zip_stat_t& stat) {
@@ -167,38 +209,76 @@ int KwLib::_unZip(const std::string& archive, const std::string& folder, const s
 
 int KwLib::_unZip(const std::string& archive, const std::string& folder, const std::vector<std::string>& masks) {
     Trace trace(log_, "funkce kw_lib._unZip", {}, TraceWriter::Library);
+    if (folder.empty()) {
+        log_._WriteLog("Archiv " + archive + " nelze rozbalit: není zadána cílová složka");
+        return -ZIP_ER_INVAL;
+    }
     int error = 0;
     zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
     if (!zip) return -(error != 0 ? error : ZIP_ER_OPEN);
     const fs::path target = pathFromUtf8(folder);
-    int extracted = 0;
+
+    struct Entry {
+        zip_uint64_t index;
+        fs::path place;
+        bool isFolder;
+        zip_stat_t stat;
+    };
+    std::vector<Entry> entries;
+    zip_uint64_t unpackedSize = 0;
     int failure = 0;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t i = 0; i < count && failure == 0; ++i) {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
+        Entry entry{static_cast<zip_uint64_t>(i), {}, false, {}};
+        zip_stat_init(&entry.stat);
+        if (zip_stat_index(zip, entry.index, 0, &entry.stat) != 0) {
             failure = codeOf(zip_get_error(zip));
             break;
         }
-        std::string name = stat.name ? stat.name : "";
+        std::string name = entry.stat.name ? entry.stat.name : "";
         for (char& c : name)
             if (c == '\\') c = '/';
-        const bool isFolder = !name.empty() && name.back() == '/';
+        entry.isFolder = !name.empty() && name.back() == '/';
         if (!matchesAny(name, masks)) continue;
         const auto place = placeUnder(target, name);
-        if (!place) continue;
-        std::error_code ec;
-        if (isFolder) {
-            fs::create_directories(*place, ec);
-            continue;
+        if (!place) {
+            log_._WriteLog("Archiv " + archive + ": položka " + name + " míří mimo složku " + folder);
+            failure = ZIP_ER_INVAL;
+            break;
         }
-        fs::create_directories(place->parent_path(), ec);
-        failure = extractEntry(zip, static_cast<zip_uint64_t>(i), *place);
-        if (failure == 0) {
-            keepStoredTime(*place, stat);
-            ++extracted;
+        entry.place = *place;
+        if (!entry.isFolder) unpackedSize += entry.stat.valid & ZIP_STAT_SIZE ? entry.stat.size : 0;
+        entries.push_back(std::move(entry));
+    }
+
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    const auto space = fs::space(target, ec);
+    if (failure == 0 && !ec && unpackedSize > space.available) {
+        log_._WriteLog("Archiv " + archive + " nelze rozbalit: potřebuje " + std::to_string(unpackedSize) +
+                       " bajtů, volných je " + std::to_string(space.available));
+        failure = ZIP_ER_WRITE;
+    }
+
+    int extracted = 0;
+    for (const Entry& entry : entries) {
+        if (failure != 0) break;
+        const fs::path way = entry.isFolder ? entry.place / "." : entry.place;
+        if (const std::string refused = prepareWay(target, way); !refused.empty()) {
+            log_._WriteLog("Archiv " + archive + ": položka " + entry.stat.name + " nerozbalena, " + refused);
+            failure = ZIP_ER_INVAL;
+            break;
         }
+        if (entry.isFolder) continue;
+        failure = extractEntry(zip, entry.index, entry.place,
+                               entry.stat.valid & ZIP_STAT_SIZE ? entry.stat.size : ZIP_UINT64_MAX);
+        if (failure != 0) {
+            log_._WriteLog("Archiv " + archive + ": položka " + entry.stat.name + " nerozbalena, " +
+                           errorText(failure));
+            break;
+        }
+        keepStoredTime(entry.place, entry.stat);
+        ++extracted;
     }
     zip_discard(zip);
     return failure != 0 ? -failure : extracted;

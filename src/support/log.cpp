@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/config.h"
 #include "support/file_utils.h"
+#include "support/ini.h"
 #include "support/ui_port.h"
 #include "support/text_encoding.h"
 #include "support/unit_vars.h"
@@ -52,7 +53,11 @@ bool appendLine(const fs::path& file, const std::string& bytes) {
 
 }  // namespace
 
-Log::Log(fs::path executable) : executable_(std::move(executable)), mainFolder_(executable_.parent_path()) {}
+Log::Log(fs::path executable) : executable_(std::move(executable)), mainFolder_(executable_.parent_path()) {
+    setIniProblemReporter(this, [this](const std::string& problem) { _log(problem, "0"); });
+}
+
+Log::~Log() { clearIniProblemReporter(this); }
 
 fs::path Log::currentLogPath() const { return withSuffix(executable_, "A.log"); }
 fs::path Log::cumulativeLogPath() const { return withSuffix(executable_, ".log"); }
@@ -83,8 +88,38 @@ std::string Log::masked(const std::string& text) const {
     return out;
 }
 
+namespace {
+
+// A line break inside an entry is written as CR LF, the line end of the whole log.
+std::string withLogLineEnds(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Trace arguments are for finding one's way, not for carrying data: a huge value is cut.
+constexpr std::size_t kTracedArgumentsLimit = 4096;
+
+std::string cutForTrace(const std::string& text) {
+    if (text.size() <= kTracedArgumentsLimit) return text;
+    std::size_t cut = kTracedArgumentsLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    return text.substr(0, cut) + "...[zkráceno, celkem " + std::to_string(text.size()) + " bajtů]";
+}
+
+}  // namespace
+
 bool Log::append(const fs::path& file, const std::string& text) {
-    const std::string line = composeLine(masked(text));
+    const std::string line = composeLine(withLogLineEnds(masked(text)));
     if (appendLine(file, toSystemCodePage(line) + "\r\n")) return true;
     _DebugWindow("Nelze zapisovat do souboru " + utf8Of(file) + " pravděpodobně je zakázán zápis do souboru");
     _DebugWindow("");
@@ -185,7 +220,9 @@ std::string maskConnectionString(const std::string& connectionString) {
 
 Trace::Trace(Log& log, std::string label, const std::string& entryArguments, TraceWriter writer)
     : log_(log), label_(std::move(label)), writer_(writer), uncaught_(std::uncaught_exceptions()) {
-    write("Z " + label_ + entryArguments);
+    // Masked before the cut, so that no part of a secret is left where the cut falls.
+    write("Z " + label_ + (entryArguments.size() > kTracedArgumentsLimit ? cutForTrace(log_.masked(entryArguments))
+                                                                          : entryArguments));
 }
 
 Trace::~Trace() {

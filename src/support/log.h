@@ -14,6 +14,9 @@ class Ui;
 class Log {
 public:
     explicit Log(std::filesystem::path executable);
+    ~Log();
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
 
     // The window's message boxes and debug window; without it they go to standard error.
     void setUi(Ui* ui) { ui_ = ui; }

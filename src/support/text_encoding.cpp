@@ -1,7 +1,8 @@
 #include "support/text_encoding.h"
 
+#include <cerrno>
 #include <fstream>
-#include <iterator>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,27 +22,6 @@ std::string convert(const std::string& text, UINT from, UINT to) {
     return out;
 }
 #endif
-
-std::string utf16ToUtf8(const std::string& bytes, bool bigEndian) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        char32_t unit = bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
-            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
-            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
-            const char32_t low = bigEndian ? (c0 << 8 | c1) : (c1 << 8 | c0);
-            if (low >= 0xDC00 && low < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        appendUtf8(out, unit);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string toSystemCodePage(const std::string& utf8) {
@@ -78,10 +58,95 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& file) {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+char32_t unitAt(std::string_view bytes, std::size_t i, bool bigEndian) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? static_cast<char32_t>(b0 << 8 | b1) : static_cast<char32_t>(b1 << 8 | b0);
+}
+
+void appendUnit(std::string& out, char32_t unit, bool bigEndian) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+}
+
+// The code point starting at `i` (advanced past it); U+FFFD for a malformed sequence.
+char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(s[i++]);
+    if (lead < 0x80) return lead;
+    int more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
+    if (more < 0) return kReplacement;
+    char32_t c = lead & (0x3F >> more);
+    const std::size_t start = i;
+    for (int k = 0; k < more; ++k) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return kReplacement;
+        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+    if (c < smallest[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+        i = start;
+        return kReplacement;
+    }
+    return c;
+}
+
+}  // namespace
+
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        char32_t unit = unitAt(bytes, i, bigEndian);
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = unitAt(bytes, i + 2, bigEndian);
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        appendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? kReplacement : unit);
+    }
+    if (i < bytes.size()) appendUtf8(out, kReplacement);
+    return out;
+}
+
+std::string utf8ToUtf16(std::string_view utf8, bool bigEndian) {
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = nextCodePoint(utf8, i);
+        if (c < 0x10000) {
+            appendUnit(out, c, bigEndian);
+        } else {
+            appendUnit(out, 0xD800 + ((c - 0x10000) >> 10), bigEndian);
+            appendUnit(out, 0xDC00 + ((c - 0x10000) & 0x3FF), bigEndian);
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& file, std::string& why) {
+    // The version text is a few lines; a bigger file is not what it should be and is not read whole.
+    constexpr std::size_t readLimit = 64 * 1024;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        why = ec ? ec.message() : "není to soubor";
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes(readLimit, '\0');
+    if (in) in.read(bytes.data(), static_cast<std::streamsize>(readLimit));
+    if (!in && !in.eof()) {
+        why = std::generic_category().message(errno);
+        return std::nullopt;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     std::string text;
     if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
         text = bytes.substr(3);

@@ -2,7 +2,12 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "app/startup.h"
+#include "platform/private_folder.h"
 #include "fakes/test_app.h"
 #include "support/text_encoding.h"
 #include "support/unit_vars.h"
@@ -67,9 +72,58 @@ TEST(TextLines, ByteOrderMarkSelectsTheEncoding) {
     test::TempDir dir;
     dir.write("utf8.txt", "\xEF\xBB\xBFv:2.1 \xC5\xBE ; 1\r\ndruh\xC3\xBD\r\n");
     dir.write("utf16.txt", std::string("\xFF\xFEv\0:\0\x7E\x01\r\0\n\0x\0", 14));
-    EXPECT_EQ(*readTextLines(dir / "utf8.txt"), (std::vector<std::string>{"v:2.1 \xC5\xBE ; 1", "druh\xC3\xBD"}));
-    EXPECT_EQ(*readTextLines(dir / "utf16.txt"), (std::vector<std::string>{"v:\xC5\xBE", "x"}));
-    EXPECT_FALSE(readTextLines(dir / "missing.txt"));
+    std::string why;
+    EXPECT_EQ(*readTextLines(dir / "utf8.txt", why), (std::vector<std::string>{"v:2.1 \xC5\xBE ; 1", "druh\xC3\xBD"}));
+    EXPECT_EQ(*readTextLines(dir / "utf16.txt", why), (std::vector<std::string>{"v:\xC5\xBE", "x"}));
+    EXPECT_FALSE(readTextLines(dir / "missing.txt", why));
+    // A lone surrogate becomes U+FFFD, so the lines stay well-formed UTF-8.
+    dir.write("lone.txt", std::string("\xFF\xFEv\0\x00\xD8x\0", 8));
+    EXPECT_EQ(*readTextLines(dir / "lone.txt", why), (std::vector<std::string>{"v\xEF\xBF\xBDx"}));
+    // Only the first 64 KiB are read.
+    dir.write("big.txt", std::string(100 * 1024, 'a'));
+    EXPECT_EQ(readTextLines(dir / "big.txt", why)->at(0).size(), 64u * 1024);
+}
+
+TEST_F(StartupTest, AVersionFileThatCannotBeReadCountsAsMissing) {
+    test::TestApp t(false);
+    std::filesystem::create_directory(t.dir / "verze.txt");
+    t.app->startup.FormCreate({}, kStamp);
+    EXPECT_TRUE(t.app->state.FStringVerze.empty());
+    EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
+    EXPECT_NE(t.dir.read("vurazavur.log").find("Soubor verze.txt nelze přečíst: "), std::string::npos);
+}
+
+TEST_F(StartupTest, TheWorkFolderIsPrivateAndAFolderSomebodyElseControlsIsRefused) {
+    namespace fs = std::filesystem;
+    test::TestApp t(false);
+    t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "work").string() + "\n");
+    t.app->startup.FormCreate({}, kStamp);
+    EXPECT_EQ(t.app->state.FTemp2, (t.dir / "work").string());
+    EXPECT_EQ(fs::status(t.dir / "work").permissions() & fs::perms::all, fs::perms::owner_all);
+
+    fs::create_directory(t.dir / "elsewhere");
+    fs::create_directory_symlink(t.dir / "elsewhere", t.dir / "linked");
+    t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "linked").string() + "\n");
+    t.app->startup.FormCreate({}, kStamp);
+    EXPECT_EQ(t.app->state.FTemp2, "");
+    EXPECT_NE(t.dir.read("vurazavur.log").find("Pracovní složku " + (t.dir / "linked").string() + " nelze použít: je to odkaz"),
+              std::string::npos);
+
+    // Another user's folder: only root can make one here.
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown((t.dir / "elsewhere").c_str(), 65534, 65534), 0);
+    t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "elsewhere").string() + "\n");
+    t.app->startup.FormCreate({}, kStamp);
+    EXPECT_EQ(t.app->state.FTemp2, "");
+    EXPECT_NE(t.dir.read("vurazavur.log").find("nelze použít: patří jinému uživateli"), std::string::npos);
+}
+
+TEST(WorkFolder, DefaultIsInTheUsersCacheFolder) {
+    const char* saved = std::getenv("XDG_CACHE_HOME");
+    const std::string before = saved ? saved : "";
+    ::setenv("XDG_CACHE_HOME", "/home/someone/.cache", 1);
+    EXPECT_EQ(defaultWorkFolder(), std::filesystem::path("/home/someone/.cache/vurazavur"));
+    if (saved) ::setenv("XDG_CACHE_HOME", before.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly) {

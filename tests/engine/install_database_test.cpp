@@ -155,5 +155,22 @@ TEST_F(InstallDatabaseTest, TheBackupFileIsTheArchiveTheConfiguredOneOrTheDefaul
     EXPECT_EQ(t.dir.read("work/ZDATA_INSTAL.DAT"), "packed backup");
 }
 
+TEST_F(InstallDatabaseTest, ADamagedArchiveStopsTheRunInsteadOfRestoringAStaleBackup) {
+    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    marker("ZDATA_INSTALC");
+    t.app->state.FTemp2 = (t.dir / "work").string();
+    t.dir.write("work/ZDATA_INSTAL.DAT", "stale backup of an earlier run");
+    t.dir.write("ZDATA_INSTAL.ZIP", "PK\x03\x04 damaged");
+    // The same stop as a missing backup: the workflow shows the log and the start page.
+    EXPECT_EQ(t.app->installDatabase.ObnovaDat().cause, Outcome::Cause::InstallBackupMissing);
+    EXPECT_FALSE(std::filesystem::exists(t.dir / "work" / "ZDATA_INSTAL.DAT"));
+    EXPECT_EQ(t.ui->messages.back().text, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit. Více informací v "
+                                          "souboru vurazavur.log. \r\n Reinstalace ukončena.");
+    EXPECT_EQ(t.server.countContaining("RESTORE"), 0);
+    // An archive without the backup in it fails the same way.
+    writeArchive(t.dir / "ZDATA_INSTAL.ZIP", "other.txt", "not the backup");
+    EXPECT_FALSE(t.app->installDatabase.installBackupFile());
+}
+
 }  // namespace
 }  // namespace vz

@@ -73,6 +73,24 @@ TEST(ScriptBatches, CountsLinesLikeTheLineList) {
     }
 }
 
+TEST(ScriptBatches, LoginDataInsideLiteralsKeepTheLiteralClosed) {
+    const MarkerValues values{"ZDATA_INSTALC", "O'Brien", "Tajn'e1", "SRV'X"};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"CREATE LOGIN [x] WITH PASSWORD = '%$Heslo%'", "CREATE LOGIN [x] WITH PASSWORD = 'Tajn''e1'"},
+        {"select N'a''%$heslo%''b', %$Heslo%", "select N'a''Tajn''e1''b', Tajn'e1"},
+        {"exec p '%$Jmeno%', '%$SQLSERVER%'", "exec p 'O''Brien', 'SRV''X'"},
+        // An apostrophe in a comment or a quoted name opens no literal.
+        {"-- it's\nselect %$Heslo%", "-- it's\nselect Tajn'e1"},
+        {"/* it's */ select [a'b], \"c'd\", %$Heslo%", "/* it's */ select [a'b], \"c'd\", Tajn'e1"},
+        {"select '/*', '%$Heslo%'", "select '/*', 'Tajn''e1'"},
+    };
+    for (const auto& [batch, expected] : cases) {
+        std::string text = batch;
+        replaceMarkers(text, values);
+        EXPECT_EQ(text, expected) << batch;
+    }
+}
+
 TEST(ScriptBatches, ReplacesMarkersInOrderAndByCase) {
     const MarkerValues values{"ZDATA_INSTALC", "sa", "tajne", "SRV\\SQL"};
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "db/odbc_connection_string.h"
+
 #include <set>
 
 #include "db/odbc_connection.h"
@@ -48,10 +50,15 @@ TEST_F(CredentialsTest, QuotesValuesThatWouldBreakTheString) {
         {"'q", "\"'q\""},
         {"{x}", "\"{x}\""},
         {" lead", "\" lead\""},
+        {"\tTajne\t", "\"\tTajne\t\""},
+        {"trail\n", "\"trail\n\""},
         {"in\"side", "in\"side"},
         {"", ""},
     };
-    for (const auto& k : cases) EXPECT_EQ(connectionStringValue(k.value), k.written) << k.value;
+    for (const auto& k : cases) {
+        EXPECT_EQ(connectionStringValue(k.value), k.written) << k.value;
+        EXPECT_EQ(db::parseConnectionString("User ID=" + connectionStringValue(k.value) + ";Data Source=S").user, k.value);
+    }
 
     EXPECT_EQ(c.SestavCS("S", "us;er", "p;a\"ss", "db"),
               "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=\"us;er\";Password=\"p;a\"\"ss\";"

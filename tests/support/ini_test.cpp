@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
 
 #include "fakes/temp_dir.h"
 #include "support/config.h"
@@ -68,6 +75,96 @@ TEST_F(IniTest, ConfigurationDefaults) {
     EXPECT_TRUE(config::neSluzba());
     EXPECT_TRUE(config::bezRestore());
     EXPECT_EQ(config::priorita(), "9");
+}
+
+// Collects what the reader reports while the test runs.
+class IniProblems {
+public:
+    IniProblems() { setIniProblemReporter(this, [this](const std::string& p) { reported.push_back(p); }); }
+    ~IniProblems() { clearIniProblemReporter(this); }
+    bool has(const std::string& fragment) const {
+        for (const auto& p : reported)
+            if (p.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> reported;
+};
+
+std::string utf16le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii) out += std::string{c, '\0'};
+    return out;
+}
+
+TEST_F(IniTest, ReadsAndWritesTheFormsAWindowsKitMayCarry) {
+    // UTF-16 with its mark: read, and written back as UTF-16.
+    dir.write("vurazavur.ini", utf16le("[SQL]\r\nSERVER=SRV\r\n[AUTOSTART]\r\nUSER=zemo\r\n"));
+    EXPECT_EQ(_ReadIni("SQL", "SERVER"), "SRV");
+    EXPECT_TRUE(_WriteIni("SQL", "USER", "sa"));
+    EXPECT_EQ(dir.read("vurazavur.ini"), utf16le("[SQL]\r\nSERVER=SRV\r\nUSER=sa\r\n[AUTOSTART]\r\nUSER=zemo\r\n"));
+    EXPECT_EQ(_ReadIni("AUTOSTART", "USER"), "zemo");
+
+    // CR alone ends lines like CR LF; a write lands in its section and keeps the line ends.
+    dir.write("vurazavur.ini", "[SQL]\rSERVER=SRV\r[AUTOSTART]\rUSER=zemo\r");
+    EXPECT_EQ(_ReadIni("SQL", "SERVER"), "SRV");
+    EXPECT_TRUE(_WriteIni("SQL", "USER", "sa"));
+    EXPECT_EQ(dir.read("vurazavur.ini"), "[SQL]\rSERVER=SRV\rUSER=sa\r[AUTOSTART]\rUSER=zemo\r");
+    EXPECT_EQ(_ReadIni("AUTOSTART", "USER"), "zemo");
+}
+
+TEST_F(IniTest, WhatCannotBeReadIsSkippedAndReported) {
+    IniProblems problems;
+    dir.write("vurazavur.ini", std::string("[SQL]\nA=1\0x\nB=2\n", 16));
+    EXPECT_EQ(_ReadIni("SQL", "B"), "2");
+    EXPECT_TRUE(problems.has("znak NUL na řádku 2"));
+    EXPECT_TRUE(problems.has(SouborIni));
+
+    problems.reported.clear();
+    dir.write("vurazavur.ini", "[SQL]\nA=1\n[\n[AUTOSTART]\nUSER=zemo\n");
+    EXPECT_EQ(_ReadIni("AUTOSTART", "USER"), "zemo");
+    EXPECT_EQ(_ReadIni("SQL", "A"), "1");
+    EXPECT_TRUE(problems.has("řádek 3 \"[\" není název sekce"));
+    // Reported once for the file as it stands, not at every reading.
+    EXPECT_EQ(problems.reported.size(), 1u);
+    EXPECT_TRUE(_WriteIni("SQL", "B", "2"));
+    EXPECT_EQ(dir.read("vurazavur.ini"), "[SQL]\nA=1\nB=2\n[\n[AUTOSTART]\nUSER=zemo\n");
+}
+
+TEST_F(IniTest, AFailedWriteLeavesTheFileAsItWas) {
+    // A file size limit makes every write past 4 KiB fail, as a full disk does.
+    const std::string original = "[SQL]\r\nSERVER=SRV\r\nRei_DATABAZE=FIRMA\r\n[AUTOSTART]\r\nUSER=admin\r\nPASSWORD=Tajne#1\r\n; " +
+                                 std::string(5000, 'x') + "\r\n";
+    dir.write("vurazavur.ini", original);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        _WriteIni("SQL", "SERVER", "NOVY\\SQL2017");
+    } catch (const std::runtime_error&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(dir.read("vurazavur.ini"), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+
+    EXPECT_TRUE(_WriteIni("SQL", "SERVER", "NOVY"));
+    EXPECT_EQ(_ReadIni("AUTOSTART", "PASSWORD"), "Tajne#1");
+}
+
+TEST_F(IniTest, ANewFileIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsMode) {
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(_WriteIni("AUTOSTART", "PASSWORD", "Tajne#1"));
+    EXPECT_EQ(fs::status(SouborIni).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(SouborIni, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(_WriteIni("AUTOSTART", "PASSWORD", "Jine#2"));
+    EXPECT_EQ(fs::status(SouborIni).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace

@@ -81,8 +81,7 @@ TEST_F(KwLibTest, UnZipOfAMissingArchiveIsNegative) {
 
 TEST_F(KwLibTest, UnZipExtractsWithFoldersOverwritesAndCounts) {
     const fs::path archive = dir / "ZDATA_INSTAL.ZIP";
-    writeZip(archive, {{"ZDATA_INSTAL.DAT", "backup"}, {"empty/", ""}, {"sub/dir/notes.txt", "notes"},
-                       {"../escape.txt", "x"}});
+    writeZip(archive, {{"ZDATA_INSTAL.DAT", "backup"}, {"empty/", ""}, {"sub/dir/notes.txt", "notes"}});
     dir.write("target/ZDATA_INSTAL.DAT", "old content that is longer");
     fs::permissions(dir / "target/ZDATA_INSTAL.DAT", fs::perms::owner_read);
 
@@ -90,7 +89,6 @@ TEST_F(KwLibTest, UnZipExtractsWithFoldersOverwritesAndCounts) {
     EXPECT_EQ(dir.read("target/ZDATA_INSTAL.DAT"), "backup");
     EXPECT_EQ(dir.read("target/sub/dir/notes.txt"), "notes");
     EXPECT_TRUE(fs::is_directory(dir / "target/empty"));
-    EXPECT_FALSE(fs::exists(dir / "escape.txt"));  // names climbing out of the folder are not written
 
     EXPECT_EQ(lib._unZip(archive.string(), (dir / "target").string(), std::vector<std::string>{"*.dat"}), 1);
     const std::string log = logText();
@@ -98,6 +96,82 @@ TEST_F(KwLibTest, UnZipExtractsWithFoldersOverwritesAndCounts) {
     ASSERT_NE(entry, std::string::npos) << log;
     EXPECT_NE(log.find("Z funkce kw_lib._unZip ", entry + 1), std::string::npos);
     EXPECT_NE(log.find("K funkce kw_lib._unZip ", entry), std::string::npos);
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& file, const std::string& content) {
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+TEST_F(KwLibTest, UnZipRefusesEntriesThatLeaveTheFolderAndReportsThem) {
+    dir.write("target/.keep", "");
+    for (const std::string name : {"../escape.txt", "/abs.txt", "sub/../../escape.txt"}) {
+        const fs::path archive = dir / "escape.zip";
+        writeZip(archive, {{"first.txt", "1"}, {name, "x"}});
+        EXPECT_LT(lib._unZip(archive.string(), (dir / "target").string(), "*.*"), 0) << name;
+        EXPECT_FALSE(fs::exists(dir / "escape.txt")) << name;
+        EXPECT_TRUE(logHas("položka " + name + " míří mimo složku")) << name;
+    }
+    EXPECT_LT(lib._unZip((dir / "escape.zip").string(), "", "*.*"), 0);
+}
+
+TEST_F(KwLibTest, UnZipRefusesALinkPlantedOnTheWay) {
+    const fs::path archive = dir / "kit.zip";
+    writeZip(archive, {{"sub/deeper/planted.txt", "x"}});
+    fs::create_directories(dir / "target/sub");
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", dir / "target/sub/deeper");
+    EXPECT_LT(lib._unZip(archive.string(), (dir / "target").string(), "*.*"), 0);
+    EXPECT_FALSE(fs::exists(dir / "outside/planted.txt"));
+    EXPECT_TRUE(logHas("je odkaz"));
+    // The same with the link one level higher.
+    fs::remove(dir / "target/sub/deeper");
+    fs::remove(dir / "target/sub");
+    fs::create_directory_symlink(dir / "outside", dir / "target/sub");
+    EXPECT_LT(lib._unZip(archive.string(), (dir / "target").string(), "*.*"), 0);
+    EXPECT_FALSE(fs::exists(dir / "outside/deeper/planted.txt"));
+}
+
+TEST_F(KwLibTest, UnZipDeletesAFileWhoseChecksumFails) {
+    const fs::path archive = dir / "damaged.zip";
+    const std::string content(5000, 'a');
+    {
+        int error = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        ASSERT_GE(zip_file_add(z, "ZDATA_INSTAL.DAT", zip_source_buffer(z, content.data(), content.size(), 0), 0), 0);
+        ASSERT_EQ(zip_set_file_compression(z, 0, ZIP_CM_STORE, 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    std::string bytes = readFile(archive);
+    const auto stored = bytes.find(content);
+    ASSERT_NE(stored, std::string::npos);
+    bytes[stored + 2500] = 'b';
+    writeFile(archive, bytes);
+    EXPECT_EQ(lib._unZip(archive.string(), (dir / "target").string(), "*.*"), -ZIP_ER_CRC);
+    EXPECT_FALSE(fs::exists(dir / "target/ZDATA_INSTAL.DAT"));
+    EXPECT_TRUE(logHas("položka ZDATA_INSTAL.DAT nerozbalena"));
+}
+
+TEST_F(KwLibTest, UnZipRefusesAnArchiveBiggerThanTheFreeSpace) {
+    // Many entries, each declaring nearly 4 GiB in the central directory: more than any test disk holds.
+    const fs::path archive = dir / "huge.zip";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 400; ++i) entries.push_back({"f" + std::to_string(i), "x"});
+    writeZip(archive, entries);
+    std::string bytes = readFile(archive);
+    int patched = 0;
+    for (auto at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4), ++patched)
+        bytes.replace(at + 24, 4, "\xFE\xFF\xFF\xFF");
+    ASSERT_EQ(patched, 400);
+    writeFile(archive, bytes);
+    EXPECT_EQ(lib._unZip(archive.string(), (dir / "target").string(), "*.*"), -ZIP_ER_WRITE);
+    EXPECT_FALSE(fs::exists(dir / "target/f0"));
+    EXPECT_TRUE(logHas("nelze rozbalit: potřebuje"));
 }
 
 // A window whose message box looks at the disk the moment it appears.

@@ -36,6 +36,23 @@ protected:
     Log log{dir / "vurazavur"};
 };
 
+TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
+    log._log("a\nb\rc\r\nd", "0");
+    const std::string content = dir.read("vurazavurA.log");
+    EXPECT_NE(content.find(" a\r\nb\r\nc\r\nd \r\n"), std::string::npos) << content;
+
+    dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
+    log.addSecret("Tajne#1");
+    // The secret straddles the cut: masked first, so no part of it shows.
+    const std::string value = std::string(4090, 'v') + "Tajne#1" + std::string(10 * 1024 * 1024, 'w');
+    { Trace trace(log, "TFrm_srvMain.SETSQLInstal", " Value: " + value); }
+    const std::string traced = dir.read("vurazavurA.log");
+    EXPECT_LT(traced.size(), 10000u);
+    EXPECT_NE(traced.find("...[zkráceno, celkem "), std::string::npos);
+    EXPECT_EQ(traced.find("Tajn"), std::string::npos);
+    EXPECT_NE(traced.find("K TFrm_srvMain.SETSQLInstal"), std::string::npos);
+}
+
 TEST_F(LogTest, LineHasStampTextBlankAndCrLf) {
     log._log("Nová Instalace (vurazavur.exe)", "0");
     log._log("", "0");
