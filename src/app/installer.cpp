@@ -23,9 +23,11 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       startup(ctx, executable, credentials, pages, serverChecks, catalogue),
       connectedUsers(ctx),
       installDatabase(ctx, credentials, connectedUsers, pages),
+      service(ctx, credentials, catalogue),
+      mail(ctx, [this] { return startup.getRverze(); }),
       reinstallRun(ctx, {credentials, runLock, serverChecks, catalogue, compatibilityLevel, connectedUsers,
                          installDatabase, backup, pages, constraintSwitching, tableReconciliation,
-                         templateTables, objects}) {
+                         templateTables, objects, service, mail}) {
     log.setUi(&ui);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);

@@ -20,6 +20,8 @@
 #include "engine/script_runner.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
+#include "reporting/mail_report.h"
+#include "service/service_installer.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -71,6 +73,8 @@ public:
     Startup startup;
     ConnectedUsers connectedUsers;
     InstallDatabase installDatabase;
+    ServiceInstaller service;
+    MailReport mail;
     ReinstallRun reinstallRun;
 };
 

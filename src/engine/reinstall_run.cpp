@@ -19,6 +19,8 @@
 #include "engine/run_lock.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
+#include "reporting/mail_report.h"
+#include "service/service_installer.h"
 #include "session/credentials.h"
 #include "session/database_catalogue.h"
 #include "session/server_checks.h"
@@ -130,8 +132,7 @@ bool ReinstallRun::VlastniInstalace() {
     p_.objects.Nasazenivseho();
 
     ctx_.ui.setCursor(Ui::Cursor::Default);
-    // Interactively, the application's service is installed here (`InstalujSluzbu`) when the
-    // record of `NajdiDB(FNazevDatabaze)` asks for it and no service reports in yet.
+    p_.service.afterReinstallation();
     return true;
 }
 
@@ -187,7 +188,7 @@ void ReinstallRun::B_reinstalaceClick() {
     ctx_.ui.setEnabled("B_zpet", true);
     ctx_.log._log("Konec instalace", "0");
     for (int i = 0; i < 8; ++i) ctx_.log._log("", "0");
-    // The e-mail report of the run (`OdesliMail`) is sent here.
+    p_.mail.OdesliMail();
 
     if (unattended()) {
         ctx_.ui.closeMainWindow();

@@ -17,6 +17,8 @@ class ConstraintSwitching;
 class TableReconciliation;
 class TemplateTables;
 class ProgrammableObjects;
+class ServiceInstaller;
+class MailReport;
 
 // The reinstallation run: the chosen (or configured) databases, the install database, the
 // connected users, and then each database in turn through the phases of the engine.
@@ -36,6 +38,8 @@ public:
         TableReconciliation& tables;
         TemplateTables& templates;
         ProgrammableObjects& objects;
+        ServiceInstaller& service;
+        MailReport& mail;
     };
 
     ReinstallRun(Context& ctx, Parts parts) : ctx_(ctx), p_(parts) {}
