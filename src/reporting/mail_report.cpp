@@ -1,5 +1,7 @@
 #include "reporting/mail_report.h"
 
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -18,13 +20,20 @@ namespace vz {
 namespace {
 
 std::optional<MailAttachment> readAttachment(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    MailAttachment attachment;
-    attachment.fileName = utf8Of(file.filename());
-    attachment.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return attachment;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return std::nullopt;
+        MailAttachment attachment;
+        attachment.fileName = utf8Of(file.filename());
+        attachment.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return std::nullopt;
+        return attachment;
+    } catch (const std::exception&) {
+        // The stream library reports some read errors by throwing.
+        return std::nullopt;
+    }
 }
 
 MailEndpoint configuredEndpoint() {
