@@ -188,6 +188,22 @@ void DatabaseCatalogue::dxListBoxClick() {
     showService(databases_.NajdiDB(name));
 }
 
+void DatabaseCatalogue::Ch_InstalSluzbaPropertiesEditValueChanged() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Ch_InstalSluzbaPropertiesEditValueChanged");
+    if (ctx_.state.FJeVyber) return;
+    DBZemo rec = databases_.AktualniDB();
+    rec.InstalSluzba = ctx_.ui.isChecked("Ch_InstalSluzba");
+    databases_.ZapisDBAkt(rec);
+}
+
+void DatabaseCatalogue::E_CestaSluzbaPropertiesEditValueChanged() {
+    Trace trace(ctx_.log, "TFrm_srvMain.E_CestaSluzbaPropertiesEditValueChanged");
+    if (ctx_.state.FJeVyber) return;
+    DBZemo rec = databases_.AktualniDB();
+    rec.CestaSluzba = ctx_.ui.text("E_CestaSluzba");
+    databases_.ZapisDBAkt(rec);
+}
+
 void DatabaseCatalogue::showService(const DBZemo& rec) {
     Ui& ui = ctx_.ui;
     ui.setChecked("Ch_backup", rec.Archivace);

@@ -29,6 +29,9 @@ public:
     // Click on `dxListBox` or `dx_seznam`: the side panel shows the current item of
     // `dxListBox`, whichever list was clicked.
     void dxListBoxClick();
+    // Side panel edits of the current record's service options; nothing while it is filled.
+    void Ch_InstalSluzbaPropertiesEditValueChanged();
+    void E_CestaSluzbaPropertiesEditValueChanged();
 
 private:
     DBZemo listedRecord(const std::string& name);

@@ -28,9 +28,11 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       startup(ctx, executable, credentials, pages, serverChecks, catalogue),
       connectedUsers(ctx),
       installDatabase(ctx, credentials, connectedUsers),
+      service(ctx, credentials, databases),
+      mail(ctx, [this] { return startup.getRverze(); }),
       reinstallRun(ctx, {credentials, databases, compatibilityLevel, connectedUsers, installDatabase, backup,
-                         constraintSwitching, tableReconciliation, templateTables, objects}),
-      workflow(ctx, reinstallRun, runLock, serverChecks, connectedUsers, pages),
+                         constraintSwitching, tableReconciliation, templateTables, objects, service}),
+      workflow(ctx, reinstallRun, runLock, serverChecks, connectedUsers, pages, mail),
       newDatabase(ctx, credentials, executable.parent_path()),
       changesPage(ctx) {
     log.setUi(&ui);

@@ -25,6 +25,8 @@
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "reporting/changes_page.h"
+#include "reporting/mail_report.h"
+#include "service/service_installer.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
 #include "support/kw_lib.h"
@@ -81,6 +83,8 @@ public:
     Startup startup;
     ConnectedUsers connectedUsers;
     InstallDatabase installDatabase;
+    ServiceInstaller service;
+    MailReport mail;
     ReinstallRun reinstallRun;
     ReinstallWorkflow workflow;
     NewDatabase newDatabase;

@@ -8,6 +8,7 @@
 #include "app/pages.h"
 #include "app/startup.h"
 #include "engine/reinstall_run.h"
+#include "reporting/mail_report.h"
 #include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
@@ -72,7 +73,7 @@ void ReinstallWorkflow::B_reinstalaceClick() {
     ctx_.ui.setEnabled("B_zpet", true);
     ctx_.log._log("Konec instalace", "0");
     for (int i = 0; i < 8; ++i) ctx_.log._log("", "0");
-    // The e-mail report of the run (`OdesliMail`) is sent here.
+    mail_.OdesliMail();
 
     if (run_.unattended()) {
         ctx_.ui.closeMainWindow();

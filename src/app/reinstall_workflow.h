@@ -10,14 +10,15 @@ class RunLock;
 class ServerChecks;
 class ConnectedUsers;
 class Pages;
+class MailReport;
 
 // The reinstallation as the operator sees it: the confirmation, the pages of the run, and what
 // each outcome of the run's steps means for the pages, the messages and the exit status.
 class ReinstallWorkflow {
 public:
     ReinstallWorkflow(Context& ctx, ReinstallRun& run, RunLock& runLock, ServerChecks& checks, ConnectedUsers& users,
-                      Pages& pages)
-        : ctx_(ctx), run_(run), runLock_(runLock), checks_(checks), users_(users), pages_(pages) {}
+                      Pages& pages, MailReport& mail)
+        : ctx_(ctx), run_(run), runLock_(runLock), checks_(checks), users_(users), pages_(pages), mail_(mail) {}
     ReinstallWorkflow(const ReinstallWorkflow&) = delete;
     ReinstallWorkflow& operator=(const ReinstallWorkflow&) = delete;
 
@@ -38,6 +39,7 @@ private:
     ServerChecks& checks_;
     ConnectedUsers& users_;
     Pages& pages_;
+    MailReport& mail_;
 };
 
 }  // namespace vz

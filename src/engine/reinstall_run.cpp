@@ -17,6 +17,7 @@
 #include "run/database_list.h"
 #include "run/progress.h"
 #include "run/run_state.h"
+#include "service/service_installer.h"
 #include "session/credentials.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -124,8 +125,8 @@ Outcome ReinstallRun::VlastniInstalace() {
     p_.tables.kontrolaTab();
     p_.templates.VzoroveTabulky(false);
     p_.objects.Nasazenivseho();
-    // Interactively, the application's service is installed here (`InstalujSluzbu`) when the
-    // record of `NajdiDB(FNazevDatabaze)` asks for it and no service reports in yet.
+    wait.release();
+    p_.service.afterReinstallation();
     return Outcome::done();
 }
 

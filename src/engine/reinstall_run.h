@@ -16,6 +16,7 @@ class ConstraintSwitching;
 class TableReconciliation;
 class TemplateTables;
 class ProgrammableObjects;
+class ServiceInstaller;
 
 // The reinstallation's work: the run list, the install database, the connected users, and
 // each database in turn through the phases of the engine. Every step answers an outcome; the
@@ -33,6 +34,7 @@ public:
         TableReconciliation& tables;
         TemplateTables& templates;
         ProgrammableObjects& objects;
+        ServiceInstaller& service;
     };
 
     // The run is prepared: whether users of the chosen databases are still connected.

@@ -55,6 +55,10 @@ public:
     // Text value; nullopt when the key cannot be opened.
     virtual std::optional<std::string> regReadString(const std::string& root, const std::string& key,
                                                      const std::string& valueName) = 0;
+    // Number value (DWORD); nullopt when the key cannot be opened or the value is absent or
+    // not a number.
+    virtual std::optional<std::uint32_t> regReadNumber(const std::string& root, const std::string& key,
+                                                       const std::string& valueName) = 0;
 
     // File version resource: the two 32-bit words of the fixed part, or nullopt.
     virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> fileVersion(const std::string& file) = 0;
@@ -66,6 +70,8 @@ public:
     virtual ProcessResult startProcessArgs(const std::string& program, const std::vector<std::string>& arguments,
                                            bool wait) = 0;
     virtual ProcessResult shellExecute(const ShellExecuteRequest& request) = 0;
+    // Whether Windows programs (the application's service installer) can be started here.
+    virtual bool runsWindowsPrograms() = 0;
     virtual bool openUrl(const std::string& url) = 0;
 
     // Installed hot-fix identifiers (e.g. "KB2999226"); empty where not Windows.

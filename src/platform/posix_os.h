@@ -5,7 +5,7 @@ namespace vz {
 
 // The Linux stand-in for Windows: what Linux has answers truly (host name, addresses, word
 // width, processes, ODBC drivers); what only Windows has is absent (no registry keys, no file
-// version resources, no hot-fixes, no network messages, version code 0).
+// version resources, no hot-fixes, no network messages, no Windows programs, version code 0).
 class PosixOs : public Os {
 public:
     std::string computerName() override;
@@ -20,6 +20,9 @@ public:
     std::optional<std::string> regReadString(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;
     }
+    std::optional<std::uint32_t> regReadNumber(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
     std::optional<std::pair<std::uint32_t, std::uint32_t>> fileVersion(const std::string&) override {
         return std::nullopt;
     }
@@ -28,6 +31,7 @@ public:
     ProcessResult startProcessArgs(const std::string& program, const std::vector<std::string>& arguments,
                                    bool wait) override;
     ProcessResult shellExecute(const ShellExecuteRequest& request) override;
+    bool runsWindowsPrograms() override { return false; }
     bool openUrl(const std::string& url) override;
     std::vector<std::string> installedHotFixes() override { return {}; }
     std::vector<std::string> installedDatabaseDrivers() override;

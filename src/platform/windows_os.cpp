@@ -297,6 +297,20 @@ std::optional<std::string> WindowsOs::regReadString(const std::string& root, con
     return value;
 }
 
+std::optional<std::uint32_t> WindowsOs::regReadNumber(const std::string& root, const std::string& key,
+                                                      const std::string& valueName) {
+    const HKEY opened = openKey(root, key);
+    if (!opened) return std::nullopt;
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG rc = RegQueryValueExW(opened, widen(valueName).c_str(), nullptr, &type,
+                                     reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(opened);
+    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
 std::optional<std::pair<std::uint32_t, std::uint32_t>> WindowsOs::fileVersion(const std::string& file) {
     const std::wstring name = widen(file);
     DWORD handle = 0;

@@ -49,4 +49,27 @@ std::string zmenyUrl() { return _ReadIni("SQL", "ZMENYURL"); }
 std::string autostartUser() { return _ReadIni("AUTOSTART", "USER"); }
 std::string autostartPassword() { return _ReadIni("AUTOSTART", "PASSWORD"); }
 
+std::string mailServer() { return _ReadIni("MAIL", "SERVER"); }
+
+MailTls mailTls() {
+    const std::string text = _ReadIni("MAIL", "TLS");
+    if (text == "0") return MailTls::None;
+    if (text == "2") return MailTls::Implicit;
+    return MailTls::StartTls;
+}
+
+int mailPort() {
+    const std::string text = _ReadIni("MAIL", "PORT");
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+        return mailTls() == MailTls::Implicit ? 465 : 25;
+    return value;
+}
+
+std::string mailUser() { return _ReadIni("MAIL", "USER"); }
+std::string mailPassword() { return _ReadIni("MAIL", "PASSWORD"); }
+std::string mailFrom() { return _ReadIni("MAIL", "FROM"); }
+std::string mailTo() { return _ReadIni("MAIL", "TO"); }
+
 }  // namespace vz::config

@@ -35,4 +35,14 @@ std::string zmenyUrl();              // ZMENYURL: address of the page with the c
 std::string autostartUser();         // USER (the /AUTO and /ZEMOSTART login)
 std::string autostartPassword();     // PASSWORD (the /AUTO password)
 
+// [MAIL] the e-mail report of a run
+enum class MailTls { None = 0, StartTls = 1, Implicit = 2 };
+std::string mailServer();            // SERVER: SMTP host; empty: no mail is sent
+MailTls mailTls();                   // TLS: 0 none, 1 STARTTLS required, 2 implicit TLS; else 1
+int mailPort();                      // PORT: 25 (465 with implicit TLS) when missing or not a port
+std::string mailUser();              // USER: login name; empty: no login
+std::string mailPassword();          // PASSWORD
+std::string mailFrom();              // FROM: sender address
+std::string mailTo();                // TO: recipient address
+
 }  // namespace vz::config

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <exception>
@@ -72,6 +73,13 @@ void connectHandlers(MainWindow& window, Installer& installer) {
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,
                          guarded(window, [&in] { in.backup.Ch_backupPropertiesEditValueChanged(); }));
+    if (auto* w = window.findChild<QCheckBox*>("Ch_InstalSluzba"))
+        QObject::connect(w, &QCheckBox::toggled, &window,
+                         guarded(window, [&in] { in.catalogue.Ch_InstalSluzbaPropertiesEditValueChanged(); }));
+    if (auto* w = window.findChild<QLineEdit*>("E_CestaSluzba"))
+        QObject::connect(w, &QLineEdit::textChanged, &window,
+                         guarded(window, [&in] { in.catalogue.E_CestaSluzbaPropertiesEditValueChanged(); }));
+    onClick(window, "B_InstalSluzby", [&in] { in.service.B_InstalSluzbyClick(); });
     onClick(window, "B_Uprava", [&in] { in.workflow.B_UpravaClick(); });
     onClick(window, "B_Konec", [&in] { in.startup.B_KonecClick(); });
 

@@ -16,6 +16,14 @@ std::optional<std::string> FakeOs::regReadString(const std::string& root, const 
     return it == registry.end() ? std::string() : it->second;
 }
 
+std::optional<std::uint32_t> FakeOs::regReadNumber(const std::string& root, const std::string& key,
+                                                   const std::string& valueName) {
+    if (!regKeyExists(root, key)) return std::nullopt;
+    const auto it = registry.find(root + "\\" + key + "|" + valueName);
+    if (it == registry.end() || it->second.empty()) return std::nullopt;
+    return static_cast<std::uint32_t>(std::stoul(it->second));
+}
+
 std::optional<std::pair<std::uint32_t, std::uint32_t>> FakeOs::fileVersion(const std::string& file) {
     const auto it = versions.find(file);
     if (it == versions.end()) return std::nullopt;
@@ -47,6 +55,12 @@ Os::ProcessResult FakeOs::shellExecute(const ShellExecuteRequest& request) {
                        request.hidden});
     ProcessResult r;
     r.started = startSucceeds;
+    if (!startSucceeds) {
+        r.errorCode = 1223;
+        r.errorText = "Operace byla zrušena uživatelem.";
+    } else if (request.wait) {
+        r.exitCode = exitCode;
+    }
     return r;
 }
 

@@ -31,12 +31,15 @@ public:
     bool regKeyExists(const std::string& root, const std::string& key) override;
     std::optional<std::string> regReadString(const std::string& root, const std::string& key,
                                              const std::string& valueName) override;
+    std::optional<std::uint32_t> regReadNumber(const std::string& root, const std::string& key,
+                                               const std::string& valueName) override;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> fileVersion(const std::string& file) override;
     ProcessResult startProcess(const std::string& program, const std::string& commandLine,
                                const std::string& workingFolder, bool wait) override;
     ProcessResult startProcessArgs(const std::string& program, const std::vector<std::string>& arguments,
                                    bool wait) override;
     ProcessResult shellExecute(const ShellExecuteRequest& request) override;
+    bool runsWindowsPrograms() override { return windowsPrograms; }
     bool openUrl(const std::string& url) override;
     std::vector<std::string> installedHotFixes() override { return hotFixes; }
     std::vector<std::string> installedDatabaseDrivers() override { return drivers; }
@@ -54,6 +57,8 @@ public:
     std::vector<std::string> hotFixes;
     std::vector<std::string> drivers{"FreeTDS"};
     bool startSucceeds = true;
+    int exitCode = 0;                // of a program started and waited for through the shell
+    bool windowsPrograms = true;
     bool networkMessages = false;
 
     // Records.

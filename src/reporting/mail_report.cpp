@@ -1,0 +1,99 @@
+#include "reporting/mail_report.h"
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "run/context.h"
+#include "run/run_state.h"
+#include "reporting/smtp_mail.h"
+#include "support/config.h"
+#include "support/file_utils.h"
+#include "support/kw_lib.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+
+namespace vz {
+
+namespace {
+
+std::optional<MailAttachment> readAttachment(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return std::nullopt;
+        MailAttachment attachment;
+        attachment.fileName = utf8Of(file.filename());
+        attachment.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return std::nullopt;
+        return attachment;
+    } catch (const std::exception&) {
+        // The stream library reports some read errors by throwing.
+        return std::nullopt;
+    }
+}
+
+MailEndpoint configuredEndpoint() {
+    MailEndpoint endpoint;
+    endpoint.server = config::mailServer();
+    endpoint.tls = config::mailTls();
+    endpoint.port = config::mailPort();
+    endpoint.user = config::mailUser();
+    endpoint.password = config::mailPassword();
+    endpoint.from = config::mailFrom();
+    endpoint.to = config::mailTo();
+    return endpoint;
+}
+
+}  // namespace
+
+std::string MailReport::placeOfRun(const std::string& ip) const {
+    const std::string office = config::officeNetwork();
+    const bool inOffice = !office.empty() && ip.find(office) != std::string::npos;
+    return inOffice ? "Místní reinstalace " : "Reinstalace u zákazníka ";
+}
+
+std::string MailReport::licence() {
+    // After a run without any database the customer connection may be closed: no licence then.
+    db::Connection* data = ctx_.state.ADC_data.get();
+    if (!data || !data->connected()) return {};
+    return ctx_.sql._SQLText(*data, "select TOP 1 CISLIC+' '+NAZEV FROM C09501I");
+}
+
+void MailReport::OdesliMail() {
+    Trace trace(ctx_.log, "TFrm_srvMain.OdesliMail");
+    const RunState& s = ctx_.state;
+    MailEndpoint endpoint = configuredEndpoint();
+    ctx_.log.addSecret(endpoint.password);
+
+    const std::string ip = ctx_.kwlib._LocalIP();
+    ctx_.log._log("IP " + ip, "0");
+
+    std::string summary = "Automat: " + placeOfRun(ip);
+    if (s.FBylaChyba) summary += "Chyba v reinstalaci. ";
+    summary += "Proběhla reinstalace ";
+    summary += "číslo licence " + licence() + " ";
+    summary += "databáze " + s.FRei_databaze + " na serveru " + s.FServer + " verzí " + kitVersion_() + " " + "z IP " + ip;
+
+    if (endpoint.server.empty()) {
+        ctx_.log._log("E-mail o reinstalaci se neodesílá: v sekci MAIL konfigurace chybí SERVER", "0");
+    } else {
+        MailMessage message;
+        // The first error's text may quote a statement: no secret leaves in the mail either.
+        message.subject = ctx_.log.masked(summary);
+        message.body = message.subject;
+        if (s.FBylaChyba) message.body += "\r\n\r\n" + ctx_.log.masked(s.FBylaChybaText);
+        const std::filesystem::path logFile = ctx_.log.currentLogPath();
+        message.attachment = readAttachment(logFile);
+        if (!message.attachment)
+            ctx_.log._log("E-mail o reinstalaci jde bez přílohy: log " + utf8Of(logFile) + " nelze přečíst", "0");
+        const MailResult result = sendMail(endpoint, message);
+        if (!result.sent) ctx_.log._log("E-mail o reinstalaci se nepodařilo odeslat: " + result.error, "0");
+    }
+    ctx_.log._log(summary, "0");
+}
+
+}  // namespace vz

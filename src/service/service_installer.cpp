@@ -1,0 +1,213 @@
+#include "service/service_installer.h"
+
+#include <exception>
+#include <fstream>
+
+#include "run/context.h"
+#include "run/run_state.h"
+#include "platform/command_line.h"
+#include "platform/os.h"
+#include "session/credentials.h"
+#include "run/database_list.h"
+#include "support/file_utils.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/text_utils.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+namespace {
+
+constexpr const char* kInstallerName = "ZemoSluzbaInstal.exe";
+// The oldest service that works with this installer was compiled on this day.
+constexpr const char* kOldestUsableService = "20171121";
+constexpr const char* kUacKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+
+std::string folderOf(const std::string& cestaSluzba) {
+    const auto last = cestaSluzba.rfind('\\');
+    return last == std::string::npos ? cestaSluzba : cestaSluzba.substr(0, last);
+}
+
+}  // namespace
+
+std::string serviceInstallParameters(const std::string& database, const std::string& server, const std::string& login,
+                                     const std::string& password, const std::string& serviceFolder) {
+    return "/I " + quoteArgument(database) + " " + quoteArgument(server) + " " + quoteArgument(login) + " " +
+           quoteArgument(password) + " " + quoteArgument(folderOf(serviceFolder));
+}
+
+std::string serviceRemoveParameters(const std::string& database) { return "/U " + quoteArgument(database); }
+
+bool serviceVersionUsable(const std::string& datumCompilace) {
+    return datumCompilace.substr(0, 8) > kOldestUsableService;
+}
+
+std::filesystem::path ServiceInstaller::installerFile() const {
+    return pathFromUtf8(ctx_.state.FTemp) / kInstallerName;
+}
+
+void ServiceInstaller::tell(const std::string& text) {
+    ctx_.ui.setCursor(Ui::Cursor::Default);
+    ctx_.ui.showMessage(kApplicationTitle, ctx_.log.masked(text));
+}
+
+bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Instal_ZemoSluzbaInstal");
+    RunState& s = ctx_.state;
+    db::Connection& data = *s.ADC_data;
+    try {
+        if (data.connected() && upperAscii(data.currentDatabase()) != upperAscii(s.FRei_databaze)) data.close();
+        data.setConnectionString(credentials_.Sestavuj(s.FRei_databaze));
+        data.open();
+    } catch (const std::exception& e) {
+        ctx_.log._log("Služba: databázi " + s.FRei_databaze + " nelze připojit: " + e.what(), "0");
+        tell("K databázi " + s.FRei_databaze + " se nelze připojit, služba se neinstaluje." + "\r\n" + e.what());
+        return false;
+    }
+
+    auto rows = ctx_.sql._SQLOpen(data, "select datumcompilace from Rei_aktmoduly where SOUBOR = 'zemosluzba.exe'");
+    if (!rows) return true;   // the failure has been reported; the installer's own query tells the rest
+    const bool found = !rows->eof();
+    const std::string stamp = found ? rows->field("datumcompilace").asString() : std::string();
+    Nuluj(rows);
+    if (found && serviceVersionUsable(stamp)) return true;
+    // Only warnings: the installer is written and run all the same.
+    if (found)
+        tell("Nelze spustit službu, protože platná verze služby v nainstalované verzi na databázi " + s.FRei_databaze +
+             " musí být od verze 20171121." + "\r\n" + " Nainstalujte aktuální reinstalaci.");
+    else
+        tell("Služba není v nainstalované verzi. " + std::string("\r\n") + "Nainstalujte aktuální reinstalaci.");
+    return true;
+}
+
+bool ServiceInstaller::writeInstaller() {
+    const std::string& database = ctx_.state.FRei_databaze;
+    auto rows = ctx_.sql._SQLOpen(*ctx_.state.ADC_data,
+                                  "select * from Rei_aktmoduly where SOUBOR =  'ZemoSluzbaInstal.exe' ");
+    if (!rows) {
+        tell("Instalační program služby nelze načíst z databáze " + database + ".");
+        return false;
+    }
+    db::Value::Bytes program;
+    if (!rows->eof() && rows->fieldIndex("ULOHA") >= 0) {
+        const db::Value& uloha = rows->field("ULOHA");
+        if (const auto* bytes = uloha.bytes()) {
+            program = *bytes;
+        } else {
+            const std::string text = uloha.asString();
+            program.assign(text.begin(), text.end());
+        }
+    }
+    Nuluj(rows);
+    if (program.empty()) {
+        tell("Instalační program služby (" + std::string(kInstallerName) + ") není v databázi " + database + "." +
+             "\r\n" + "Nainstalujte aktuální reinstalaci.");
+        return false;
+    }
+
+    const std::filesystem::path file = installerFile();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(program.data()), static_cast<std::streamsize>(program.size()));
+    out.close();
+    if (!out) {
+        tell("Instalační program služby nelze zapsat do souboru " + utf8Of(file) + ".");
+        return false;
+    }
+    return true;
+}
+
+void ServiceInstaller::run(Action action, const std::string& parameters) {
+    const bool install = action == Action::Install;
+    std::string startError;
+    const int exitCode = ExecuteFile(utf8Of(installerFile()), parameters, kHidden | kWait | kElevated, &startError);
+    std::string outcome;
+    if (exitCode == -1)
+        outcome = "Instalační program služby nelze spustit: " + startError;
+    else if (exitCode != 0)
+        outcome = std::string(install ? "Instalace" : "Odinstalace") + " služby se nezdařila, návratový kód " +
+                  std::to_string(exitCode) + ".";
+    if (!outcome.empty()) {
+        ctx_.log._log(outcome, "0");
+        tell(outcome);
+        return;
+    }
+    tell(install ? " Instalace dokončena " : " Odinstalace dokončena ");
+}
+
+void ServiceInstaller::InstalujSluzbu() {
+    Trace trace(ctx_.log, "TFrm_srvMain.InstalujSluzbu");
+    RunState& s = ctx_.state;
+    const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
+    if (!rec.InstalSluzba) return;
+    if (!ctx_.os.runsWindowsPrograms()) {
+        tell("Službu pro ZEMO databáze " + s.FRei_databaze + " lze nainstalovat jen z počítače s Windows.");
+        return;
+    }
+    ctx_.ui.setCursor(Ui::Cursor::Wait);
+    if (!Instal_ZemoSluzbaInstal()) return;
+    if (!writeInstaller()) return;
+    if (ctx_.sql._SQLInt(*s.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
+        tell("Instalace nastaví webové služby na testovací servery (eet...) v ZemoSluzba.ini");
+    run(Action::Install, serviceInstallParameters(s.FRei_databaze, s.FServer, s.FJmeno, s.FPassword, rec.CestaSluzba));
+}
+
+void ServiceInstaller::OdinstalaceSluzby() {
+    Trace trace(ctx_.log, "TFrm_srvMain.OdinstalaceSluzby");
+    RunState& s = ctx_.state;
+    const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
+    if (!rec.JeInstalSluzba) return;
+    if (!ctx_.os.runsWindowsPrograms()) {
+        tell("Službu pro ZEMO databáze " + s.FRei_databaze + " lze odinstalovat jen z počítače s Windows.");
+        return;
+    }
+    ctx_.ui.setCursor(Ui::Cursor::Wait);
+    if (!Instal_ZemoSluzbaInstal()) return;
+    if (!writeInstaller()) return;
+    run(Action::Remove, serviceRemoveParameters(s.FRei_databaze));
+}
+
+void ServiceInstaller::B_InstalSluzbyClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_InstalSluzbyClick");
+    const DBZemo rec = databases_.AktualniDB();
+    if (rec.Nazev.empty()) return;   // no current database
+    ctx_.state.FRei_databaze = rec.Nazev;
+    if (rec.JeInstalSluzba)
+        OdinstalaceSluzby();
+    else
+        InstalujSluzbu();
+}
+
+void ServiceInstaller::afterReinstallation() {
+    const RunState& s = ctx_.state;
+    if (s.FAutoStart || s.FZemoStart || s.FSluzbaStart) return;
+    const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
+    if (rec.InstalSluzba && !rec.JeInstalSluzba) InstalujSluzbu();
+}
+
+int ServiceInstaller::ExecuteFile(const std::string& file, const std::string& parameters, int flags,
+                                  std::string* startError) {
+    // The parameters may carry the password: they are not traced.
+    Trace trace(ctx_.log, "TFrm_srvMain.ExecuteFile");
+    Os::ShellExecuteRequest request;
+    request.file = file;
+    request.parameters = parameters;
+    request.verb = (flags & kElevated) && IsUACActive() ? "runas" : "";
+    request.hidden = (flags & kHidden) != 0;
+    request.wait = (flags & kWait) != 0;
+    const Os::ProcessResult result = ctx_.os.shellExecute(request);
+    if (!result.started) {
+        if (startError) *startError = result.errorText;
+        return -1;
+    }
+    return request.wait ? result.exitCode : 0;
+}
+
+bool ServiceInstaller::IsUACActive() {
+    Trace trace(ctx_.log, "TFrm_srvMain.IsUACActive");
+    if (ctx_.os.windowsVersion().major < 6) return false;
+    const auto enableLua = ctx_.os.regReadNumber("HKEY_LOCAL_MACHINE", kUacKey, "EnableLUA");
+    return enableLua && *enableLua != 0;
+}
+
+}  // namespace vz

@@ -1,0 +1,73 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+
+namespace vz {
+
+struct Context;
+class Credentials;
+class DatabaseList;
+
+// The application's Windows service of a customer database: its installer program is carried
+// in the database's module table, written beside the executable and run elevated, hidden and
+// waited for, with the command line that installs or removes the service.
+class ServiceInstaller {
+public:
+    // Flags of `ExecuteFile`.
+    static constexpr int kHidden = 1;
+    static constexpr int kWait = 2;
+    static constexpr int kElevated = 4;   // "runas" when user account control is on
+
+    ServiceInstaller(Context& ctx, Credentials& credentials, DatabaseList& databases)
+        : ctx_(ctx), credentials_(credentials), databases_(databases) {}
+    ServiceInstaller(const ServiceInstaller&) = delete;
+    ServiceInstaller& operator=(const ServiceInstaller&) = delete;
+
+    // Installs the service of `FRei_databaze` when its record asks for one.
+    void InstalujSluzbu();
+    // Removes the service of `FRei_databaze` when one reports in.
+    void OdinstalaceSluzby();
+    // Connects the customer connection to `FRei_databaze` and warns when the database carries
+    // no usable service; false when the database cannot be connected.
+    bool Instal_ZemoSluzbaInstal();
+    // `B_InstalSluzby`: removes the service of the current database when one reports in,
+    // otherwise installs it.
+    void B_InstalSluzbyClick();
+    // After the reinstallation of `FRei_databaze`: interactively, the service is installed when
+    // the record asks for one and none reports in yet.
+    void afterReinstallation();
+
+    // Starts a program through the shell; -1 when it could not be started, 0 when it was not
+    // waited for, else its exit code; `startError` gets the system's reason when it could not
+    // be started. (The shell gets no owner window: core knows no windows.)
+    int ExecuteFile(const std::string& file, const std::string& parameters, int flags,
+                    std::string* startError = nullptr);
+    // Whether user account control is switched on.
+    bool IsUACActive();
+
+    // Where the installer program is written: beside the executable.
+    std::filesystem::path installerFile() const;
+
+private:
+    enum class Action { Install, Remove };
+    void run(Action action, const std::string& parameters);
+    bool writeInstaller();
+    void tell(const std::string& text);
+
+    Context& ctx_;
+    Credentials& credentials_;
+    DatabaseList& databases_;
+};
+
+// The installer's command lines. A value with a blank (or a quote) is quoted so that it
+// arrives as one parameter; the service folder is `CestaSluzba` without its last backslash
+// and what follows it.
+std::string serviceInstallParameters(const std::string& database, const std::string& server, const std::string& login,
+                                     const std::string& password, const std::string& serviceFolder);
+std::string serviceRemoveParameters(const std::string& database);
+
+// Whether a service program of this compile stamp may be installed (newer than 21.11.2017).
+bool serviceVersionUsable(const std::string& datumCompilace);
+
+}  // namespace vz
