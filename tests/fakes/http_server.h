@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fakes/loopback_script.h"
+
 namespace vz::test {
 
 // A web server on a free port of 127.0.0.1 (tests/http/http_server.py) for the life of this
@@ -11,20 +13,17 @@ namespace vz::test {
 class LoopbackHttpServer {
 public:
     LoopbackHttpServer();
-    ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return script_.port(); }
     std::string url(const std::string& path) const;
 
     // The body every file has, cut to `size`.
     static std::string body(std::int64_t size);
 
 private:
-    int pid_ = -1;
-    int stdinFd_ = -1;
-    int port_ = 0;
+    LoopbackScript script_;
 };
 
 }  // namespace vz::test

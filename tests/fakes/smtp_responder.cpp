@@ -1,19 +1,10 @@
 #include "fakes/smtp_responder.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
-
-extern char** environ;
 
 namespace vz::test {
 
@@ -37,52 +28,21 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 }  // namespace
 
-SmtpResponder::SmtpResponder(Options options) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const std::string program = VZ_TEST_SOURCE_DIR "/smtp/smtp_responder.py";
-    const std::string folder = dir_.path().string();
-    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::vector<const char*> argv{python, program.c_str(), folder.c_str()};
-    if (options.refuseAuth) argv.push_back("--refuse-auth");
-    if (options.starttls) argv.push_back("--starttls");
-    if (options.silent) argv.push_back("--silent");
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, python, &actions, nullptr, const_cast<char**>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (rc != 0) {
-        close(in[1]);
-        close(out[0]);
-        throw std::runtime_error("the SMTP responder could not be started");
-    }
-    pid_ = pid;
-    stdinFd_ = in[1];
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("the SMTP responder did not start: " + line);
-    port_ = std::stoi(line.substr(5));
+namespace {
+
+std::vector<std::string> smtpArguments(const std::string& folder, const SmtpResponder::Options& options) {
+    std::vector<std::string> arguments{folder};
+    if (options.refuseAuth) arguments.push_back("--refuse-auth");
+    if (options.starttls) arguments.push_back("--starttls");
+    if (options.silent) arguments.push_back("--silent");
+    return arguments;
 }
 
-SmtpResponder::~SmtpResponder() {
-    if (stdinFd_ >= 0) close(stdinFd_);   // the responder ends when its input closes
-    if (pid_ > 0) {
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
+}  // namespace
+
+SmtpResponder::SmtpResponder(Options options)
+    : script_(VZ_TEST_SOURCE_DIR "/smtp/smtp_responder.py", smtpArguments(dir_.path().string(), options),
+              "the SMTP responder") {}
 
 std::vector<std::string> SmtpResponder::journal() const {
     return linesOf(readFile(dir_ / "journal.txt").value_or(""));

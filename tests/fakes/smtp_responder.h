@@ -5,6 +5,8 @@
 
 #include "fakes/temp_dir.h"
 
+#include "fakes/loopback_script.h"
+
 namespace vz::test {
 
 // A loopback SMTP server for tests of the e-mail report (tests/smtp/smtp_responder.py), started
@@ -25,20 +27,17 @@ public:
 
     SmtpResponder() : SmtpResponder(Options{}) {}
     explicit SmtpResponder(Options options);
-    ~SmtpResponder();
     SmtpResponder(const SmtpResponder&) = delete;
     SmtpResponder& operator=(const SmtpResponder&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return script_.port(); }
     std::vector<std::string> journal() const;   // command lines as received
     bool received(const std::string& commandStart) const;
     std::vector<Message> messages() const;
 
 private:
     TempDir dir_;
-    int pid_ = -1;
-    int stdinFd_ = -1;
-    int port_ = 0;
+    LoopbackScript script_;
 };
 
 }  // namespace vz::test

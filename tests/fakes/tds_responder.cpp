@@ -1,18 +1,10 @@
 #include "fakes/tds_responder.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
-
-extern char** environ;
 
 namespace vz::test {
 
@@ -108,59 +100,14 @@ std::string unescaped(const std::string& s) {
 
 }  // namespace
 
-TdsResponder::TdsResponder() {
-    writeScript();
-    int in[2], out[2];
-    // Close-on-exec: a later responder must not hold this one's input open.
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string program = VZ_TEST_SOURCE_DIR "/tds/tds_responder.py";
-    const std::string script = (dir_ / "script.json").string();
-    const std::string journal = (dir_ / "journal.txt").string();
-    // The system's interpreter starts at once; a version manager's shim on the path may take seconds.
-    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    const char* argv[] = {python, program.c_str(), script.c_str(), journal.c_str(), nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, python, &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (rc != 0) {
-        close(in[1]);
-        close(out[0]);
-        throw std::runtime_error("the TDS responder could not be started");
-    }
-    pid_ = pid;
-    stdinFd_ = in[1];
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("the TDS responder did not start: " + line);
-    port_ = std::stoi(line.substr(5));
-}
-
-TdsResponder::~TdsResponder() {
-    if (stdinFd_ >= 0) close(stdinFd_);   // the responder ends when its input closes
-    if (pid_ > 0) {
-        for (int i = 0; i < 200; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
+TdsResponder::TdsResponder()
+    : script_((writeScript(), std::string(VZ_TEST_SOURCE_DIR "/tds/tds_responder.py")),
+              {(dir_ / "script.json").string(), (dir_ / "journal.txt").string()}, "the TDS responder") {}
 
 std::string TdsResponder::connectionString(const std::string& user, const std::string& password,
                                            const std::string& database) const {
     return "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=" + user + ";Password=" + password +
-           ";Initial Catalog=" + database + ";Data Source=127.0.0.1," + std::to_string(port_);
+           ";Initial Catalog=" + database + ";Data Source=127.0.0.1," + std::to_string(port());
 }
 
 TdsResponder& TdsResponder::on(const std::string& fragment, std::vector<Item> items, std::chrono::milliseconds delay) {

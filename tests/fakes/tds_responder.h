@@ -8,6 +8,8 @@
 #include "db/value.h"
 #include "fakes/temp_dir.h"
 
+#include "fakes/loopback_script.h"
+
 namespace vz::test {
 
 // A loopback SQL Server for tests of the real ODBC stack: a small wire-protocol responder
@@ -52,11 +54,10 @@ public:
     };
 
     TdsResponder();
-    ~TdsResponder();
     TdsResponder(const TdsResponder&) = delete;
     TdsResponder& operator=(const TdsResponder&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return script_.port(); }
     // The system's connection string to this responder (SQL Server login).
     std::string connectionString(const std::string& user, const std::string& password,
                                  const std::string& database = "master") const;
@@ -89,9 +90,7 @@ private:
     std::vector<std::string> missingDatabases_;
     int version_[3] = {15, 0, 2000};
     std::string serverName_ = "RESPONDER";
-    int pid_ = -1;
-    int stdinFd_ = -1;
-    int port_ = 0;
+    LoopbackScript script_;
 };
 
 }  // namespace vz::test
