@@ -60,11 +60,7 @@ bool Backup::BackupDatabaze() {
 
 void Backup::Ch_backupPropertiesEditValueChanged() {
     Trace trace(ctx_.log, "TFrm_srvMain.Ch_backupPropertiesEditValueChanged");
-    // While the list loads a database's values into the panel, the change is not the operator's.
-    if (ctx_.state.FJeVyber) return;
-    DBZemo rec = databases_.AktualniDB();
-    rec.Archivace = ctx_.ui.isChecked("Ch_backup");
-    databases_.ZapisDBAkt(rec);
+    databases_.editCurrent([this](DBZemo& rec) { rec.Archivace = ctx_.ui.isChecked("Ch_backup"); });
 }
 
 }  // namespace vz

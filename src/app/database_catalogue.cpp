@@ -190,18 +190,12 @@ void DatabaseCatalogue::dxListBoxClick() {
 
 void DatabaseCatalogue::Ch_InstalSluzbaPropertiesEditValueChanged() {
     Trace trace(ctx_.log, "TFrm_srvMain.Ch_InstalSluzbaPropertiesEditValueChanged");
-    if (ctx_.state.FJeVyber) return;
-    DBZemo rec = databases_.AktualniDB();
-    rec.InstalSluzba = ctx_.ui.isChecked("Ch_InstalSluzba");
-    databases_.ZapisDBAkt(rec);
+    databases_.editCurrent([this](DBZemo& rec) { rec.InstalSluzba = ctx_.ui.isChecked("Ch_InstalSluzba"); });
 }
 
 void DatabaseCatalogue::E_CestaSluzbaPropertiesEditValueChanged() {
     Trace trace(ctx_.log, "TFrm_srvMain.E_CestaSluzbaPropertiesEditValueChanged");
-    if (ctx_.state.FJeVyber) return;
-    DBZemo rec = databases_.AktualniDB();
-    rec.CestaSluzba = ctx_.ui.text("E_CestaSluzba");
-    databases_.ZapisDBAkt(rec);
+    databases_.editCurrent([this](DBZemo& rec) { rec.CestaSluzba = ctx_.ui.text("E_CestaSluzba"); });
 }
 
 void DatabaseCatalogue::showService(const DBZemo& rec) {

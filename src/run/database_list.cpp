@@ -36,4 +36,11 @@ void DatabaseList::ZapisDBAkt(const DBZemo& dbi) {
     if (index >= 0) ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)] = dbi;
 }
 
+void DatabaseList::editCurrent(const std::function<void(DBZemo&)>& change) {
+    if (ctx_.state.FJeVyber) return;
+    DBZemo rec = AktualniDB();
+    change(rec);
+    ZapisDBAkt(rec);
+}
+
 }  // namespace vz

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "run/dbzemo.h"
@@ -23,6 +24,10 @@ public:
     DBZemo AktualniDB();
     // Replaces the record of the same name by `dbi`; nothing when there is none.
     void ZapisDBAkt(const DBZemo& dbi);
+
+    // An edit of the side panel: `change` applied to the current database's record. Nothing while
+    // the list loads a database's values into the panel: that change is not the operator's.
+    void editCurrent(const std::function<void(DBZemo&)>& change);
 
 private:
     Context& ctx_;
