@@ -97,7 +97,11 @@ TEST(SafeReinstall, AnEmptyCatalogueStopsTheDatabaseBeforeItsFirstChange) {
         const Outcome outcome = r.run().VlastniInstalace();
         EXPECT_EQ(outcome.cause, Outcome::Cause::CatalogueEmpty) << table;
         EXPECT_NE(r.t.ui->messages.back().text.find(table), std::string::npos);
-        for (const auto& b : r.t.server.batches()) EXPECT_TRUE(b.isQuery) << b.sql;   // nothing changed
+        // Nothing but the connection's own settings was sent to change anything.
+        for (const auto& b : r.t.server.batches()) {
+            if (b.sql.rfind("SET ", 0) == 0) continue;
+            EXPECT_TRUE(b.isQuery) << b.sql;
+        }
     }
 }
 

@@ -135,8 +135,10 @@ TEST_F(KontrolaTab, ACustomersOwnTableIsNeitherRebuiltNorGivenColumns) {
         return r;
     });
     t.app->tableReconciliation.kontrolaTab();
-    for (const auto& b : t.server.batches())
-        if (!b.isQuery) EXPECT_EQ(b.sql.find("KEEP"), std::string::npos) << b.sql;
+    for (const auto& b : t.server.batches()) {
+        if (b.isQuery) continue;
+        EXPECT_EQ(b.sql.find("KEEP"), std::string::npos) << b.sql;
+    }
     EXPECT_TRUE(t.server.transactionEvents().empty());   // no rebuild began
 }
 

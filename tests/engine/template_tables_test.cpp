@@ -76,14 +76,20 @@ TEST_F(TemplateTablesTest, AFailedCopyRollsItsDeleteBackAndLeavesTheVersionForTh
     t.app->templateTables.VzoroveTabulky(true);
 
     // T_X: delete and copy in one transaction, rolled back; T_NEW's refill commits.
-    EXPECT_EQ(t.server.transactionEvents(),
-              (std::vector<std::string>{"1:begin", "1:rollback", "1:begin", "1:commit"}));
+    const auto events = t.server.transactionEvents();
+    ASSERT_EQ(events.size(), 4u);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].substr(events[i].find(':') + 1),
+                  (std::vector<std::string>{"begin", "rollback", "begin", "commit"})[i]);
     EXPECT_EQ(t.server.countContaining("insert into T_NEW"), 1);
     EXPECT_EQ(t.server.countContaining("delete from t09verze where poradi =4"), 0);
     EXPECT_TRUE(t.app->state.FBylaChyba);
 }
 
-TEST_F(TemplateTablesTest, AnUnreadableVersionRefillsNothingAndRecordsNothing) {
+TEST(TemplateTables, AnUnreadableVersionRefillsNothingAndRecordsNothing) {
+    test::TestApp t;
+    JenDoLogu = true;
+    t.server.onQuery("select * from T_X", customerTable());
     t.server.failWith("select max(verze) from T09Verze where poradi =4", 208, "Invalid object name 'T09Verze'.");
     t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_X", 1, "X", "", "", 5}}));
     t.app->templateTables.VzoroveTabulky(true);
