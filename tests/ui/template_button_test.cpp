@@ -32,7 +32,7 @@ TEST(TemplateButton, JenTabulkyRefillsTheSelectedDatabase) {
     button->click();
     JenDoLogu = false;
 
-    EXPECT_EQ(server.countContaining("from REI_UPDATETABLE"), 1);
+    EXPECT_EQ(server.countContaining("select Name,xtype from sysobjects where (XTYPE = 'U')"), 2);   // off, on
     EXPECT_EQ(server.countContaining("select max(verze) from T09Verze where poradi =4"), 1);
     EXPECT_EQ(installer.state.FRei_databaze, "FIRMA");
 }
