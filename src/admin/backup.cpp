@@ -30,8 +30,12 @@ std::string Backup::backupFileName(std::string folder, const std::string& databa
 
 bool Backup::BackupDatabaze() {
     Trace trace(ctx_.log, "TFrm_srvMain.BackupDatabaze");
-    if (!ctx_.ui.isChecked("Ch_backup")) return true;
     RunState& s = ctx_.state;
+    // The database's own choice: the check box shows whichever database was clicked last. A
+    // database without a record keeps the configured default.
+    const bool wanted = databases_.NajdiDBIndex(s.FNazevDatabaze) >= 0 ? databases_.NajdiDB(s.FNazevDatabaze).Archivace
+                                                                        : s.FBackupINI;
+    if (!wanted) return true;
 
     std::string folder;
     auto settings = ctx_.sql._SQLOpen(*s.ADC_data, "select * from C0994I where TYPBACKUPU=1");
@@ -45,7 +49,7 @@ bool Backup::BackupDatabaze() {
     auto result = ctx_.sql._SQLOpen(*s.ADC_INSTAL, "EXEC IP99_BackupR " + quoteLiteral(s.FNazevDatabaze) + "," +
                                                        quoteLiteral(file) + ",'','',0,0,''");
     // No answer from the procedure is no proof of a backup: the run must stop.
-    if (!result || result->eof() || result->field("NAVRAT").asInt() != 0) {
+    if (!result || result->eof() || result->field("NAVRAT").isNull() || result->field("NAVRAT").asInt() != 0) {
         const std::string reason = result && !result->eof() ? result->field("TextovaChyba").asString() : std::string();
         ctx_.ui.setCursor(Ui::Cursor::Default);
         ctx_.ui.showMessage(kApplicationTitle, "Záloha databáze se nezdařila " + reason);

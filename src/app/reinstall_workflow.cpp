@@ -48,6 +48,8 @@ void ReinstallWorkflow::B_reinstalaceClick() {
     ctx_.ui.setVisible("Panel_OS", false);
     ctx_.ui.setEnabled("B_reinstalace", false);
     ctx_.ui.setEnabled("B_zpet", false);
+    // Only now: the operator has seen the connected users, or the unattended run ended them.
+    run_.switchSnapshotIsolation();
 
     for (const auto& name : ctx_.ui.items("dx_seznam")) {
         ctx_.state.FNazevDatabaze = name;

@@ -4,6 +4,7 @@
 
 #include "constraints/command_timeout.h"
 #include "constraints/index_selection.h"
+#include "db/transaction.h"
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/name_compare.h"
@@ -103,7 +104,11 @@ void ConstraintCatalogue::Natahniconstraints() {
     db::Connection& data = *ctx_.state.ADC_data;
     try {
         CommandTimeout timeout(data, 3000);
+        // The delete and the insert stand or fall together: a failed insert must not leave the
+        // catalogue empty.
+        db::Transaction transaction(data);
         data.execute(command);
+        transaction.commit();
     } catch (const std::exception& e) {
         throw ConstraintCaptureError(e.what());
     }

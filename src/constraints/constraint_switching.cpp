@@ -57,6 +57,10 @@ void ConstraintSwitching::ZapniConstraints() {
     Trace trace(ctx_.log, "TFrm_srvMain.ZapniConstraints");
     catalogue_.Natahniconstraints();
     runEachRow(createListQuery(), "Zakládám constraint ");
+    switchCheckingOn();
+}
+
+void ConstraintSwitching::switchCheckingOn() {
     ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\"");
 }
 
@@ -65,7 +69,8 @@ void ConstraintSwitching::switchEachTable(const std::string& label, const std::s
     auto tables = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, "select Name,xtype from sysobjects where (XTYPE = 'U') ");
     if (tables) {
         for (tables->first(); !tables->eof(); tables->next())
-            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "ALTER TABLE " + tables->field("name").asString() + clause);
+            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+                                      "ALTER TABLE " + quoteIdentifier(tables->field("name").asString()) + clause);
     }
     Nuluj(tables);
 }

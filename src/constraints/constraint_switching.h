@@ -21,6 +21,8 @@ public:
     void VymazNeplatneConstraints();
     // Capture, create what the database lacks, checking on.
     void ZapniConstraints();
+    // Checking on for every constraint of every table, without a capture.
+    void switchCheckingOn();
     // Checking off / on, one statement per user table.
     void NoCheckConstrainst();
     void CheckConstrainst();

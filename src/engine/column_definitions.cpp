@@ -31,7 +31,7 @@ void appendNumber(std::string& text, int value) {
 // Appends the definition of the row to `text` (at most the calculated field's size).
 void appendDefinition(std::string& text, const CatalogueColumn& row, bool FDoplCon, bool& FDefault) {
     const std::size_t start = text.size();
-    text += row.COL_NAME;
+    text += quoteIdentifier(row.COL_NAME);
     if (row.iscomputed != 0) {
         text += " as ";
         text += row.VYPOCET;
@@ -67,10 +67,8 @@ void appendDefinition(std::string& text, const CatalogueColumn& row, bool FDoplC
         text += row.COL_NULL ? " NULL " : " NOT NULL ";
         if (FDoplCon && row.DEFAULTTEXT && !row.COL_NULL) {
             FDefault = true;
-            text += "CONSTRAINT DF_";
-            text += row.TABLENAME;
-            text += '_';
-            text += row.COL_NAME;
+            text += "CONSTRAINT ";
+            text += quoteIdentifier("DF_" + row.TABLENAME + "_" + row.COL_NAME);
             text += " default ";
             text += *row.DEFAULTTEXT;
         }
@@ -130,7 +128,7 @@ std::string ColumnDefinitions::CreateTabulky(const std::string& TABLENAME, bool 
     const bool doplCon = FDoplCon;
     if (Presypat) FDoplCon = true;
     const auto columns = ADS_CreateTable().tableColumns(TABLENAME);
-    const std::string name = Presypat ? "#R_" + TABLENAME : TABLENAME;
+    const std::string name = quoteIdentifier(Presypat ? "#R_" + TABLENAME : TABLENAME);
     std::string text = createTableText(name, columns, FDoplCon, FDefault);
     FDoplCon = doplCon;
     ctx_.log._log("K TFrm_srvMain.CreateTabulky", "9");

@@ -135,6 +135,7 @@ void ProgrammableObjects::TvorbaVsechObjektu() {
 
     if (ADS_Object) {
         collectSources();
+        objectsMissing_ = true;
         dropObjects();
     }
     ctx_.log._log("K-Rušení procedure,triger,view,function", "0");
@@ -160,8 +161,7 @@ void ProgrammableObjects::runObjectScript(const std::string& field, int posun) {
     scripts_.parserSQL(script, posun, false);
 }
 
-void ProgrammableObjects::Nasazenivseho() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Nasazenivseho");
+void ProgrammableObjects::createObjects() {
     Log& log = ctx_.log;
     Progress& progress = ctx_.progress;
     ADS_INSTAL.reset();
@@ -193,6 +193,14 @@ void ProgrammableObjects::Nasazenivseho() {
     runObjectScript("ITRIGER", 2);
     progress.pozice(94);
     log._log("K-Instalace triger", "0");
+    objectsMissing_ = false;
+}
+
+void ProgrammableObjects::Nasazenivseho() {
+    Trace trace(ctx_.log, "TFrm_srvMain.Nasazenivseho");
+    Log& log = ctx_.log;
+    Progress& progress = ctx_.progress;
+    createObjects();
 
     progress.status("Zapnutí a instalace constrainst");
     log._log("Z-Zapnutí a instalace constrainst", "0");

@@ -26,6 +26,11 @@ public:
     // Synonyms, views, procedures (on the workers), the customer's actions, triggers,
     // constraints, the "end" update scripts and the rights taken from public.
     void Nasazenivseho();
+    // The object steps of `Nasazenivseho`: synonyms, views, procedures, the customer's actions
+    // and triggers, from a fresh read of the install scripts.
+    void createObjects();
+    // The objects were dropped and have not been created again since.
+    bool objectsMissing() const { return objectsMissing_; }
     // A copy of a script (its lines in the same order); the version does not change it.
     std::string UpravText(const std::string& Slist, const std::string& verze);
     // The customer's action scripts of `C09182`, their errors silenced.
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<db::ResultSet> ADS_Object;
     std::unique_ptr<db::ResultSet> ADS_coment;
     std::unique_ptr<db::ResultSet> ADS_INSTAL;
+    bool objectsMissing_ = false;
 };
 
 }  // namespace vz

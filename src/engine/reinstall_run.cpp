@@ -98,6 +98,16 @@ Outcome ReinstallRun::VlastniInstalace() {
     }
     if (!versionConfirmation()) return Outcome::skipped("Rozdílná verze databáze a reinstalace");
 
+    if (const std::string empty = emptyCatalogueTable(); !empty.empty()) {
+        // Reconciling with an empty catalogue would drop every table of the database.
+        wait.release();
+        const std::string reason = "Tabulka " + empty + " instalační databáze je prázdná nebo ji nelze přečíst, "
+                                   "databáze " + name + " se nereinstaluje";
+        ctx_.log._log(reason, "0");
+        ctx_.ui.showMessage(kApplicationTitle, reason);
+        return Outcome::stopped(Outcome::Cause::CatalogueEmpty, reason);
+    }
+
     p_.level.UpravaLevel();
     if (!p_.backup.BackupDatabaze()) {
         wait.release();
@@ -112,22 +122,66 @@ Outcome ReinstallRun::VlastniInstalace() {
     ctx_.log._log(hyphens, "0");
     ctx_.log._log(versions, "0");
 
-    p_.objects.TvorbaVsechObjektu();
-    ctx_.progress.pozice(26);
+    bool constraintsSwitchedOff = false;
+    try {
+        p_.objects.TvorbaVsechObjektu();
+        ctx_.progress.pozice(26);
 
-    ctx_.progress.status(" Vypnutí constrainst");
-    ctx_.log._log("Z-Vypnutí constrainst", "0");
-    p_.constraints.VypniConstraints();
-    ctx_.progress.pozice(28);
-    ctx_.log._log("K-Vypnutí constrainst", "0");
+        ctx_.progress.status(" Vypnutí constrainst");
+        ctx_.log._log("Z-Vypnutí constrainst", "0");
+        constraintsSwitchedOff = true;
+        p_.constraints.VypniConstraints();
+        ctx_.progress.pozice(28);
+        ctx_.log._log("K-Vypnutí constrainst", "0");
 
-    ctx_.progress.status(" Kontrola tabulek");
-    p_.tables.kontrolaTab();
-    p_.templates.VzoroveTabulky(false);
-    p_.objects.Nasazenivseho();
+        ctx_.progress.status(" Kontrola tabulek");
+        p_.tables.kontrolaTab();
+        p_.templates.VzoroveTabulky(false);
+        p_.objects.Nasazenivseho();
+    } catch (const std::exception& e) {
+        const std::string reason = e.what();
+        ctx_.log._log(reason, "0");
+        restoreAfterStop(constraintsSwitchedOff);
+        wait.release();
+        ctx_.ui.showMessage(kApplicationTitle, reason);
+        return Outcome::stopped(Outcome::Cause::Error, reason);
+    }
     wait.release();
     p_.service.afterReinstallation();
     return Outcome::done();
+}
+
+std::string ReinstallRun::emptyCatalogueTable() {
+    for (const char* table : {"REI_TABULKY", "REI_SLOUPCE"}) {
+        const int empty = ctx_.sql._SQLInt(*ctx_.state.ADC_INSTAL, std::string("SELECT CASE WHEN EXISTS(SELECT 1 FROM ") +
+                                                                       table + ") THEN 0 ELSE 1 END");
+        if (empty != 0) return table;
+    }
+    return {};
+}
+
+void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {
+    ctx_.log._log("Z-Obnova objektů a constraints po přerušení", "0");
+    // Each step reports its own failures; a failure here must not hide the one that stopped the run.
+    try {
+        if (p_.objects.objectsMissing()) p_.objects.createObjects();
+    } catch (const std::exception& e) {
+        ctx_.log._log(e.what(), "0");
+    }
+    if (constraintsSwitchedOff) {
+        try {
+            p_.constraints.ZapniConstraints();
+        } catch (const std::exception& e) {
+            // Without a capture nothing can be created; the existing constraints check again.
+            ctx_.log._log(e.what(), "0");
+            p_.constraints.switchCheckingOn();
+        }
+    }
+    ctx_.log._log("K-Obnova objektů a constraints po přerušení", "0");
+}
+
+void ReinstallRun::switchSnapshotIsolation() {
+    for (const auto& name : ctx_.ui.items("dx_seznam")) p_.level.enableReadCommittedSnapshot(name);
 }
 
 ReinstallRun::Preparation ReinstallRun::prepareRun() {
@@ -149,7 +203,6 @@ ReinstallRun::Preparation ReinstallRun::prepareRun() {
         ctx_.ui.setItems("dx_seznam", chosen);
     }
     const auto chosen = ctx_.ui.items("dx_seznam");
-    for (const auto& name : chosen) p_.level.enableReadCommittedSnapshot(name);
     Preparation prepared;
     for (const auto& name : chosen)
         if (p_.users.existPripojeniUzivatele(upperAscii(name))) prepared.usersConnected = true;

@@ -47,9 +47,12 @@ public:
     ReinstallRun(const ReinstallRun&) = delete;
     ReinstallRun& operator=(const ReinstallRun&) = delete;
 
-    // The run list `dx_seznam`, snapshot isolation, the connected users, the install database;
-    // in the unattended modes the users' sessions are ended.
+    // The run list `dx_seznam`, the connected users, the install database; in the unattended
+    // modes the users' sessions are ended.
     Preparation prepareRun();
+    // Read-committed snapshot isolation for every database of `dx_seznam`. Its switch rolls back
+    // the work of every other session, so it comes after the connected users were dealt with.
+    void switchSnapshotIsolation();
     // Whether some chosen database gets the application's service installed during the run.
     bool JeInstalaceSluzby();
     // Reinstalls `FNazevDatabaze`: done, skipped (newer version, edition refused) or stopped
@@ -65,6 +68,13 @@ public:
     bool interactive() const;  // no run-mode flag at all
 
 private:
+    // The catalogue table (REI_TABULKY or REI_SLOUPCE) that has no rows or cannot be read; empty
+    // when both hold rows.
+    std::string emptyCatalogueTable();
+    // A phase failed after the objects were dropped: they are created again and the constraints
+    // switched back on before the run stops.
+    void restoreAfterStop(bool constraintsSwitchedOff);
+
     Context& ctx_;
     Parts p_;
 };

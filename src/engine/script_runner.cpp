@@ -195,7 +195,10 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
                                          : roundHalfEven(static_cast<double>(visited) * range / rows);
             ctx_.progress.pozice(std::min(last, first + advance));
         }
-        if (!failed && scripts->field("ZMENAVERZE").asBool()) recordVersion(kind, version);
+        // The scripts of a kind build on one another: after a failed one none of the later ones
+        // runs, and no version past the last good one is recorded, so the next run starts there.
+        if (failed) break;
+        if (scripts->field("ZMENAVERZE").asBool()) recordVersion(kind, version);
     }
     Nuluj(scripts);
 }

@@ -27,6 +27,13 @@ std::string innerDefault(const CatalogueColumn* row) {
     return row->DEFAULTTEXT->substr(1, row->DEFAULTTEXT->size() - 2);
 }
 
+// The customer's own tables (`C09180`) are never changed: the condition that leaves them out of
+// a catalogue query on the install connection.
+std::string keptTables(const std::string& D, const std::string& tableColumn) {
+    return " AND NOT EXISTS(SELECT 1 FROM " + D + "..C09180 c80 WHERE c80.name collate database_default = " +
+           tableColumn + " collate database_default) ";
+}
+
 }  // namespace
 
 const std::string& TableReconciliation::aktSloupceInsert() {
@@ -70,7 +77,7 @@ void TableReconciliation::kontrolaTab() {
     dropRemovedColumns(D);
     alterChangedColumns(D);
     addMissingColumns(D);
-    rebuildNullability();
+    rebuildNullability(D);
     ctx_.sql._SQLExec(*ctx_.state.ADC_data, "drop table ##SloupceA");
 }
 
@@ -121,7 +128,8 @@ void TableReconciliation::rebuildLargeColumnIds() {
     ctx_.ui.processEvents();
     auto tables = ctx_.sql._SQLOpen(*ctx_.state.ADC_data,
                                     "select TableName=name,max_column_id_used  FROM sys.tables  T  where "
-                                    "T.max_column_id_used>20000  order by TableName ");
+                                    "T.max_column_id_used>20000  AND NOT EXISTS(SELECT 1 FROM C09180 c80 WHERE "
+                                    "c80.name = T.name)  order by TableName ");
     if (tables)
         for (tables->first(); !tables->eof(); tables->next()) {
             const std::string name = tables->field("TableName").asString();
@@ -181,9 +189,10 @@ void TableReconciliation::alterChangedColumns(const std::string& D) {
             const CatalogueColumn* row = definitions_.select(T, C);
             if (row && row->iscomputed == 1) {
                 indexes_.ZrusIndexNaSloupcich(T, C);
-                ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "ALTER TABLE " + T + " drop column " + C);
                 ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
-                                          "ALTER TABLE " + T + " ADD " + definitions_.FIELDCALC(T, C));
+                                          "ALTER TABLE " + quoteIdentifier(T) + " drop column " + quoteIdentifier(C));
+                ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+                                          "ALTER TABLE " + quoteIdentifier(T) + " ADD " + definitions_.FIELDCALC(T, C));
                 continue;
             }
             const auto f = [&](const char* name) { return changed->field(name).asString(); };
@@ -217,14 +226,15 @@ void TableReconciliation::alterColumn(const std::string& T, const std::string& C
                         " ON d.parent_object_id = c.object_id " + CRLF + " AND d.parent_column_id = c.column_id " +
                         CRLF + " WHERE d.parent_object_id = OBJECT_ID(@TABULKA, N'U') " + CRLF +
                         " AND c.name = @SLOUPEC " + CRLF + " if @DEFAULT is not null " + CRLF + " begin " + CRLF +
-                        " DECLARE @S VarChar(max) = 'ALTER TABLE '+@TABULKA+' DROP CONSTRAINT '+QUOTENAME(@DEFAULT) " +
+                        " DECLARE @S VarChar(max) = 'ALTER TABLE '+QUOTENAME(@TABULKA)+' DROP CONSTRAINT '+QUOTENAME(@DEFAULT) " +
                         CRLF + " print @s " + CRLF + " exec (@s) " + CRLF + " end " + CRLF + CRLF + " ALTER TABLE " +
-                        T + " ALTER COLUMN " + definitions_.FIELDCALC(T, C);
+                        quoteIdentifier(T) + " ALTER COLUMN " + definitions_.FIELDCALC(T, C);
     const CatalogueColumn* row = definitions_.select(T, C);
     if (row && row->DEFAULTTEXT && !row->COL_NULL) {
         std::string name = catalogue_.defaultConstraintName(T, C);
         if (name.empty()) name = "DF_" + T + "_" + C;
-        batch += CRLF + "ALTER TABLE " + T + " ADD CONSTRAINT " + name + " default " + *row->DEFAULTTEXT + " FOR " + C;
+        batch += CRLF + "ALTER TABLE " + quoteIdentifier(T) + " ADD CONSTRAINT " + quoteIdentifier(name) + " default " +
+                 *row->DEFAULTTEXT + " FOR " + quoteIdentifier(C);
     }
     ctx_.exec._updateSqlWorkI(data, batch);
 }
@@ -238,24 +248,27 @@ void TableReconciliation::addMissingColumns(const std::string& D) {
             D +
             "..##SloupceA as S where  S.TableName collate database_default = R.TableName collate database_default and "
             "R.Col_name collate database_default = S.Col_name collate database_default and IsComputed = 0 ) " +
-            " order by R.TableName,R.col_ID /*Col_name*/ ");
+            keptTables(D, "R.TableName") + " order by R.TableName,R.col_ID /*Col_name*/ ");
     ctx_.progress.pozice(42);
     if (missing)
         for (missing->first(); !missing->eof(); missing->next()) {
             const std::string T = missing->field("TableName").asString();
             const std::string C = missing->field("Col_name").asString();
             definitions_.FDefault = false;
-            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "ALTER TABLE " + T + " ADD " + definitions_.FIELDCALC(T, C));
+            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+                                      "ALTER TABLE " + quoteIdentifier(T) + " ADD " + definitions_.FIELDCALC(T, C));
             // The inline default only filled the existing rows.
             if (definitions_.FDefault)
-                ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "ALTER TABLE " + T + " drop CONSTRAINT DF_" + T + "_" + C);
+                ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "ALTER TABLE " + quoteIdentifier(T) +
+                                                                    " drop CONSTRAINT " +
+                                                                    quoteIdentifier("DF_" + T + "_" + C));
             ctx_.log._log("Přidávám sloupec " + C + " v tabulce " + T, "0");
         }
     Nuluj(missing);
     ctx_.progress.pozice(50);
 }
 
-void TableReconciliation::rebuildNullability() {
+void TableReconciliation::rebuildNullability(const std::string& D) {
     ctx_.progress.status("Kontroluji null hodnoty a jejich doplnění");
     ctx_.log._log("Kontroluji null hodnoty a jejich doplnění", "0");
     AktSloupce();
@@ -264,8 +277,8 @@ void TableReconciliation::rebuildNullability() {
         *ctx_.state.ADC_INSTAL,
         "select TableName from REI_Sloupce  as R  where not exists (select Col_name from  ##SloupceA as S where  "
         "S.TableName collate database_default = R.TableName collate database_default and R.Col_name collate "
-        "database_default = S.Col_name collate database_default and S.col_null = R.Col_null)  and R.iscomputed <> 1 "
-        " group by TableName  order by TableName ");
+        "database_default = S.Col_name collate database_default and S.col_null = R.Col_null)  and R.iscomputed <> 1 " +
+            keptTables(D, "R.TableName") + " group by TableName  order by TableName ");
     if (tables)
         for (tables->first(); !tables->eof(); tables->next()) {
             const std::string name = tables->field("TableName").asString();
@@ -297,7 +310,7 @@ bool insertRows(StatementRunner& exec, db::Connection& data, const std::string& 
 
 void TableReconciliation::rebuildTable(const std::string& T) {
     db::Connection& data = *ctx_.state.ADC_data;
-    const std::string copy = "#R_" + T;
+    const std::string copy = quoteIdentifier("#R_" + T);
     // Without its copy the table is left as it is.
     if (!ctx_.sql._SQLExec(data, definitions_.CreateTabulky(T, true))) return;
     auto copyColumns = ctx_.sql._SQLOpen(data, "select * from " + copy);
@@ -316,9 +329,9 @@ void TableReconciliation::rebuildTable(const std::string& T) {
             targets += ",";
             sources += ",";
         }
-        targets += column.name;
-        sources += (isIdentity || (row && row->COL_NULL)) ? column.name
-                                                          : "Isnull(" + column.name + "," + innerDefault(row) + ")";
+        const std::string name = quoteIdentifier(column.name);
+        targets += name;
+        sources += (isIdentity || (row && row->COL_NULL)) ? name : "Isnull(" + name + "," + innerDefault(row) + ")";
     }
     Nuluj(copyColumns);
 

@@ -32,7 +32,7 @@ private:
     void alterColumn(const std::string& T, const std::string& C, const std::string& declarationBefore,
                      const std::string& declarationAfter);
     void addMissingColumns(const std::string& D);
-    void rebuildNullability();
+    void rebuildNullability(const std::string& D);
 
     // Rebuilds the table from the catalogue through its temporary copy "#R_" + table, in one
     // transaction; the table stays as it was when any step fails.

@@ -1,8 +1,11 @@
 #include "engine/template_tables.h"
 
 #include <cctype>
+#include <exception>
+#include <optional>
 
 #include "constraints/constraint_switching.h"
+#include "db/transaction.h"
 #include "engine/script_runner.h"
 #include "run/context.h"
 #include "run/progress.h"
@@ -55,7 +58,7 @@ bool TemplateTables::columnList(const std::string& table, std::string& columns) 
     return true;
 }
 
-void TemplateTables::refreshRow(const db::ResultSet& row) {
+bool TemplateTables::refreshRow(const db::ResultSet& row) {
     const std::string table = row.field("TABLENAME").asString();
     const std::string action = trimmedUpper(row.field("AKCE").asString());
     const std::string condition = row.field("PODMINKA").asString();
@@ -63,23 +66,49 @@ void TemplateTables::refreshRow(const db::ResultSet& row) {
     ctx_.progress.status("Doplnění vzorové tabulky " + table);
 
     std::string columns;
+    bool refilled = true;
     // A table that cannot be opened has been reported; its rows are neither deleted nor
     // copied, its script still runs.
     if (columnList(table, columns) && action != "S") {
         const std::string where = condition.empty() ? "" : " where " + condition;
-        db::Connection& data = *ctx_.state.ADC_data;
-        if (action != "I") ctx_.exec._updateSqlWorkI(data, "delete FROM " + table + " " + where);
         // The module table is copied under its own name; every other one from its R_ copy.
         const std::string prefix = trimmedUpper(table).rfind("REI_AKTMODULY", 0) == 0 ? "" : "R_";
-        if (action != "D")
-            ctx_.exec._updateSqlWorkI(data, "insert into " + table + " ( " + columns + ") " + "\r\n" + " select " +
-                                                columns + " from " + quoteIdentifier(ctx_.state.FNAZEVINSTAL) +
-                                                ".." + prefix + table + " as " + table + " " + where);
+        refilled = refill(table, action, where,
+                          "insert into " + table + " ( " + columns + ") " + "\r\n" + " select " + columns + " from " +
+                              quoteIdentifier(ctx_.state.FNAZEVINSTAL) + ".." + prefix + table + " as " + table +
+                              " " + where);
     }
     if (!script.empty()) {
         scripts_.parserSQL(script, 0, false);
         ctx_.progress.pozice(55);
     }
+    return refilled;
+}
+
+bool TemplateTables::refill(const std::string& table, const std::string& action, const std::string& where,
+                            const std::string& copy) {
+    db::Connection& data = *ctx_.state.ADC_data;
+    // The delete and the copy stand or fall together: a failed copy must not leave the table empty.
+    std::optional<db::Transaction> transaction;
+    try {
+        transaction.emplace(data);
+    } catch (const std::exception& e) {
+        ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
+        return false;
+    }
+    bool ok = true;
+    if (action != "I") ok = ctx_.exec._updateSqlWorkI(data, "delete FROM " + table + " " + where);
+    if (ok && action != "D") ok = ctx_.exec._updateSqlWorkI(data, copy);
+    try {
+        if (ok)
+            transaction->commit();
+        else
+            transaction->rollback();
+    } catch (const std::exception& e) {
+        ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
+        return false;
+    }
+    return ok;
 }
 
 void TemplateTables::ZmenaVerze(int kind, int version) {
@@ -97,18 +126,27 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
     int newest = installed;
     ctx_.log._log("Zjistil jsem cislo verze (pro tabulky-4)" + std::to_string(installed), "0");
 
-    if (rows) {
+    if (installed < 0) {
+        // Without the recorded version every row would run again; none runs until it is known.
+        ctx_.progress._error("Chyba při zjištění verze",
+                             "Nelze zjistit číslo verze vzorových tabulek z T09Verze, vzorové tabulky se nedoplní",
+                             true);
+    } else if (rows) {
+        bool allRefilled = true;
         for (rows->first(); !rows->eof(); rows->next()) {
             const int version = static_cast<int>(rows->field("VERZE").asInt());
             if (version == 0 || version > installed) {
                 if (version > newest) newest = version;
-                refreshRow(*rows);
+                if (!refreshRow(*rows)) allRefilled = false;
             }
             ++k;
             if (n >= 1) ctx_.progress.pozice(56 + static_cast<int>(static_cast<double>(k) / n * 100.0 / 10.0));
         }
+        // A table that could not be refilled is tried again by the next run.
+        if (allRefilled) ZmenaVerze(4, newest);
+    } else {
+        ZmenaVerze(4, newest);
     }
-    ZmenaVerze(4, newest);
 
     if (!BezPoScript) {
         ctx_.log._log("Z-Script po", "0");

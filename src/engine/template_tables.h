@@ -32,7 +32,9 @@ private:
     db::ResultSet* updateTable();
     // The writable columns of a customer table, joined by ","; false when it cannot be opened.
     bool columnList(const std::string& table, std::string& columns);
-    void refreshRow(const db::ResultSet& row);
+    // False when the row's delete or copy failed (and was rolled back).
+    bool refreshRow(const db::ResultSet& row);
+    bool refill(const std::string& table, const std::string& action, const std::string& where, const std::string& copy);
     void ZmenaVerze(int kind, int version);
 
     Context& ctx_;

@@ -17,6 +17,7 @@ struct Outcome {
         InstallDatabaseFailed,       // the install database could not be prepared
         InstallBackupMissing,        // the install kit's backup could not be read
         InstallDatabaseUnreachable,  // the restored install database could not be connected
+        CatalogueEmpty,              // the install catalogue has no tables or no columns
     };
 
     Kind kind = Kind::Done;
@@ -37,7 +38,8 @@ struct Outcome {
             case Cause::BackupFailed: return ExitBackupFailed;
             case Cause::InstallDatabaseFailed:
             case Cause::InstallBackupMissing:
-            case Cause::InstallDatabaseUnreachable: return ExitInstallDatabaseFailed;
+            case Cause::InstallDatabaseUnreachable:
+            case Cause::CatalogueEmpty: return ExitInstallDatabaseFailed;
             case Cause::None:
             case Cause::Error: break;
         }

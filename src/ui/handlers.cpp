@@ -81,6 +81,7 @@ void connectHandlers(MainWindow& window, Installer& installer) {
                          guarded(window, [&in] { in.catalogue.E_CestaSluzbaPropertiesEditValueChanged(); }));
     onClick(window, "B_InstalSluzby", [&in] { in.service.B_InstalSluzbyClick(); });
     onClick(window, "B_Uprava", [&in] { in.workflow.B_UpravaClick(); });
+    onClick(window, "B_JenTabulky", [&in] { in.templateTables.B_JenTabulkyClick(); });
     onClick(window, "B_Konec", [&in] { in.startup.B_KonecClick(); });
 
     // ---- Tab_Uzivatele

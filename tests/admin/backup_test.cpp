@@ -22,7 +22,7 @@ class BackupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         t.app->backup.setLocalTime(ninthOfMay);
-        t.ui->setChecked("Ch_backup", true);
+        t.app->state.FSeznamDBZemo = {DBZemo{"Firma", true}};
         t.app->state.FNazevDatabaze = "Firma";
     }
     void configureFolder(const std::string& folder, int times = -1) {
@@ -82,8 +82,15 @@ TEST_F(BackupTest, AProcedureThatCannotRunStopsTheRun) {
     EXPECT_FALSE(t.app->backup.BackupDatabaze());
 }
 
-TEST_F(BackupTest, UncheckedMeansNoQueryAndGoOn) {
-    t.ui->setChecked("Ch_backup", false);
+TEST_F(BackupTest, NoBackupAskedForMeansNoQueryAndGoOn) {
+    // The database's record decides; one without a record keeps the configured default.
+    t.app->state.FSeznamDBZemo = {DBZemo{"Firma", false}};
+    t.ui->setChecked("Ch_backup", true);
+    EXPECT_TRUE(t.app->backup.BackupDatabaze());
+    EXPECT_TRUE(t.server.sql().empty());
+
+    t.app->state.FSeznamDBZemo.clear();
+    t.app->state.FBackupINI = false;
     EXPECT_TRUE(t.app->backup.BackupDatabaze());
     EXPECT_TRUE(t.server.sql().empty());
 }

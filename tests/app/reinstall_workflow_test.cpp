@@ -42,7 +42,7 @@ TEST(ReinstallWorkflow, AConfiguredNameThatIsNotListedGivesAnEmptyRunThatEnds) {
 TEST(ReinstallWorkflow, AFailedBackupOfTheSecondDatabaseLeavesTheThirdUntouched) {
     RunServer r;
     for (int i = 0; i < 3; ++i) r.t.ui->setSelected("dxListBox", i, true);
-    r.t.ui->setChecked("Ch_backup", true);
+    for (auto& rec : r.t.app->state.FSeznamDBZemo) rec.Archivace = true;
     r.t.server.on([](const Batch& b) -> std::optional<Response> {
         if (b.sql.rfind("EXEC IP99_BackupR", 0) != 0) return std::nullopt;
         const bool second = b.sql.find("'DB2'") != std::string::npos;

@@ -85,9 +85,9 @@ TEST_F(ConstraintSwitchingTest, CheckingIsSwitchedTableByTable) {
     switching.CheckConstrainst();
     const auto data = on("FIRMA");
     EXPECT_EQ(data, (std::vector<std::string>{"select Name,xtype from sysobjects where (XTYPE = 'U') ",
-                                              "ALTER TABLE T1 nocheck constraint all", "ALTER TABLE T2 nocheck constraint all",
+                                              "ALTER TABLE [T1] nocheck constraint all", "ALTER TABLE [T2] nocheck constraint all",
                                               "select Name,xtype from sysobjects where (XTYPE = 'U') ",
-                                              "ALTER TABLE T1 check constraint all", "ALTER TABLE T2 check constraint all"}));
+                                              "ALTER TABLE [T1] check constraint all", "ALTER TABLE [T2] check constraint all"}));
 }
 
 TEST_F(ConstraintSwitchingTest, ZrusConstraintTabulkaDropsReferencesAndTheTablesOwnConstraints) {

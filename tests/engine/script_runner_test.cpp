@@ -145,8 +145,8 @@ TEST_F(ScriptRunnerTest, RunsNewerScriptsWithinTheLevelAndRecordsVersions) {
     EXPECT_NE(sent[1].find("SELECT top 1 verze,datum,3 from T09Verze"), std::string::npos);
     EXPECT_EQ(t.server.countContaining("s6"), 1);
     EXPECT_EQ(t.server.countContaining("s7-needs-150"), 0);   // level 140 is too low
-    EXPECT_EQ(t.server.countContaining("s9"), 1);
-    // 6 and the skipped 7 are recorded; the failed 8 and 9 (no version change) are not.
+    EXPECT_EQ(t.server.countContaining("s9"), 0);   // after the failed 8 nothing of the kind runs
+    // 6 and the skipped 7 are recorded; the failed 8 is not.
     const auto records = t.server.sqlContaining("insert into t09verze(verze, datum,poradi)");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_NE(records[0].find(" values( 6 , cast('"), std::string::npos);
@@ -158,7 +158,28 @@ TEST_F(ScriptRunnerTest, RunsNewerScriptsWithinTheLevelAndRecordsVersions) {
     EXPECT_TRUE(t.logHas("Spouštím script scriptu po verze 6"));
     EXPECT_FALSE(t.logHas("Chybný zápis do T09Verze"));
     // Four rows over four positions: a step of one position per script run.
-    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{68, 70, 71}));
+    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{68, 70}));
+}
+
+TEST_F(ScriptRunnerTest, AFailedScriptStopsItsKindAndTheLastGoodVersionStaysRecorded) {
+    t.server.onQuery("select max(verze) from T09Verze where poradi =3", rows({"v"}, {{4}}));
+    t.server.onQuery("from Rei_UpdateKonec where Verze>4",
+                     scriptRows({{5, 1, 0, "script-5", true}, {6, 1, 0, "script-6", true}, {7, 1, 0, "script-7", true},
+                                 {8, 1, 0, "script-8", true}, {9, 1, 0, "script-9", true}}));
+    t.server.failWith("script-7", 50000, "boom");
+    t.server.onQuery("select verze FROM T09Verze where PORADI = 3", rows({"verze"}, {{5}}), 1);
+    t.server.onQuery("select verze FROM T09Verze where PORADI = 3", rows({"verze"}, {{6}}), 1);
+
+    runner.RunScript(3, 96, 99);
+
+    EXPECT_EQ(t.server.countContaining("script-7"), 1);
+    EXPECT_EQ(t.server.countContaining("script-8"), 0);
+    EXPECT_EQ(t.server.countContaining("script-9"), 0);
+    const auto records = t.server.sqlContaining("insert into t09verze(verze, datum,poradi)");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].find(" values( 5 , "), std::string::npos);
+    EXPECT_NE(records[1].find(" values( 6 , "), std::string::npos);
+    EXPECT_TRUE(t.app->state.FBylaChyba);   // the failure itself is reported as before
 }
 
 TEST_F(ScriptRunnerTest, AVersionThatDoesNotReadBackIsReported) {

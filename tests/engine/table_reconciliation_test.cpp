@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/catalogue_rows.h"
 #include "fakes/test_app.h"
@@ -111,10 +112,40 @@ TEST_F(KontrolaTab, ProtectedTablesAreLeftOutOfTheDropListAndOfTheCurrentColumns
     for (const auto& statement : t.server.sql()) EXPECT_NE(statement.rfind("ALTER TABLE", 0), 0u) << statement;
 }
 
+TEST_F(KontrolaTab, ACustomersOwnTableIsNeitherRebuiltNorGivenColumns) {
+    // KEEP is listed in C09180 and held by the catalogue too, with fewer columns than the
+    // customer's table has. The server leaves it out of a list only when the query asks so.
+    using Batch = test::FakeServer::Batch;
+    using Response = test::FakeServer::Response;
+    t.server.on([](const Batch& b) -> std::optional<Response> {
+        const bool leftOut = b.sql.find("C09180") != std::string::npos;
+        Response r;
+        if (b.sql.find("FROM sys.tables") != std::string::npos)
+            r.rows = rows({"TableName", "max_column_id_used"}, leftOut ? std::vector<std::vector<db::Value>>{}
+                                                                       : std::vector<std::vector<db::Value>>{{"KEEP", 30000}});
+        else if (b.sql.find("select TableName,Table_ID,Col_name,Col_ID from REI_Sloupce") != std::string::npos)
+            r.rows = rows({"TableName", "Table_ID", "Col_name", "Col_ID"},
+                          leftOut ? std::vector<std::vector<db::Value>>{}
+                                  : std::vector<std::vector<db::Value>>{{"KEEP", 9, "A", 1}});
+        else if (b.sql.find("select TableName from REI_Sloupce") != std::string::npos)
+            r.rows = rows({"TableName"}, leftOut ? std::vector<std::vector<db::Value>>{}
+                                                 : std::vector<std::vector<db::Value>>{{"KEEP"}});
+        else
+            return std::nullopt;
+        return r;
+    });
+    t.app->tableReconciliation.kontrolaTab();
+    for (const auto& b : t.server.batches()) {
+        if (b.isQuery) continue;
+        EXPECT_EQ(b.sql.find("KEEP"), std::string::npos) << b.sql;
+    }
+    EXPECT_TRUE(t.server.transactionEvents().empty());   // no rebuild began
+}
+
 TEST_F(KontrolaTab, MissingTablesAreCreatedWithoutDefaults) {
     t.server.onQuery("select name,id from REI_TABULKY", rows({"name", "id"}, {{"T1", 1}}));
     t.app->tableReconciliation.kontrolaTab();
-    EXPECT_EQ(t.server.countContaining("CREATE TABLE T1 ( \r\nNazev varchar  (100)  collate database_default  NOT NULL  ,"),
+    EXPECT_EQ(t.server.countContaining("CREATE TABLE [T1] ( \r\n[Nazev] varchar  (100)  collate database_default  NOT NULL  ,"),
               1);
     EXPECT_EQ(t.server.countContaining("CONSTRAINT DF_"), 0);
     EXPECT_TRUE(t.logHas("Přidávám tabulku T1"));
@@ -169,11 +200,11 @@ TEST_P(KontrolaTabDefaultName, ALengthenedColumnKeepsItsDefault) {
               " ON d.parent_object_id = c.object_id \r\n AND d.parent_column_id = c.column_id \r\n"
               " WHERE d.parent_object_id = OBJECT_ID(@TABULKA, N'U') \r\n AND c.name = @SLOUPEC \r\n"
               " if @DEFAULT is not null \r\n begin \r\n"
-              " DECLARE @S VarChar(max) = 'ALTER TABLE '+@TABULKA+' DROP CONSTRAINT '+QUOTENAME(@DEFAULT) \r\n"
+              " DECLARE @S VarChar(max) = 'ALTER TABLE '+QUOTENAME(@TABULKA)+' DROP CONSTRAINT '+QUOTENAME(@DEFAULT) \r\n"
               " print @s \r\n exec (@s) \r\n end \r\n\r\n"
-              " ALTER TABLE T1 ALTER COLUMN Nazev varchar  (100)  collate database_default  NOT NULL \r\n"
-              "ALTER TABLE T1 ADD CONSTRAINT " +
-                  std::string(GetParam().name) + " default ('') FOR Nazev");
+              " ALTER TABLE [T1] ALTER COLUMN [Nazev] varchar  (100)  collate database_default  NOT NULL \r\n"
+              "ALTER TABLE [T1] ADD CONSTRAINT [" +
+                  std::string(GetParam().name) + "] default ('') FOR [Nazev]");
     // No constraint covers the column, so the table keeps its constraints.
     EXPECT_EQ(t.server.countContaining("sp_MSdropconstraints"), 0);
 }
@@ -192,18 +223,19 @@ TEST_F(KontrolaTab, AChangedColumnUnderAConstraintFreesItsTableFirst) {
     t.server.onQuery("[INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] where TABLE_NAME = 'T1' and COLUMN_NAME = 'Volna'",
                      rows({"x"}, {{1}}));
     t.app->tableReconciliation.kontrolaTab();
-    EXPECT_LT(at("exec sp_MSdropconstraints 'T1'"), at("ALTER COLUMN Volna int   NULL "));
+    EXPECT_LT(at("exec sp_MSdropconstraints 'T1'"), at("ALTER COLUMN [Volna] int   NULL "));
     // A column that becomes computed is dropped and added again.
-    EXPECT_LT(at("ALTER TABLE T1 drop column Soucet"), at("ALTER TABLE T1 ADD Soucet as ([A]+[B])"));
+    EXPECT_LT(at("ALTER TABLE [T1] drop column [Soucet]"), at("ALTER TABLE [T1] ADD [Soucet] as ([A]+[B])"));
 }
 
 TEST_F(KontrolaTab, ANewNotNullColumnFillsItsRowsThroughATemporaryDefault) {
     t.server.onQuery("select TableName,Table_ID,Col_name,Col_ID from REI_Sloupce",
                      rows({"TableName", "Table_ID", "Col_name", "Col_ID"}, {{"T1", 1, "Nova", 2}, {"T1", 1, "Volna", 3}}));
     t.app->tableReconciliation.kontrolaTab();
-    EXPECT_EQ(t.server.sqlContaining("ALTER TABLE T1 "),
-              (std::vector<std::string>{"ALTER TABLE T1 ADD Nova int   NOT NULL CONSTRAINT DF_T1_Nova default ((0))",
-                                        "ALTER TABLE T1 drop CONSTRAINT DF_T1_Nova", "ALTER TABLE T1 ADD Volna int   NULL "}));
+    EXPECT_EQ(t.server.sqlContaining("ALTER TABLE [T1] "),
+              (std::vector<std::string>{"ALTER TABLE [T1] ADD [Nova] int   NOT NULL CONSTRAINT [DF_T1_Nova] default ((0))",
+                                        "ALTER TABLE [T1] drop CONSTRAINT [DF_T1_Nova]",
+                                        "ALTER TABLE [T1] ADD [Volna] int   NULL "}));
     EXPECT_TRUE(t.logHas("Přidávám sloupec Nova v tabulce T1"));
     EXPECT_TRUE(t.logHas("Přidávám sloupec Volna v tabulce T1"));
 }
@@ -215,7 +247,7 @@ protected:
     void SetUp() override {
         KontrolaTab::SetUp();
         t.server.onQuery("select TableName from REI_Sloupce", rows({"TableName"}, {{"T2"}}));
-        t.server.onQuery("select * from #R_T2", db::ResultSet({{"ID", db::ColumnType::Integer, true},
+        t.server.onQuery("select * from [#R_T2]", db::ResultSet({{"ID", db::ColumnType::Integer, true},
                                                                {"Nazev", db::ColumnType::Text, false},
                                                                {"Pozn", db::ColumnType::Text, false},
                                                                {"Dvakrat", db::ColumnType::Integer, true}},
@@ -223,7 +255,7 @@ protected:
     }
     std::vector<std::string> rebuild() const {
         const auto all = t.server.sql();
-        const int from = at("CREATE TABLE #R_T2");
+        const int from = at("CREATE TABLE [#R_T2]");
         std::vector<std::string> out;
         for (std::size_t i = from < 0 ? all.size() : static_cast<std::size_t>(from); i < all.size(); ++i)
             if (all[i] != "drop table ##SloupceA") out.push_back(all[i]);
@@ -235,13 +267,13 @@ TEST_F(KontrolaTabRebuild, CarriesRowsAndIdentityValuesThroughTheCopyInOneTransa
     t.app->tableReconciliation.kontrolaTab();
     EXPECT_TRUE(t.logHas("Upravuji not null hodnoty u tabulky T2"));
     const std::vector<std::string> expected{
-        "CREATE TABLE #R_T2 ( \r\nID int IDENTITY (1,1)   NOT NULL  ,\r\n"
-        "Nazev varchar  (100)  collate database_default  NOT NULL CONSTRAINT DF_T2_Nazev default ('') ,\r\n"
-        "Pozn varchar  (20)  collate database_default  NULL  ,\r\nDvakrat as ([ID]*(2)) )",
-        "select * from #R_T2",
-        "SET IDENTITY_INSERT #R_T2 ON",
-        "insert into #R_T2 ( ID,Nazev,Pozn) \r\n select ID,Isnull(Nazev,''),Pozn from [T2]",
-        "SET IDENTITY_INSERT #R_T2 OFF",
+        "CREATE TABLE [#R_T2] ( \r\n[ID] int IDENTITY (1,1)   NOT NULL  ,\r\n"
+        "[Nazev] varchar  (100)  collate database_default  NOT NULL CONSTRAINT [DF_T2_Nazev] default ('') ,\r\n"
+        "[Pozn] varchar  (20)  collate database_default  NULL  ,\r\n[Dvakrat] as ([ID]*(2)) )",
+        "select * from [#R_T2]",
+        "SET IDENTITY_INSERT [#R_T2] ON",
+        "insert into [#R_T2] ( [ID],[Nazev],[Pozn]) \r\n select [ID],Isnull([Nazev],''),[Pozn] from [T2]",
+        "SET IDENTITY_INSERT [#R_T2] OFF",
         "exec sp_MSdropconstraints 'T2'",
         "SELECT 'ALTER TABLE ' +  QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id))+'.' + "
         "QUOTENAME(OBJECT_NAME(parent_object_id))+ ' DROP CONSTRAINT ' + QUOTENAME(name) FROM sys.foreign_keys WHERE "
@@ -249,13 +281,13 @@ TEST_F(KontrolaTabRebuild, CarriesRowsAndIdentityValuesThroughTheCopyInOneTransa
         "SELECT distinct 'ALTER TABLE '+  QUOTENAME(TABLE_NAME)+ '  DROP CONSTRAINT '+ QUOTENAME(CONSTRAINT_NAME) FROM "
         "[INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] where TABLE_NAME = 'T2'",
         "drop table [T2]",
-        "CREATE TABLE T2 ( \r\nID int IDENTITY (1,1)   NOT NULL  ,\r\n"
-        "Nazev varchar  (100)  collate database_default  NOT NULL  ,\r\n"
-        "Pozn varchar  (20)  collate database_default  NULL  ,\r\nDvakrat as ([ID]*(2)) )",
+        "CREATE TABLE [T2] ( \r\n[ID] int IDENTITY (1,1)   NOT NULL  ,\r\n"
+        "[Nazev] varchar  (100)  collate database_default  NOT NULL  ,\r\n"
+        "[Pozn] varchar  (20)  collate database_default  NULL  ,\r\n[Dvakrat] as ([ID]*(2)) )",
         "SET IDENTITY_INSERT [T2] ON",
-        "insert into [T2] ( ID,Nazev,Pozn) \r\n select ID,Nazev,Pozn from #R_T2",
+        "insert into [T2] ( [ID],[Nazev],[Pozn]) \r\n select [ID],[Nazev],[Pozn] from [#R_T2]",
         "SET IDENTITY_INSERT [T2] OFF",
-        "drop table #R_T2"};
+        "drop table [#R_T2]"};
     EXPECT_EQ(rebuild(), expected);
     const auto events = t.server.transactionEvents();
     ASSERT_EQ(events.size(), 2u);
@@ -285,15 +317,15 @@ TEST_P(KontrolaTabRebuildFailure, RollsBackAndStopsAtTheFailedStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, KontrolaTabRebuildFailure,
-                         ::testing::Values("insert into #R_T2 ( ID,Nazev,Pozn) \r\n select ID,Isnull(Nazev,''),Pozn from [T2]",
-                                           "drop table [T2]", "SET IDENTITY_INSERT [T2] ON", "drop table #R_T2"),
+                         ::testing::Values("insert into [#R_T2] ( [ID],[Nazev],[Pozn]) \r\n select [ID],Isnull([Nazev],''),[Pozn] from [T2]",
+                                           "drop table [T2]", "SET IDENTITY_INSERT [T2] ON", "drop table [#R_T2]"),
                          failedStepName);
 
 TEST_F(KontrolaTabRebuild, LeavesTheTableAloneWhenItsCopyCannotBeMade) {
     JenDoLogu = true;
-    t.server.failWith("CREATE TABLE #R_T2", 2714, "There is already an object named '#R_T2'");
+    t.server.failWith("CREATE TABLE [#R_T2]", 2714, "There is already an object named '#R_T2'");
     t.app->tableReconciliation.kontrolaTab();
-    EXPECT_EQ(rebuild(), std::vector<std::string>{t.server.sqlContaining("CREATE TABLE #R_T2").front()});
+    EXPECT_EQ(rebuild(), std::vector<std::string>{t.server.sqlContaining("CREATE TABLE [#R_T2]").front()});
     EXPECT_TRUE(t.server.transactionEvents().empty());
 }
 
@@ -301,8 +333,8 @@ TEST_F(KontrolaTabRebuild, ALargeColumnIdentifierRebuildsTheTableToo) {
     t.server.onQuery("FROM sys.tables  T  where T.max_column_id_used>20000",
                      rows({"TableName", "max_column_id_used"}, {{"T2", 20001}}));
     t.app->tableReconciliation.kontrolaTab();
-    EXPECT_EQ(t.server.countContaining("CREATE TABLE #R_T2"), 2);
-    EXPECT_LT(at("CREATE TABLE #R_T2"), at("select * into ##SloupceA"));
+    EXPECT_EQ(t.server.countContaining("CREATE TABLE [#R_T2]"), 2);
+    EXPECT_LT(at("CREATE TABLE [#R_T2]"), at("select * into ##SloupceA"));
     EXPECT_TRUE(t.logHas("Přegenerování tabulky T2"));
 }
 

@@ -70,6 +70,34 @@ TEST_F(TemplateTablesTest, EachActionDeletesCopiesAndRunsItsScriptAsListed) {
     EXPECT_EQ(std::count(bar.begin(), bar.end(), 55), 1);   // after the one script
 }
 
+TEST_F(TemplateTablesTest, AFailedCopyRollsItsDeleteBackAndLeavesTheVersionForTheNextRun) {
+    t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_X", 1, "X", "", "", 5}, {"T_NEW", 2, "X", "", "", 4}}));
+    t.server.failWith("insert into T_X", 547, "The INSERT statement conflicted with the FOREIGN KEY constraint");
+    t.app->templateTables.VzoroveTabulky(true);
+
+    // T_X: delete and copy in one transaction, rolled back; T_NEW's refill commits.
+    const auto events = t.server.transactionEvents();
+    ASSERT_EQ(events.size(), 4u);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].substr(events[i].find(':') + 1),
+                  (std::vector<std::string>{"begin", "rollback", "begin", "commit"})[i]);
+    EXPECT_EQ(t.server.countContaining("insert into T_NEW"), 1);
+    EXPECT_EQ(t.server.countContaining("delete from t09verze where poradi =4"), 0);
+    EXPECT_TRUE(t.app->state.FBylaChyba);
+}
+
+TEST(TemplateTables, AnUnreadableVersionRefillsNothingAndRecordsNothing) {
+    test::TestApp t;
+    JenDoLogu = true;
+    t.server.onQuery("select * from T_X", customerTable());
+    t.server.failWith("select max(verze) from T09Verze where poradi =4", 208, "Invalid object name 'T09Verze'.");
+    t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_X", 1, "X", "", "", 5}}));
+    t.app->templateTables.VzoroveTabulky(true);
+    EXPECT_EQ(t.server.countContaining("T_X"), 0);
+    EXPECT_EQ(t.server.countContaining("poradi =4\r\n"), 0);
+    EXPECT_TRUE(t.logHas("Nelze zjistit číslo verze vzorových tabulek"));
+}
+
 TEST_F(TemplateTablesTest, RowsAreReadOnceAndTheAfterScriptsFollowWhenAskedFor) {
     t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_X", 1, "X", "", "", 0}}));
     t.server.onQuery("select max(verze) from T09Verze where poradi =2", rows({"v"}, {{0}}));
@@ -84,7 +112,9 @@ TEST_F(TemplateTablesTest, RowsAreReadOnceAndTheAfterScriptsFollowWhenAskedFor) 
 
 TEST_F(TemplateTablesTest, OnlyTablesRefillsEachSelectedDatabaseBetweenCheckingOffAndOn) {
     t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_X", 1, "X", "", "", 0}}));
-    t.server.onQuery("select Name,xtype from sysobjects where (XTYPE = 'U')", rows({"Name", "xtype"}, {{"T_X", "U"}}));
+    const std::string hostile = "x(a int);exec('select 1');select getdate";
+    t.server.onQuery("select Name,xtype from sysobjects where (XTYPE = 'U')",
+                     rows({"Name", "xtype"}, {{"T_X", "U"}, {hostile, "U"}}));
     t.ui->setItems("dxListBox", {"Nová databáze", "FIRMA", "DRUHA"});
     t.ui->setSelected("dxListBox", 0, true);
     t.ui->setSelected("dxListBox", 1, true);
@@ -104,6 +134,9 @@ TEST_F(TemplateTablesTest, OnlyTablesRefillsEachSelectedDatabaseBetweenCheckingO
     EXPECT_GE(at("nocheck constraint all"), 0);
     EXPECT_LT(at("nocheck constraint all"), at("delete FROM T_X "));
     EXPECT_LT(at("delete FROM T_X "), at(" check constraint all"));
+    // A table name from the customer database is written as a name, never as SQL.
+    EXPECT_EQ(t.server.countContaining("ALTER TABLE [" + hostile + "] nocheck constraint all"), 1);
+    EXPECT_EQ(t.server.countContaining("ALTER TABLE [" + hostile + "] check constraint all"), 1);
     EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
 }
 

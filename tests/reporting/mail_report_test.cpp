@@ -238,7 +238,7 @@ TEST(MailReport, OnlyARunThatEndsSendsTheMailNamingItsLastDatabase) {
         MailWorld w;
         auto& t = w.t;
         t.server.onQuery("select @@SPID", rows({"spid"}, {{55}}));
-        t.ui->setChecked("Ch_backup", true);
+        t.app->state.FSeznamDBZemo = {DBZemo{"DB1", true}, DBZemo{"DB2", true}};
         t.server.onQuery("EXEC IP99_BackupR", rows({"NAVRAT", "TextovaChyba"}, {{backupFails ? 1 : 0, "Disk je plný"}}));
         t.ui->setItems("dx_seznam", {"DB1", "DB2"});
         t.app->workflow.B_reinstalaceClick();
