@@ -38,8 +38,8 @@ struct Outcome {
             case Cause::InstallDatabaseFailed:
             case Cause::InstallBackupMissing:
             case Cause::InstallDatabaseUnreachable: return ExitInstallDatabaseFailed;
-            case Cause::None:
-            case Cause::Error: break;
+            case Cause::Error: return ExitRunFailed;
+            case Cause::None: break;
         }
         return ExitRunEnded;
     }
