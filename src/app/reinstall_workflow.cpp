@@ -183,7 +183,7 @@ void ReinstallWorkflow::B_UpravaClick() {
 
     if (run_.interactive() && ctx_.ui.selectedIndexes("dxListBox").empty()) {
         // The listing switched errors to the log alone; this one the operator must see to choose.
-        ctx_.log._log("Není vybraná žádná databáze ", "0");
+        ctx_.log._log("Chyba Není vybraná žádná databáze ", "0");
         ctx_.ui.showMessage("Chyba", "Není vybraná žádná databáze ");
         pages_.B_zpetClick();
         return;
