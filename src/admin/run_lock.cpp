@@ -31,6 +31,7 @@ const char kTake[] =
     ",procento=cast(0 as money)  INTO ##ZEMOREINSTALACE  FROM master..sysprocesses with(nolock) WHERE SPID=@@SPID ";
 
 const char kExists[] = "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')";
+const char kHeldHere[] = "SELECT TOP 1 CASE WHEN SPID=@@SPID THEN 1 ELSE 0 END FROM ##ZEMOREINSTALACE";
 
 // Restores the error-reporting mode however the check ends.
 class ReportingModeGuard {
@@ -79,6 +80,8 @@ bool RunLock::KontrolaInstalace() {
 
     // A failed look-up (-1) counts as a held lock: the run must not start blindly.
     if (ctx_.sql._SQLInt(master, kExists) != 0) {
+        // This connection's own lock (taken by the listing or an earlier press) lets its holder on.
+        if (ctx_.sql._SQLInt(master, kHeldHere) > 0) return false;
         auto holder = ctx_.sql._SQLOpen(master, "select * from ##ZEMOREINSTALACE");
         if (holder && !holder->eof()) {
             ctx_.ui.showMessage(
@@ -102,7 +105,7 @@ void RunLock::ZruseniMrize() {
     if (!ctx_.state.ADC_master || !ctx_.state.ADC_master->connected()) return;
     db::Connection& master = *ctx_.state.ADC_master;
     if (ctx_.sql._SQLInt(master, kExists) != 0 &&
-        ctx_.sql._SQLInt(master, "SELECT TOP 1 CASE WHEN SPID=@@SPID THEN 1 ELSE 0 END FROM ##ZEMOREINSTALACE") > 0)
+        ctx_.sql._SQLInt(master, kHeldHere) > 0)
         ctx_.exec._updateSqlWorkI(master, " DROP TABLE TEMPDB..##ZEMOREINSTALACE  ");
 }
 

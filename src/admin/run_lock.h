@@ -17,7 +17,7 @@ public:
     RunLock& operator=(const RunLock&) = delete;
 
     // Checks the server version and takes the lock; true when the run must NOT go on (the
-    // operator has been told why).
+    // operator has been told why). A lock this connection already holds lets the run on.
     bool KontrolaInstalace();
     // Releases the lock when this connection holds it.
     void ZruseniMrize();

@@ -64,7 +64,7 @@ ServiceLocation splitServiceLocation(const std::string& reported) {
     return location;
 }
 
-void DatabaseCatalogue::B_InstalClick() {
+bool DatabaseCatalogue::B_InstalClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_InstalClick");
     RunState& s = ctx_.state;
     Ui& ui = ctx_.ui;
@@ -77,7 +77,7 @@ void DatabaseCatalogue::B_InstalClick() {
     if (!credentials_.prihlaseni()) {
         ui.setCursor(Ui::Cursor::Default);
         ui.setVisible("B_Instal", true);
-        return;
+        return false;
     }
 
     // The developers' test server in their own office gets no service installation offered.
@@ -92,7 +92,7 @@ void DatabaseCatalogue::B_InstalClick() {
         ui.setCursor(Ui::Cursor::Default);
         ui.setVisible("B_Instal", true);
         s.ADC_master->close();
-        return;
+        return false;
     }
 
     auto databases = ctx_.sql._SQLOpen(*s.ADC_master, "exec sp_helpdb");
@@ -112,6 +112,7 @@ void DatabaseCatalogue::B_InstalClick() {
     ui.showPage("Tab_Vyber");
     ui.setCursor(Ui::Cursor::Default);
     checks_.CheckSQL2014ServicePack();
+    return true;
 }
 
 DBZemo DatabaseCatalogue::listedRecord(const std::string& name) {

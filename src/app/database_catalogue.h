@@ -23,8 +23,8 @@ public:
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
 
     // `B_Instal` ("Reinstalace"): logs in, takes the run lock, lists the databases and shows
-    // `Tab_Vyber`.
-    void B_InstalClick();
+    // `Tab_Vyber`. False when the login or the lock refused (the exit status is noted).
+    bool B_InstalClick();
 
     // Click on `dxListBox` or `dx_seznam`: the side panel shows the current item of
     // `dxListBox`, whichever list was clicked.

@@ -11,11 +11,13 @@ db::OdbcOptions odbcOptionsFromConfiguration() { return {config::odbcDriver(), c
 
 Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
     : log(executable),
-      kwlib(log, ui, os),
-      sql(log, ui),
+      window(ui, log,
+             [this] { return state.FAutoStart || state.FZemoStart || state.FSluzbaStart || state.newDatabaseStart; }),
+      kwlib(log, window, os),
+      sql(log, window),
       exec(log, calls),
-      progress(state, log, ui, exec),
-      ctx{state, log, ui, os, calls, connections, sql, exec, progress, kwlib},
+      progress(state, log, window, exec),
+      ctx{state, log, window, os, calls, connections, sql, exec, progress, kwlib},
       credentials(ctx),
       compatibilityLevel(ctx),
       serverChecks(ctx),
@@ -32,10 +34,11 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       mail(ctx, [this] { return startup.getRverze(); }),
       reinstallRun(ctx, {credentials, databases, compatibilityLevel, connectedUsers, installDatabase, backup,
                          constraintSwitching, tableReconciliation, templateTables, objects, service}),
-      workflow(ctx, reinstallRun, runLock, serverChecks, connectedUsers, pages, mail),
+      workflow(ctx, reinstallRun, runLock, serverChecks, connectedUsers, pages, mail, credentials,
+               [this] { return startup.getRverze(); }),
       newDatabase(ctx, credentials, executable.parent_path()),
       changesPage(ctx) {
-    log.setUi(&ui);
+    log.setUi(&window);
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
     });

@@ -34,6 +34,7 @@
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/ui_call_queue.h"
+#include "support/unattended_ui.h"
 
 namespace vz {
 
@@ -55,6 +56,9 @@ public:
 
     RunState state;
     Log log;
+    // The window as every subsystem reaches it: its boxes logged and closing themselves in
+    // the unattended modes.
+    UnattendedUi window;
     KwLib kwlib;
     UiCallQueue calls;
     SqlHelpers sql;

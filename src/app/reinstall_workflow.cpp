@@ -6,14 +6,13 @@
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
 #include "app/pages.h"
-#include "app/startup.h"
 #include "engine/reinstall_run.h"
 #include "reporting/mail_report.h"
 #include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
+#include "session/credentials.h"
 #include "session/server_checks.h"
-#include "support/config.h"
 #include "support/log.h"
 #include "support/ui_port.h"
 
@@ -23,9 +22,15 @@ void ReinstallWorkflow::endUnattendedRun() {
     if (run_.unattended()) ctx_.ui.closeMainWindow();
 }
 
+void ReinstallWorkflow::refuseRun(ExitStatus status) {
+    ctx_.state.noteFailure(status);
+    endUnattendedRun();
+}
+
 void ReinstallWorkflow::stopRun() {
     ctx_.ui.showMessage(kApplicationTitle, "Instalace přerušena");
-    pages_.LL_LogClick();
+    // Nobody reads the log window of a run that closes by itself; it would only hold the run.
+    if (!run_.unattended()) pages_.LL_LogClick();
     ctx_.ui.setVisible("Panel_OS", true);
     ctx_.ui.setEnabled("B_reinstalace", true);
     ctx_.ui.setEnabled("B_zpet", true);
@@ -65,10 +70,12 @@ void ReinstallWorkflow::B_reinstalaceClick() {
             outcome = Outcome::stopped(Outcome::Cause::Error, e.what());
         }
         if (outcome.isStopped()) {
+            ctx_.log._log("Reinstalace databáze " + name + " zastavena: " + outcome.reason, "0");
             ctx_.state.noteFailure(outcome.exitStatus());
             stopRun();
             return;
         }
+        if (outcome.isSkipped()) ctx_.log._log("Databáze " + name + " přeskočena: " + outcome.reason, "0");
     }
 
     ctx_.ui.setEnabled("B_reinstalace", true);
@@ -87,24 +94,60 @@ void ReinstallWorkflow::B_reinstalaceClick() {
 }
 
 void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
-    switch (outcome.cause) {
-        case Outcome::Cause::InstallBackupMissing:
-            // The operator reads why in the log and starts again from the start page.
-            pages_.LL_LogClick();
-            ctx_.ui.showPage("Tab_Uvod");
-            break;
-        case Outcome::Cause::InstallDatabaseUnreachable: ctx_.ui.closeMainWindow(); break;
-        default: break;
+    if (!outcome.reason.empty()) ctx_.log._log("Reinstalační databáze nepřipravena: " + outcome.reason, "0");
+    ctx_.ui.setCursor(Ui::Cursor::Default);
+    if (outcome.cause == Outcome::Cause::InstallDatabaseUnreachable) {
+        ctx_.ui.closeMainWindow();
+    } else if (!run_.unattended()) {
+        // The operator reads why in the log and starts again from the start page, which
+        // releases the lock and offers the listing again.
+        if (outcome.cause == Outcome::Cause::InstallBackupMissing) pages_.LL_LogClick();
+        ctx_.ui.showPage("Tab_Uvod");
+        pages_.Tab_UvodEnter();
+        ctx_.ui.setVisible("B_Instal", true);
     }
-    ctx_.state.noteFailure(outcome.exitStatus());
-    endUnattendedRun();
+    refuseRun(outcome.exitStatus());
+}
+
+Outcome ReinstallWorkflow::connectInstallDatabase() {
+    RunState& s = ctx_.state;
+    s.ADC_INSTAL->close();
+    s.FNAZEVINSTAL = "ZDATA_INSTALC";
+    credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
+    const std::string failed = "Chyba při připojení databáze " + s.FNAZEVINSTAL;
+    try {
+        s.ADC_INSTAL->open();
+    } catch (const std::exception& e) {
+        ctx_.log._log(failed + ": " + e.what(), "0");
+    }
+    if (!s.ADC_INSTAL->connected()) {
+        ctx_.ui.showMessage(kApplicationTitle, failed);
+        return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, failed);
+    }
+    s.FObnovainstal = true;
+    return Outcome::done();
 }
 
 void ReinstallWorkflow::prepareRun() {
+    RunState& s = ctx_.state;
+    // The service's mode uses the install database as it is on the server, like the start page
+    // of "/ZEMOSTART" does; nothing else connects it in this mode.
+    if (s.FSluzbaStart) {
+        const Outcome connected = connectInstallDatabase();
+        if (!connected.isDone()) {
+            installDatabaseStopped(connected);
+            return;
+        }
+    }
     const ReinstallRun::Preparation prepared = run_.prepareRun();
     if (!prepared.outcome.isDone()) {
         installDatabaseStopped(prepared.outcome);
         return;
+    }
+    if (run_.unattended() && ctx_.ui.items("dx_seznam").empty()) {
+        // The run still ends as usual; the scheduler learns from the status and the log.
+        ctx_.log._log("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO", "0");
+        s.noteFailure(ExitDatabaseNotFound);
     }
     ctx_.ui.setEnabled("B_reinstalace", true);
     if (prepared.usersConnected) {
@@ -122,17 +165,16 @@ void ReinstallWorkflow::B_UpravaClick() {
     RunState& s = ctx_.state;
     if ((s.FZemoStart || s.FSluzbaStart) && runLock_.KontrolaInstalace()) {
         ctx_.ui.setCursor(Ui::Cursor::Default);
-        s.noteFailure(ExitLockRefused);
+        refuseRun(ExitLockRefused);
         return;
     }
     ctx_.ui.setCursor(Ui::Cursor::Default);
     if (!checks_.CheckSQL2014ServicePack()) {
-        s.noteFailure(ExitLockRefused);
+        refuseRun(ExitLockRefused);
         return;
     }
     if (!run_.unattended() &&
-        !ctx_.ui.askYesNo("Upozornění", "Opravdu spustit reinstalaci na verzi " +
-                                            kitVersionText(s.FStringVerze, config::databazeInstal()) + " ?"))
+        !ctx_.ui.askYesNo("Upozornění", "Opravdu spustit reinstalaci na verzi " + kitVersion_() + " ?"))
         return;
 
     ctx_.ui.showPage("Tab_Krok1");
@@ -142,7 +184,10 @@ void ReinstallWorkflow::B_UpravaClick() {
     ctx_.progress.pozice(3);
 
     if (run_.interactive() && ctx_.ui.selectedIndexes("dxListBox").empty()) {
-        ctx_.progress._error("Chyba", "Není vybraná žádná databáze ", true);
+        // The listing switched errors to the log alone; this one the operator must see to choose.
+        ctx_.log._log("Chyba Není vybraná žádná databáze ", "0");
+        ctx_.ui.showMessage("Chyba", "Není vybraná žádná databáze ");
+        pages_.B_zpetClick();
         return;
     }
 
@@ -157,7 +202,7 @@ void ReinstallWorkflow::B_UpravaClick() {
         ctx_.ui.setEnabled("B_zpet", true);
         ctx_.ui.setVisible("Panel_OS", true);
         ctx_.ui.showPage("Tab_Vyber");
-        endUnattendedRun();
+        refuseRun(ExitRunFailed);
     }
 }
 

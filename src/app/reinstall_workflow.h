@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string>
 
 #include "run/outcome.h"
 
@@ -11,14 +13,24 @@ class ServerChecks;
 class ConnectedUsers;
 class Pages;
 class MailReport;
+class Credentials;
 
 // The reinstallation as the operator sees it: the confirmation, the pages of the run, and what
 // each outcome of the run's steps means for the pages, the messages and the exit status.
 class ReinstallWorkflow {
 public:
+    // `kitVersion`: the version text of the installation kit, as the confirmation names it.
     ReinstallWorkflow(Context& ctx, ReinstallRun& run, RunLock& runLock, ServerChecks& checks, ConnectedUsers& users,
-                      Pages& pages, MailReport& mail)
-        : ctx_(ctx), run_(run), runLock_(runLock), checks_(checks), users_(users), pages_(pages), mail_(mail) {}
+                      Pages& pages, MailReport& mail, Credentials& credentials, std::function<std::string()> kitVersion)
+        : ctx_(ctx),
+          run_(run),
+          runLock_(runLock),
+          checks_(checks),
+          users_(users),
+          pages_(pages),
+          mail_(mail),
+          credentials_(credentials),
+          kitVersion_(std::move(kitVersion)) {}
     ReinstallWorkflow(const ReinstallWorkflow&) = delete;
     ReinstallWorkflow& operator=(const ReinstallWorkflow&) = delete;
 
@@ -29,9 +41,11 @@ public:
 
 private:
     void prepareRun();
+    Outcome connectInstallDatabase();
     void installDatabaseStopped(const Outcome& outcome);
     void stopRun();
     void endUnattendedRun();
+    void refuseRun(ExitStatus status);
 
     Context& ctx_;
     ReinstallRun& run_;
@@ -40,6 +54,8 @@ private:
     ConnectedUsers& users_;
     Pages& pages_;
     MailReport& mail_;
+    Credentials& credentials_;
+    std::function<std::string()> kitVersion_;
 };
 
 }  // namespace vz

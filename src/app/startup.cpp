@@ -283,7 +283,12 @@ void Startup::Start() {
         if (newDatabase_) newDatabase_();
         return;
     }
-    catalogue_.B_InstalClick();
+    // A refused login or lock ends the run here, with its exit status noted: there is nobody to
+    // start it again.
+    if (!catalogue_.B_InstalClick()) {
+        ctx_.ui.closeMainWindow();
+        return;
+    }
     if (reinstallation_) reinstallation_();
 }
 

@@ -33,10 +33,16 @@ void OdbcConnection::doOpen() {
     SQLSetConnectAttrW(connection.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(loginTimeoutSeconds), 0);
 
     const OdbcOptions options = options_ ? options_() : OdbcOptions{};
-    const std::string driver = chooseOdbcDriver(options.driver, installedOdbcDrivers());
     std::u16string text;
     try {
-        text = odbc::toUtf16(toOdbcConnectionString(connectionString(), driver, options.encryptionOff));
+        const std::optional<std::string> driver = chooseOdbcDriver(options.driver, installedOdbcDrivers());
+        if (!driver) {
+            const std::string why = options.driver.empty()
+                                        ? "No SQL Server ODBC driver is installed"
+                                        : "The configured ODBC driver \"" + options.driver + "\" is not installed";
+            throw ProviderError(why, {{why, 0, "IM002"}});
+        }
+        text = odbc::toUtf16(toOdbcConnectionString(connectionString(), *driver, options.encryptionOff));
     } catch (const ProviderError& e) {
         errors_ = e.errors();
         throw;

@@ -140,14 +140,23 @@ std::string toOdbcConnectionString(const std::string& systemString, const std::s
     return out;
 }
 
-std::string chooseOdbcDriver(const std::string& configured, const std::vector<std::string>& installed) {
-    if (!trimmed(configured).empty()) return trimmed(configured);
-    static const std::array<std::string, 3> preferred{"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server",
-                                                     "FreeTDS"};
-    for (const auto& name : preferred)
+const std::vector<std::string>& sqlServerDrivers() {
+    static const std::vector<std::string> drivers{
+        "ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "ODBC Driver 13 for SQL Server",
+        "ODBC Driver 11 for SQL Server", "SQL Server Native Client 11.0", "SQL Server", "FreeTDS"};
+    return drivers;
+}
+
+std::optional<std::string> chooseOdbcDriver(const std::string& configured, const std::vector<std::string>& installed) {
+    const auto installedAs = [&](const std::string& name) -> std::optional<std::string> {
         for (const auto& present : installed)
-            if (lower(present) == lower(name)) return present;
-    return preferred.front();
+            if (lower(trimmed(present)) == lower(name)) return present;
+        return std::nullopt;
+    };
+    if (!trimmed(configured).empty()) return installedAs(trimmed(configured));
+    for (const auto& name : sqlServerDrivers())
+        if (auto present = installedAs(name)) return present;
+    return std::nullopt;
 }
 
 }  // namespace vz::db

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,13 @@ ConnectionSettings parseConnectionString(const std::string& text);
 // value at the first "};"), rather than let the rest be read as further keywords.
 std::string toOdbcConnectionString(const std::string& systemString, const std::string& driver, bool encryptionOff);
 
-// The configured driver, else the best installed SQL Server driver, else the best known one
-// (the driver manager's error then names what is missing).
-std::string chooseOdbcDriver(const std::string& configured, const std::vector<std::string>& installed);
+// The SQL Server drivers a connection may use, best first.
+const std::vector<std::string>& sqlServerDrivers();
+
+// The driver a connection uses: the configured one when it is installed; without one configured,
+// the best installed SQL Server driver. Nothing when that driver is not installed: a connection
+// never names a driver that the driver manager does not have. Answers the installed spelling.
+std::optional<std::string> chooseOdbcDriver(const std::string& configured, const std::vector<std::string>& installed);
 
 
 }  // namespace vz::db

@@ -40,8 +40,8 @@ struct Outcome {
             case Cause::InstallBackupMissing:
             case Cause::InstallDatabaseUnreachable:
             case Cause::CatalogueEmpty: return ExitInstallDatabaseFailed;
-            case Cause::None:
-            case Cause::Error: break;
+            case Cause::Error: return ExitRunFailed;
+            case Cause::None: break;
         }
         return ExitRunEnded;
     }

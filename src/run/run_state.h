@@ -16,6 +16,8 @@ enum ExitStatus : int {
     ExitLockRefused = 3,          // the run lock or the server check refused the run
     ExitBackupFailed = 4,         // the backup of a database failed
     ExitInstallDatabaseFailed = 5, // the install database could not be prepared
+    ExitRunFailed = 6,            // an error stopped the run
+    ExitDatabaseNotFound = 7,     // the configured database is not an application database of the server
     ExitNewDatabaseFailed = 8     // /NOVADATABAZE: the database was not created
 };
 

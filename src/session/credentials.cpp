@@ -86,11 +86,10 @@ bool Credentials::prihlaseni() {
     auto& s = ctx_.state;
     if (s.ADC_master->connected()) return true;
     if (s.FAutoStart || s.FZemoStart || s.FSluzbaStart) {
-        // A failed silent login has shown its own message; what follows meets the closed
-        // connection and reports its own errors.
+        // A failed silent login has logged and shown its cause and noted the exit status.
         if (silentLogin) silentLogin();
         if (s.FZemoStart) s.FAutoStart = true;
-        return true;
+        return s.ADC_master->connected();
     }
     return interactiveLogin && interactiveLogin();
 }

@@ -30,7 +30,7 @@ public:
     void setJmeno(const std::string& Value);
 
     // Makes sure that `ADC_master` is connected: through the login dialog interactively, a
-    // silent login in the unattended modes.
+    // silent login in the unattended modes. False when it is not connected.
     bool prihlaseni();
 
     // Connection events. Before connect answers false to abort the connect silently.

@@ -73,8 +73,8 @@ bool LoginDialog::B_OKClick() {
     FPrihlaseni = true;
     try {
         s.ADC_master->open();
-    } catch (const std::exception&) {
-        reportFailedLogin();
+    } catch (const std::exception& e) {
+        reportFailedLogin(e.what());
         return false;
     }
     if (!s.ADC_master->connected()) {
@@ -84,14 +84,20 @@ bool LoginDialog::B_OKClick() {
     return serverSupported();
 }
 
-void LoginDialog::reportFailedLogin() {
+void LoginDialog::logFailedLogin(const std::string& why) {
     db::Connection& master = *ctx_.state.ADC_master;
     ctx_.log._log("ConnectionString=" + maskConnectionString(master.connectionString()), "0");
+    if (master.errors().empty() && !why.empty()) ctx_.log._log(why, "0");
+    for (const auto& error : master.errors()) ctx_.log._log(error.description + "/" + std::to_string(error.nativeError), "0");
+}
+
+void LoginDialog::reportFailedLogin(const std::string& why) {
+    db::Connection& master = *ctx_.state.ADC_master;
+    logFailedLogin(why);
     FPrihlaseni = false;
     long number = 0;
     std::string description;
     for (const auto& error : master.errors()) {
-        ctx_.log._log(error.description + "/" + std::to_string(error.nativeError), "0");
         if (error.nativeError != 0) {
             number = error.nativeError;
             description = error.description;
@@ -136,17 +142,25 @@ void LoginDialog::prihlaseni() {
     Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.prihlaseni");
     RunState& s = ctx_.state;
     s.FInstal_user = fields.ntAuthentication ? 2 : 0;
+    if (trimmed(s.FServer).empty()) {
+        // Nothing to connect to: the configuration lacks the server, not the password.
+        const std::string missing = "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)";
+        ctx_.log._log(missing, "0");
+        s.noteFailure(ExitLoginRefused);
+        ctx_.ui.showMessage(kCaption, missing);
+        return;
+    }
     s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
     FPrihlaseni = true;
-    bool opened = false;
+    std::string why;
     try {
         s.ADC_master->open();
-        opened = s.ADC_master->connected();
-    } catch (const std::exception&) {
-        opened = false;
+    } catch (const std::exception& e) {
+        why = e.what();
     }
-    if (!opened) {
+    if (!s.ADC_master->connected()) {
         FPrihlaseni = false;
+        logFailedLogin(why);
         s.noteFailure(ExitLoginRefused);
         ctx_.ui.showMessage(kCaption, "Nesprávné heslo nebo jméno");
         return;

@@ -34,7 +34,9 @@ public:
 
 private:
     bool serverSupported();
-    void reportFailedLogin();
+    // The masked connection string and the driver's records (or `why` without records) to the log.
+    void logFailedLogin(const std::string& why);
+    void reportFailedLogin(const std::string& why);
 
     Context& ctx_;
     Credentials& credentials_;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "db/connection.h"
+#include "db/odbc_connection_string.h"
 #include "platform/os.h"
 #include "run/context.h"
 #include "run/run_state.h"
@@ -20,8 +21,6 @@ namespace vz {
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A whole decimal number (optional sign), as the version parts are read; 0 otherwise.
 int wholeNumber(const std::string& text) {
     int value = 0;
@@ -32,8 +31,15 @@ int wholeNumber(const std::string& text) {
     return (first == last || ec != std::errc() || end != last) ? 0 : value;
 }
 
-// The cause start-up shows when no SQL Server driver is installed at all.
+// The cause start-up shows when no SQL Server driver is installed at all, with what to install.
 const char kNoDriverText[] = "Na počítači není nainstalovaný žádný ovladač pro připojení k SQL serveru.";
+#ifdef _WIN32
+const char kDriverToInstall[] = "\r\nNainstalujte ODBC Driver 18 for SQL Server.";
+#else
+const char kDriverToInstall[] =
+    "\r\nNainstalujte ovladač FreeTDS (balíček tdsodbc) nebo ODBC Driver 18 for SQL Server a zaregistrujte ho "
+    "v odbcinst.ini.";
+#endif
 
 const char kDriverOffer[] =
     "Nainstalujte nový driver pro připojení k SQL servru. \r\n"
@@ -60,12 +66,6 @@ bool isCurrentSqlServerDriver(const std::string& driver) {
                        [&](const std::string& name) { return upperAscii(name) == upperAscii(driver); });
 }
 
-bool isSqlServerDriver(const std::string& driver) {
-    const std::string name = upperAscii(driver);
-    return isCurrentSqlServerDriver(driver) || name == "FREETDS" || contains(name, "SQL SERVER") ||
-           contains(name, "SQL NATIVE CLIENT");
-}
-
 void ServerChecks::DriverCheck() {
     ctx_.log._log("Z: DriverCheck", "9");
     checkDriver();
@@ -74,6 +74,10 @@ void ServerChecks::DriverCheck() {
 
 void ServerChecks::checkDriver() {
     auto drivers = ctx_.os.installedDatabaseDrivers();
+    // A configured driver is the one every connection uses: it must be there.
+    const std::string configured = trimmed(config::odbcDriver());
+    if (!configured.empty() && !db::chooseOdbcDriver(configured, drivers))
+        throw DriverMissingError("Ovladač ODBC \"" + configured + "\" (klíč ODBCDRIVER v sekci SQL) není nainstalovaný.");
     if (std::any_of(drivers.begin(), drivers.end(), isCurrentSqlServerDriver)) return;
 
     if (isAllowedToInstalSQLDriver()) {
@@ -86,13 +90,9 @@ void ServerChecks::checkDriver() {
         }
     }
 
-    // An older SQL Server driver still connects; with none at all every login would fail, so
-    // start-up says so now. A driver named in the configuration counts when it is installed.
-    const std::string configured = upperAscii(config::odbcDriver());
-    const bool anyDriver = std::any_of(drivers.begin(), drivers.end(), [&](const std::string& driver) {
-        return isSqlServerDriver(driver) || (!configured.empty() && upperAscii(driver) == configured);
-    });
-    if (!anyDriver) throw DriverMissingError(kNoDriverText);
+    // An older SQL Server driver still connects (the connections choose it the same way); with
+    // none at all every login would fail, so start-up says so now.
+    if (!db::chooseOdbcDriver(configured, drivers)) throw DriverMissingError(std::string(kNoDriverText) + kDriverToInstall);
 }
 
 bool ServerChecks::isAllowedToInstalSQLDriver() {

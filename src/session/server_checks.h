@@ -47,8 +47,6 @@ private:
 std::vector<std::string> currentSqlServerDrivers();
 // Whether a driver name is one of the current SQL Server drivers (whole name, any case).
 bool isCurrentSqlServerDriver(const std::string& driver);
-// Whether a driver name is any SQL Server driver, old ones included.
-bool isSqlServerDriver(const std::string& driver);
 
 // True when the connected server's version is too old (the reason has then been reported
 // through `_ShowError`), false when it is acceptable.

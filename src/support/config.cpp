@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "support/ini.h"
+#include "support/text_utils.h"
 
 namespace vz::config {
 
@@ -21,6 +22,14 @@ int commandTimeout() {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0) return 7000;
+    return value;
+}
+
+int autoZprava() {
+    const std::string text = trimmed(_ReadIni("SQL", "AUTOZPRAVA"));
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0) return 600;
     return value;
 }
 

@@ -18,6 +18,8 @@ bool bezVlakna();                    // BEZVLAKNA = "1": no worker connections
 bool backup();                       // backup: on unless "0"
 bool neSluzba();                     // nesluzba = "1": no service installation
 int commandTimeout();                // CommandTimeout: seconds; 7000 when missing, not a number or 0
+int autoZprava();                    // AUTOZPRAVA: seconds an unanswered box of an unattended run stays
+                                     // open; 0: for ever; 600 when missing, not a number or negative
 std::string databazeInstal();        // DATABAZEINSTAL: file name of the install backup
 bool bezRestore();                   // BEZRESTORE = "1": the install database is not restored
 std::string odbcDriver();            // ODBCDRIVER: ODBC driver name; empty: best installed one

@@ -1,5 +1,6 @@
 #include "support/ini_text.h"
 
+#include "support/ansi_code_page.h"
 #include "support/text_encoding.h"
 
 namespace vz {
@@ -28,8 +29,11 @@ IniText decodeIniFile(std::string_view bytes) {
     } else if (startsWith(bytes, "\xEF\xBB\xBF")) {
         result.encoding = IniEncoding::Utf8WithMark;
         raw = bytes.substr(3);
-    } else {
+    } else if (isUtf8(bytes)) {
         raw = bytes;
+    } else {
+        result.encoding = IniEncoding::AnsiCodePage;
+        raw = ansiToUtf8(bytes);
     }
     if ((result.encoding == IniEncoding::Utf16Le || result.encoding == IniEncoding::Utf16Be) && bytes.size() % 2 != 0)
         result.problems.push_back("soubor v UTF-16 končí neúplným znakem");
@@ -69,7 +73,11 @@ std::string encodeIniFile(const std::string& text, const IniText& form) {
         case IniEncoding::Utf16Le: return "\xFF\xFE" + utf8ToUtf16(lines, false);
         case IniEncoding::Utf16Be: return "\xFE\xFF" + utf8ToUtf16(lines, true);
         case IniEncoding::Utf8WithMark: return "\xEF\xBB\xBF" + lines;
-        case IniEncoding::Bytes: break;
+        case IniEncoding::AnsiCodePage: {
+            if (auto ansi = utf8ToAnsi(lines)) return *ansi;
+            return "\xEF\xBB\xBF" + lines;
+        }
+        case IniEncoding::Utf8: break;
     }
     return lines;
 }

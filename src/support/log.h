@@ -62,7 +62,13 @@ private:
     std::filesystem::path executable_;
     std::filesystem::path mainFolder_;
     Ui* ui_ = nullptr;
-    std::set<std::string> secrets_;
+    // Longest first: a secret that holds another one is masked whole, not around the shorter.
+    struct LongerFirst {
+        bool operator()(const std::string& a, const std::string& b) const {
+            return a.size() != b.size() ? a.size() > b.size() : a < b;
+        }
+    };
+    std::set<std::string, LongerFirst> secrets_;
 };
 
 // Replaces the value of "Password=" (and "PWD=") in a connection string by "*****".

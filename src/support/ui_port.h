@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ public:
     virtual void showMessage(const std::string& caption, const std::string& text) = 0;
     // Modal Yes/No question; true for Yes.
     virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
+    // The same boxes for runs that nobody may be watching: a box not answered within `seconds`
+    // closes itself (0: it waits). Answers false, or no answer, when it closed itself.
+    virtual bool showMessageFor(const std::string& caption, const std::string& text, int seconds) = 0;
+    virtual std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) = 0;
 
     // Page of `PageInstal` by its given name ("Tab_Uvod", "Tab_Vyber", ...).
     virtual void showPage(const std::string& page) = 0;

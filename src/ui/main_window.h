@@ -31,6 +31,8 @@ public:
     // ---- Ui
     void showMessage(const std::string& caption, const std::string& text) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;
+    bool showMessageFor(const std::string& caption, const std::string& text, int seconds) override;
+    std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) override;
     void showPage(const std::string& page) override;
     std::string currentPage() const override;
     Cursor setCursor(Cursor cursor) override;

@@ -61,6 +61,15 @@ TEST(RunLock, ALockHeldElsewhereIsShownEvenInLogOnlyModeAndRefuses) {
     EXPECT_TRUE(JenDoLogu);
 }
 
+TEST(RunLock, ItsOwnLockLetsTheHolderOnAndIsNotTakenTwice) {
+    test::TestApp t;
+    holdLockElsewhere(t.server);
+    t.server.onQuery("SELECT TOP 1 CASE WHEN SPID=@@SPID THEN 1 ELSE 0 END FROM ##ZEMOREINSTALACE", rows({""}, {{1}}));
+    EXPECT_FALSE(t.app->runLock.KontrolaInstalace());
+    EXPECT_TRUE(t.ui->messages.empty());
+    EXPECT_EQ(t.server.countContaining("INTO ##ZEMOREINSTALACE"), 0);
+}
+
 TEST(RunLock, AFailedLookUpCountsAsHeld) {
     test::TestApp t;
     t.server.failWith(kExists, 1205, "deadlock victim");

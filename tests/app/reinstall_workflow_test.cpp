@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/run_server.h"
+#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -93,7 +94,9 @@ TEST(ReinstallWorkflow, ConnectedUsersOpenTheUsersPageInteractively) {
 
 TEST(ReinstallWorkflow, NoSelectionIsReportedInteractively) {
     RunServer r;
+    JenDoLogu = true;  // as the listing leaves it: the operator must still be told
     r.t.app->workflow.B_UpravaClick();
+    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
     ASSERT_FALSE(r.t.ui->messages.empty());
     EXPECT_EQ(r.t.ui->messages.back().text, "Není vybraná žádná databáze ");
     EXPECT_TRUE(r.t.logHas("Chyba Není vybraná žádná databáze"));
@@ -119,6 +122,35 @@ TEST(ReinstallWorkflow, AMissingInstallBackupShowsTheLogAndTheStartPage) {
     EXPECT_EQ(r.t.ui->logViewerTexts.size(), 1u);
     EXPECT_EQ(r.t.server.countContaining("RESTORE DATABASE"), 0);
     EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
+}
+
+TEST(ReinstallWorkflow, AFailedInstallDatabaseLetsTheOperatorStartAgainFromTheStartPage) {
+    RunServer r;
+    r.t.app->state.FObnovainstal = false;
+    r.t.ui->setSelected("dxListBox", 0, true);
+    r.t.ui->setVisible("B_Instal", false);  // hidden by the listing
+    r.t.server.onQuery("SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", test::rows({"id"}, {{7}}));
+    r.t.server.onQuery("CASE WHEN SPID=@@SPID", test::rows({"own"}, {{1}}));
+    r.t.server.onQuery("exec sp_helpdb", test::rows({"name"}, {{"ZDATA_INSTALC"}}));
+    r.t.server.onQuery("..sp_helpfile", test::rows({"name"}, {{"x"}}));  // no column filename
+    r.t.app->workflow.B_UpravaClick();
+    EXPECT_EQ(r.t.ui->messages.back().text, "Systémová chyba.Zkontrolujte databáze na MSSQL");
+    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_TRUE(r.t.ui->isVisible("B_Instal"));
+    EXPECT_EQ(r.t.server.countContaining("DROP TABLE TEMPDB..##ZEMOREINSTALACE"), 1);
+    EXPECT_FALSE(r.t.ui->closed);
+    EXPECT_EQ(r.t.app->state.exitCode, ExitInstallDatabaseFailed);
+}
+
+TEST(ReinstallWorkflow, ZemoStartConfirmationNamesTheVersionOfItsStartPage) {
+    RunServer r;
+    r.t.app->state.FZemoStart = true;
+    r.t.ui->setText("Lx_NovaVerze", "2024050100");
+    r.t.ui->setText("lx_NovaVerzeDatum", "01.05.2024");
+    r.t.ui->answers = {false};
+    r.t.app->workflow.B_UpravaClick();
+    ASSERT_EQ(r.t.ui->questions.size(), 1u);
+    EXPECT_EQ(r.t.ui->questions[0].text, "Opravdu spustit reinstalaci na verzi 2024050100 ze dne 01.05.2024 ?");
 }
 
 }  // namespace

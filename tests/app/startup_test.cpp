@@ -190,7 +190,7 @@ TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
 
 TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     test::TestApp t(false);
-    t.writeIni("[DEBUG]\nPriorita=9\n");
+    t.writeIni("[DEBUG]\nPriorita=9\n[SQL]\nSERVER=SRV\n");
     t.app->startup.FormCreate({"/AUTO"}, kStamp);
     int runs = 0;
     t.app->startup.setReinstallation([&] { ++runs; });

@@ -76,13 +76,24 @@ TEST(OdbcConnectionString, ParsesTheSystemsKeywordsWhateverTheirCaseAndOrder) {
     EXPECT_TRUE(parseConnectionString("Integrated Security=SSPI;Data Source=x").integratedSecurity);
 }
 
-TEST(OdbcConnectionString, DriverIsTheConfiguredOneElseTheBestInstalled) {
-    const std::vector<std::string> all{"FreeTDS", "ODBC Driver 17 for SQL Server", "ODBC Driver 18 for SQL Server"};
-    EXPECT_EQ(chooseOdbcDriver("MyDriver", all), "MyDriver");
+TEST(OdbcConnectionString, DriverIsTheConfiguredOneElseTheBestInstalledNeverAMissingOne) {
+    const std::vector<std::string> all{"FreeTDS", "ODBC Driver 17 for SQL Server", "ODBC Driver 18 for SQL Server",
+                                       "MyDriver"};
+    EXPECT_EQ(chooseOdbcDriver("mydriver", all), "MyDriver");
+    EXPECT_EQ(chooseOdbcDriver("Missing Driver", all), std::nullopt);
     EXPECT_EQ(chooseOdbcDriver("", all), "ODBC Driver 18 for SQL Server");
     EXPECT_EQ(chooseOdbcDriver(" ", {"FreeTDS", "ODBC Driver 17 for SQL Server"}), "ODBC Driver 17 for SQL Server");
-    EXPECT_EQ(chooseOdbcDriver("", {"PostgreSQL Unicode", "freetds"}), "freetds");
-    EXPECT_EQ(chooseOdbcDriver("", {"PostgreSQL Unicode"}), "ODBC Driver 18 for SQL Server");
+    // Best first, whatever order the driver manager lists them in.
+    const std::vector<std::vector<std::string>> ladder{
+        {"FreeTDS", "SQL Server", "ODBC Driver 13 for SQL Server"},
+        {"FreeTDS", "SQL Server", "ODBC Driver 11 for SQL Server"},
+        {"FreeTDS", "SQL Server", "SQL Server Native Client 11.0"},
+        {"FreeTDS", "SQL Server"},
+        {"PostgreSQL Unicode", "freetds"}};
+    const char* const best[] = {"ODBC Driver 13 for SQL Server", "ODBC Driver 11 for SQL Server",
+                                "SQL Server Native Client 11.0", "SQL Server", "freetds"};
+    for (std::size_t i = 0; i < ladder.size(); ++i) EXPECT_EQ(chooseOdbcDriver("", ladder[i]), best[i]) << i;
+    EXPECT_EQ(chooseOdbcDriver("", {"PostgreSQL Unicode", "SQL Server Native Client 10.0"}), std::nullopt);
 }
 
 }  // namespace

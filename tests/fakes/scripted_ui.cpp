@@ -17,6 +17,21 @@ bool ScriptedUi::askYesNo(const std::string& caption, const std::string& text) {
     return answer;
 }
 
+bool ScriptedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds) {
+    showMessage(caption, text);
+    boxTimeouts.push_back(seconds);
+    return !(nobodyAnswers && seconds > 0);
+}
+
+std::optional<bool> ScriptedUi::askYesNoFor(const std::string& caption, const std::string& text, int seconds) {
+    boxTimeouts.push_back(seconds);
+    if (nobodyAnswers && seconds > 0) {
+        questions.push_back({caption, text});
+        return std::nullopt;
+    }
+    return askYesNo(caption, text);
+}
+
 void ScriptedUi::showPage(const std::string& page) {
     page_ = page;
     pages.push_back(page);

@@ -23,6 +23,8 @@ public:
 
     void showMessage(const std::string& caption, const std::string& text) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;
+    bool showMessageFor(const std::string& caption, const std::string& text, int seconds) override;
+    std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) override;
     void showPage(const std::string& page) override;
     std::string currentPage() const override { return page_; }
     Cursor setCursor(Cursor cursor) override;
@@ -73,6 +75,10 @@ public:
     std::deque<bool> answers;                 // answers to the next questions
     std::vector<Message> messages;
     std::vector<Message> questions;
+    // Boxes of the unattended modes: their time-outs, and whether they are left to close themselves
+    // (a box that waits for ever still counts as answered).
+    std::vector<int> boxTimeouts;
+    bool nobodyAnswers = false;
     std::vector<std::string> pages;           // every page shown, in order
     std::vector<std::string> debugLines;
     std::map<std::string, std::vector<int>> valueHistory;  // every value given to a control

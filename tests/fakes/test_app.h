@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,16 @@ namespace vz::test {
 // vurazavur.ini go), a FakeServer, a ScriptedUi and a FakeOs. The three connections are
 // connected to the fake server ("master", "ZDATA_INSTALC", "FIRMA") unless told otherwise.
 class TestApp {
+    // Start-up makes the program's folder (a temporary one here) the current folder; the next
+    // test must not find itself in a folder that no longer exists.
+    struct KeepCurrentFolder {
+        std::filesystem::path folder = std::filesystem::current_path();
+        ~KeepCurrentFolder() {
+            std::error_code ignored;
+            std::filesystem::current_path(folder, ignored);
+        }
+    };
+
 public:
     explicit TestApp(bool connect = true);
     ~TestApp();
@@ -24,6 +35,7 @@ public:
     std::vector<std::string> logLines() const;         // its lines without the time stamps
     bool logHas(const std::string& fragment) const;
 
+    KeepCurrentFolder keep;
     TempDir dir;
     FakeServer server;
     FakeOs os;

@@ -166,14 +166,17 @@ TEST_F(CredentialsTest, UnattendedLoginIsSilentAndZemoStartBecomesAuto) {
     int silent = 0;
     c.interactiveLogin = [] { ADD_FAILURE() << "no dialog in an unattended mode"; return false; };
     c.silentLogin = [&] { ++silent; autoStartDuringLogin = s.FAutoStart; };
-    EXPECT_TRUE(c.prihlaseni());   // also when the silent login did not connect
+    EXPECT_FALSE(c.prihlaseni());   // the silent login did not connect: the start stops there
     EXPECT_EQ(silent, 1);
     EXPECT_FALSE(autoStartDuringLogin);
     EXPECT_TRUE(s.FAutoStart);
 
     test::TestApp sluzba{false};
     sluzba.app->state.FSluzbaStart = true;
-    sluzba.app->credentials.silentLogin = [&] { ++silent; };
+    sluzba.app->credentials.silentLogin = [&] {
+        ++silent;
+        sluzba.app->state.ADC_master->open();
+    };
     EXPECT_TRUE(sluzba.app->credentials.prihlaseni());
     EXPECT_EQ(silent, 2);
     EXPECT_FALSE(sluzba.app->state.FAutoStart);

@@ -50,11 +50,23 @@ TEST(DriverCheck, NoSqlServerDriverAtAllFailsWithItsCause) {
         t.app->serverChecks.DriverCheck();
         FAIL() << "no error";
     } catch (const DriverMissingError& e) {
-        EXPECT_STREQ(e.what(), "Na počítači není nainstalovaný žádný ovladač pro připojení k SQL serveru.");
+        EXPECT_EQ(std::string(e.what()).rfind("Na počítači není nainstalovaný žádný ovladač pro připojení k SQL serveru.\r\n"
+                                              "Nainstalujte ovladač FreeTDS (balíček tdsodbc)", 0), 0u) << e.what();
     }
-    // A driver named in the configuration counts when it is installed.
+    // An old driver the connections do not choose does not count either.
+    t.os.drivers = {"SQL Server Native Client 10.0"};
+    EXPECT_THROW(t.app->serverChecks.DriverCheck(), DriverMissingError);
+    // A driver named in the configuration counts when it is installed, and only then.
     t.writeIni("[SQL]\nODBCDRIVER=PostgreSQL Unicode\n");
+    t.os.drivers = {"PostgreSQL Unicode"};
     EXPECT_NO_THROW(t.app->serverChecks.DriverCheck());
+    t.os.drivers = {"ODBC Driver 18 for SQL Server"};
+    try {
+        t.app->serverChecks.DriverCheck();
+        FAIL() << "a configured driver that is not installed passed";
+    } catch (const DriverMissingError& e) {
+        EXPECT_STREQ(e.what(), "Ovladač ODBC \"PostgreSQL Unicode\" (klíč ODBCDRIVER v sekci SQL) není nainstalovaný.");
+    }
 }
 
 TEST(DriverCheck, AnAllowedInstallationIsOfferedAndRunsOnYes) {

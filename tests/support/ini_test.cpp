@@ -112,6 +112,26 @@ TEST_F(IniTest, ReadsAndWritesTheFormsAWindowsKitMayCarry) {
     EXPECT_EQ(_ReadIni("AUTOSTART", "USER"), "zemo");
 }
 
+TEST_F(IniTest, AWindows1250FileIsReadAndWrittenInItsOwnCodePage) {
+    // "Účetnictví Šťastný" in Windows-1250, as Windows tools write a Czech kit's file.
+    const std::string name1250 = "\xDA\xE8" "etnictv\xED \x8A\x9D" "astn\xFD";
+    dir.write("vurazavur.ini", "[SQL]\r\nRei_DATABAZE=" + name1250 + "\r\nSERVER=SRV\r\n");
+    EXPECT_EQ(_ReadIni("SQL", "Rei_DATABAZE"), "Účetnictví Šťastný");
+    EXPECT_TRUE(_WriteIni("SQL", "SERVER", "Žďár"));
+    EXPECT_EQ(dir.read("vurazavur.ini"), "[SQL]\r\nRei_DATABAZE=" + name1250 + "\r\nSERVER=\x8E\xEF\xE1r\r\n");
+
+    // A value the code page cannot hold turns the file into UTF-8 with its mark; nothing is lost.
+    EXPECT_TRUE(_WriteIni("SQL", "SERVER", "服务器"));
+    EXPECT_EQ(dir.read("vurazavur.ini"), "\xEF\xBB\xBF[SQL]\r\nRei_DATABAZE=Účetnictví Šťastný\r\nSERVER=服务器\r\n");
+    EXPECT_EQ(_ReadIni("SQL", "Rei_DATABAZE"), "Účetnictví Šťastný");
+
+    // Valid UTF-8 without a mark stays UTF-8.
+    dir.write("vurazavur.ini", "[SQL]\nRei_DATABAZE=Účetnictví\n");
+    EXPECT_EQ(_ReadIni("SQL", "Rei_DATABAZE"), "Účetnictví");
+    EXPECT_TRUE(_WriteIni("SQL", "SERVER", "Žďár"));
+    EXPECT_EQ(dir.read("vurazavur.ini"), "[SQL]\nRei_DATABAZE=Účetnictví\nSERVER=Žďár\n");
+}
+
 TEST_F(IniTest, WhatCannotBeReadIsSkippedAndReported) {
     IniProblems problems;
     dir.write("vurazavur.ini", std::string("[SQL]\nA=1\0x\nB=2\n", 16));

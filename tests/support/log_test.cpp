@@ -72,6 +72,13 @@ TEST_F(LogTest, SecretsAreMaskedInEveryLine) {
               "User ID=sa;Password=*****;Data Source=x");
 }
 
+TEST_F(LogTest, ASecretHoldingAnotherIsMaskedWhole) {
+    // A wrong attempt first, the right password later: both are secrets of the run.
+    log.addSecret("Heslo");
+    log.addSecret("Heslo123");
+    EXPECT_EQ(log.masked("Password=Heslo123;x=Heslo"), "Password=*****;x=*****");
+}
+
 TEST_F(LogTest, PrioritaDecidesWhichTraceLinesAreWritten) {
     struct Case {
         std::string ini;

@@ -93,21 +93,34 @@ TEST(LoginDialog, WindowsAuthenticationIgnoresNameAndPassword) {
     EXPECT_EQ(cs.find("User ID="), std::string::npos);
 }
 
-TEST(LoginDialog, SilentLoginFailureSaysOnlyThatAndMarksTheExit) {
+TEST(LoginDialog, SilentLoginFailureLogsItsCauseAndMarksTheExit) {
     test::TestApp t(false);
     t.server.refuseLogin("master", 18456, "Login failed");
     t.app->state.FAutoStart = true;
-    EXPECT_TRUE(t.app->credentials.prihlaseni());
+    t.app->state.FServer = "SRV";
+    t.app->credentials.setPassword("Heslo123");
+    EXPECT_FALSE(t.app->credentials.prihlaseni());
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, "Nesprávné heslo nebo jméno");
-    EXPECT_FALSE(t.logHas("ConnectionString="));
+    EXPECT_TRUE(t.logHas("ConnectionString="));
+    EXPECT_TRUE(t.logHas("Login failed/18456"));
+    EXPECT_FALSE(t.logHas("Heslo123"));
     EXPECT_EQ(t.app->state.exitCode, ExitLoginRefused);
+
+    // Without a server there is nothing to log in to, and the message says so.
+    test::TestApp u(false);
+    u.app->state.FSluzbaStart = true;
+    EXPECT_FALSE(u.app->credentials.prihlaseni());
+    ASSERT_EQ(u.ui->messages.size(), 1u);
+    EXPECT_EQ(u.ui->messages[0].text, "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)");
+    EXPECT_EQ(u.app->state.exitCode, ExitLoginRefused);
 }
 
 TEST(LoginDialog, SilentLoginRefusesAnOldServer) {
     test::TestApp t(false);
     t.server.properties["DBMS Version"] = "10.50.1600";
     t.app->state.FSluzbaStart = true;
+    t.app->state.FServer = "SRV";
     t.app->credentials.prihlaseni();
     EXPECT_FALSE(t.app->state.ADC_master->connected());
     EXPECT_EQ(t.app->state.exitCode, ExitLoginRefused);

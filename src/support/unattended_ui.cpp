@@ -1,0 +1,38 @@
+#include "support/unattended_ui.h"
+
+#include "support/config.h"
+#include "support/log.h"
+
+namespace vz {
+
+void UnattendedUi::showMessage(const std::string& caption, const std::string& text) {
+    if (!unattended_()) {
+        window_.showMessage(caption, text);
+        return;
+    }
+    showMessageFor(caption, text, config::autoZprava());
+}
+
+bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text) {
+    if (!unattended_()) return window_.askYesNo(caption, text);
+    return askYesNoFor(caption, text, config::autoZprava()).value_or(false);
+}
+
+bool UnattendedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds) {
+    log_._log("Zpráva \"" + caption + "\": " + text, "0");
+    const bool answered = window_.showMessageFor(caption, text, seconds);
+    if (!answered) log_._log("Zprávu nikdo nepotvrdil, po " + std::to_string(seconds) + " s se zavřela sama", "0");
+    return answered;
+}
+
+std::optional<bool> UnattendedUi::askYesNoFor(const std::string& caption, const std::string& text, int seconds) {
+    log_._log("Dotaz \"" + caption + "\": " + text, "0");
+    const std::optional<bool> answer = window_.askYesNoFor(caption, text, seconds);
+    if (!answer)
+        log_._log("Na dotaz nikdo neodpověděl, po " + std::to_string(seconds) + " s se zavřel sám s odpovědí Ne", "0");
+    else
+        log_._log(*answer ? "Odpověď: Ano" : "Odpověď: Ne", "0");
+    return answer;
+}
+
+}  // namespace vz

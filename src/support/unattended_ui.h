@@ -1,0 +1,90 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/ui_port.h"
+
+namespace vz {
+
+class Log;
+
+// The window as core sees it. While `unattended` answers true (a run that a scheduler or the
+// service started), every message box and question goes to the log before it is shown and
+// closes itself when nobody answers it within `SQL`/`AUTOZPRAVA` seconds, so that such a run
+// always ends and its log tells why. A question that closed itself counts as No. Everything
+// else goes to the window unchanged.
+class UnattendedUi : public Ui {
+public:
+    UnattendedUi(Ui& window, Log& log, std::function<bool()> unattended)
+        : window_(window), log_(log), unattended_(std::move(unattended)) {}
+    UnattendedUi(const UnattendedUi&) = delete;
+    UnattendedUi& operator=(const UnattendedUi&) = delete;
+
+    void showMessage(const std::string& caption, const std::string& text) override;
+    bool askYesNo(const std::string& caption, const std::string& text) override;
+    bool showMessageFor(const std::string& caption, const std::string& text, int seconds) override;
+    std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) override;
+
+    void showPage(const std::string& page) override { window_.showPage(page); }
+    std::string currentPage() const override { return window_.currentPage(); }
+    Cursor setCursor(Cursor cursor) override { return window_.setCursor(cursor); }
+    void processEvents() override { window_.processEvents(); }
+    void setText(const std::string& control, const std::string& text) override { window_.setText(control, text); }
+    std::string text(const std::string& control) const override { return window_.text(control); }
+    void setVisible(const std::string& control, bool visible) override { window_.setVisible(control, visible); }
+    bool isVisible(const std::string& control) const override { return window_.isVisible(control); }
+    void setEnabled(const std::string& control, bool enabled) override { window_.setEnabled(control, enabled); }
+    bool isEnabled(const std::string& control) const override { return window_.isEnabled(control); }
+    void setChecked(const std::string& control, bool checked) override { window_.setChecked(control, checked); }
+    bool isChecked(const std::string& control) const override { return window_.isChecked(control); }
+    void setReadOnly(const std::string& control, bool readOnly) override { window_.setReadOnly(control, readOnly); }
+    bool isReadOnly(const std::string& control) const override { return window_.isReadOnly(control); }
+    void setBrowseRoot(const std::string& control, const std::string& folder) override {
+        window_.setBrowseRoot(control, folder);
+    }
+    void setValue(const std::string& control, int value) override { window_.setValue(control, value); }
+    int value(const std::string& control) const override { return window_.value(control); }
+    void setItems(const std::string& control, const std::vector<std::string>& items) override {
+        window_.setItems(control, items);
+    }
+    std::vector<std::string> items(const std::string& control) const override { return window_.items(control); }
+    void setSelected(const std::string& control, int index, bool selected) override {
+        window_.setSelected(control, index, selected);
+    }
+    std::vector<int> selectedIndexes(const std::string& control) const override {
+        return window_.selectedIndexes(control);
+    }
+    void debugLine(const std::string& line) override { window_.debugLine(line); }
+    void closeMainWindow() override { window_.closeMainWindow(); }
+    void post(std::function<void()> call) override { window_.post(std::move(call)); }
+    void layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) override {
+        window_.layOverProgressBar(bar, label, control);
+    }
+    void bindAction(const std::string& control, const std::string& action) override {
+        window_.bindAction(control, action);
+    }
+    std::string boundAction(const std::string& control) const override { return window_.boundAction(control); }
+    void setGridRows(const std::string& control, const std::vector<std::string>& columns,
+                     const std::vector<std::vector<std::string>>& rows) override {
+        window_.setGridRows(control, columns, rows);
+    }
+    std::vector<std::vector<std::string>> selectedGridRows(const std::string& control) const override {
+        return window_.selectedGridRows(control);
+    }
+    void showLogViewer(const std::string& text) override { window_.showLogViewer(text); }
+    bool askDatabaseName(std::string& name) override { return window_.askDatabaseName(name); }
+    void createDownloadWindow(std::function<void()> stopClicked) override {
+        window_.createDownloadWindow(std::move(stopClicked));
+    }
+    void releaseDownloadWindow() override { window_.releaseDownloadWindow(); }
+    void processEventsWhile(const std::function<bool()>& busy) override { window_.processEventsWhile(busy); }
+
+private:
+    Ui& window_;
+    Log& log_;
+    std::function<bool()> unattended_;
+};
+
+}  // namespace vz
