@@ -8,8 +8,11 @@
 #include "app/installer.h"
 #include "db/odbc_connection.h"
 #include "platform/platform_os.h"
+#include "support/engine_thread.h"
+#include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
+#include "ui/marshalling_ui.h"
 
 namespace vz {
 const char* buildStamp();  // generated at build time: "DATECOMPILE:" + yyyymmddhhmm
@@ -23,9 +26,13 @@ int main(int argc, char* argv[]) {
     vz::db::OdbcConnectionFactory connections(vz::odbcOptionsFromConfiguration);
     vz::ui::MainWindow window;
     const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
-    vz::Installer installer(executable, window, *os, connections);
-    installer.calls.bindToCurrentThread();
-    vz::ui::connectHandlers(window, installer);
+    // Core reaches the window from the engine thread too; every call goes to the window's thread.
+    vz::ui::MarshallingUi ui(window);
+    vz::Installer installer(executable, ui, *os, connections);
+    vz::EngineThread engine(installer.calls);
+    vz::ui::EngineOperations operations(window, engine);
+    ui.setOperations(&operations);
+    vz::ui::connectHandlers(window, installer, operations);
 
     std::vector<std::string> parameters;
     const QStringList arguments = QCoreApplication::arguments();
@@ -37,6 +44,8 @@ int main(int argc, char* argv[]) {
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     QApplication::exec();
+    // An unattended run closes the window from inside itself and ends after that.
+    operations.waitUntilIdle();
     installer.startup.FormDestroy();
 
     return vz::programExitStatus(installer.state);

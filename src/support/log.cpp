@@ -76,11 +76,13 @@ std::string Log::composeLine(const std::string& text) {
 
 void Log::addSecret(const std::string& secret) {
     // Very short secrets would mask ordinary words; those are masked where they are composed.
+    std::lock_guard lock(secretsMutex_);
     if (secret.size() >= 3) secrets_.insert(secret);
 }
 
 std::string Log::masked(const std::string& text) const {
     std::string out = text;
+    std::lock_guard lock(secretsMutex_);
     for (const auto& secret : secrets_) {
         for (std::size_t pos = out.find(secret); pos != std::string::npos; pos = out.find(secret, pos + 5))
             out.replace(pos, secret.size(), "*****");
@@ -120,7 +122,9 @@ std::string cutForTrace(const std::string& text) {
 
 bool Log::append(const fs::path& file, const std::string& text) {
     const std::string line = composeLine(withLogLineEnds(masked(text)));
+    std::unique_lock lock(filesMutex_);
     if (appendLine(file, toSystemCodePage(line) + "\r\n")) return true;
+    lock.unlock();
     _DebugWindow("Nelze zapisovat do souboru " + utf8Of(file) + " pravděpodobně je zakázán zápis do souboru");
     _DebugWindow("");
     _DebugWindow("");
@@ -159,6 +163,7 @@ void Log::_DebugWindow(const std::string& line) {
 void Log::PripojLog() {
     const fs::path current = currentLogPath();
     const fs::path cumulative = cumulativeLogPath();
+    std::lock_guard lock(filesMutex_);
     std::error_code ec;
     if (!fs::exists(current, ec)) return;
     try {
@@ -176,6 +181,7 @@ void Log::PripojLog() {
 Log::LogText Log::readCurrentLog() const {
     const fs::path file = currentLogPath();
     LogText result;
+    std::lock_guard lock(filesMutex_);
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -9,8 +10,9 @@ class Ui;
 
 // The log: the current log (executable path with "A.log") and the cumulative log (executable
 // path with ".log"). Lines are "d.m.yyyy hh.nn.ss.zzz " + text + " " + CR LF, written in the
-// system's code page, the file opened and closed for every line. All writers run on the
-// user-interface thread; workers reach them through the UiCallQueue.
+// system's code page, the file opened and closed for every line. Writers run on the window's
+// thread and on the engine thread (workers reach them through the UiCallQueue); the files and
+// the secrets are guarded, so the operator may read the log while an operation writes it.
 class Log {
 public:
     explicit Log(std::filesystem::path executable);
@@ -69,6 +71,8 @@ private:
         }
     };
     std::set<std::string, LongerFirst> secrets_;
+    mutable std::mutex secretsMutex_;
+    mutable std::recursive_mutex filesMutex_;
 };
 
 // Replaces the value of "Password=" (and "PWD=") in a connection string by "*****".

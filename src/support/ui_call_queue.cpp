@@ -13,7 +13,12 @@ UiCallQueue::UiCallQueue() : uiThread_(std::this_thread::get_id()) {}
 
 void UiCallQueue::bindToCurrentThread() { uiThread_ = std::this_thread::get_id(); }
 
-bool UiCallQueue::onUiThread() const { return std::this_thread::get_id() == uiThread_; }
+void UiCallQueue::alsoServeFromCurrentThread() { engineThread_.store(std::this_thread::get_id()); }
+
+bool UiCallQueue::onUiThread() const {
+    const auto self = std::this_thread::get_id();
+    return self == uiThread_ || self == engineThread_.load();
+}
 
 void UiCallQueue::invoke(const std::function<void()>& call) {
     if (onUiThread()) {

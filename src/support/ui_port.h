@@ -12,7 +12,8 @@ inline constexpr char kApplicationTitle[] = "Instalace databáze";
 // What core asks of the window. The Qt implementation finds controls by objectName, which is
 // the control's given name ("L_level", "B_ZmenaLevel", "dxListBox", "Prg", ...). Tests use a
 // scripted implementation that records everything and answers questions from a queue.
-// All calls happen on the user-interface thread.
+// Core calls it from the window's thread and from the engine thread; the program's implementation
+// runs every call on the window's thread.
 class Ui {
 public:
     enum class Cursor { Default, Wait, SqlWait };

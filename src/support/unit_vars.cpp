@@ -3,6 +3,6 @@
 namespace vz {
 
 std::string SouborIni;
-bool JenDoLogu = false;
+std::atomic<bool> JenDoLogu{false};
 
 }  // namespace vz

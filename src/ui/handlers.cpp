@@ -10,9 +10,11 @@
 #include <functional>
 
 #include "app/installer.h"
+#include "ui/engine_operations.h"
 #include "ui/main_window.h"
 #include "ui/srv_password_dialog.h"
 #include "ui/widgets.h"
+#include "ui/window_thread.h"
 
 namespace vz::ui {
 
@@ -30,80 +32,105 @@ std::function<void()> guarded(MainWindow& window, std::function<void()> operatio
     };
 }
 
-void onClick(MainWindow& window, const char* name, std::function<void()> operation) {
-    auto* b = window.findChild<QAbstractButton*>(name);
-    if (b) QObject::connect(b, &QAbstractButton::clicked, &window, guarded(window, std::move(operation)));
+// A handler that runs on the window's thread and uses core: nothing when the operator acts
+// while an operation runs on the engine thread, which owns the connections and the run state
+// meanwhile. A handler triggered by the operation itself (a check box it sets) runs, the engine
+// thread waiting for it.
+std::function<void()> whenIdle(MainWindow& window, EngineOperations& operations, std::function<void()> handler) {
+    return [&operations, handler = guarded(window, std::move(handler))] {
+        if (!operations.running() || waitedForCallDepth() > 0) handler();
+    };
 }
 
-void onAction(MainWindow& window, const char* name, std::function<void()> operation) {
+// A handler that starts a long operation on the engine thread.
+std::function<void()> onEngine(EngineOperations& operations, std::function<void()> operation) {
+    return [&operations, operation = std::move(operation)] {
+        if (!operations.running()) operations.start(operation);
+    };
+}
+
+void onClick(MainWindow& window, const char* name, std::function<void()> handler) {
+    auto* b = window.findChild<QAbstractButton*>(name);
+    if (b) QObject::connect(b, &QAbstractButton::clicked, &window, std::move(handler));
+}
+
+void onAction(MainWindow& window, const char* name, std::function<void()> handler) {
     auto* a = window.findChild<QAction*>(name);
-    if (a) QObject::connect(a, &QAction::triggered, &window, guarded(window, std::move(operation)));
+    if (a) QObject::connect(a, &QAction::triggered, &window, std::move(handler));
 }
 
 }  // namespace
 
-void connectHandlers(MainWindow& window, Installer& installer) {
+void connectHandlers(MainWindow& window, Installer& installer, EngineOperations& operations) {
     Installer& in = installer;
+    EngineOperations& ops = operations;
     window.setCallQueue(&in.calls);
+    const auto idle = [&window, &ops](std::function<void()> handler) { return whenIdle(window, ops, std::move(handler)); };
+    const auto engine = [&ops](std::function<void()> operation) { return onEngine(ops, std::move(operation)); };
 
     // ---- the window
-    QObject::connect(&window, &MainWindow::activated, &window, guarded(window, [&in] { in.startup.FormActivate(); }));
+    QObject::connect(&window, &MainWindow::activated, &window, idle([&in] { in.startup.FormActivate(); }));
+    // Closing is refused while an operation runs, but for the program closing itself from
+    // inside one (the end of an unattended run), whose thread waits for this meanwhile.
     QObject::connect(&window, &MainWindow::closing, &window, guarded(window, [&in] { in.startup.FormClose(); }));
+    // Pages change from inside an operation too, whose thread then waits for this handler.
     QObject::connect(&window, &MainWindow::pageEntered, &window, [&window, &in](const QString& page) {
         if (page == "Tab_Uvod") guarded(window, [&in] { in.pages.Tab_UvodEnter(); })();
     });
 
-    // ---- the login dialog
+    // ---- the login dialog, asked for by the listing on the engine thread
     in.credentials.interactiveLogin = [&window, &in] {
-        SrvPasswordDialog dialog(in.ctx, in.credentials, &window);
-        return dialog.exec() == QDialog::Accepted;
+        return onWindowThread(window, [&] {
+            SrvPasswordDialog dialog(in.ctx, in.credentials, &window);
+            return dialog.exec() == QDialog::Accepted;
+        });
     };
 
     // ---- Tab_Uvod
-    onClick(window, "B_Instal", [&in] { in.catalogue.B_InstalClick(); });
-    onClick(window, "Button5", [&in] { in.startup.Button5Click(); });
-    onClick(window, "B_ZalozNoveDemo", [&in] { in.newDatabase.B_ZalozNoveDemoClick(); });
-    onClick(window, "B_ZalozDemo", [&in] { in.newDatabase.B_ZalozDemoClick(); });
+    onClick(window, "B_Instal", engine([&in] { in.catalogue.B_InstalClick(); }));
+    onClick(window, "Button5", idle([&in] { in.startup.Button5Click(); }));
+    onClick(window, "B_ZalozNoveDemo", engine([&in] { in.newDatabase.B_ZalozNoveDemoClick(); }));
+    onClick(window, "B_ZalozDemo", engine([&in] { in.newDatabase.B_ZalozDemoClick(); }));
 
     // ---- Tab_Vyber
     for (const char* list : {"dxListBox", "dx_seznam"})
         if (auto* w = window.findChild<QListWidget*>(list))
-            QObject::connect(w, &QListWidget::itemClicked, &window, guarded(window, [&in] { in.catalogue.dxListBoxClick(); }));
-    onClick(window, "B_ZmenaLevel", [&in] { in.compatibilityLevel.B_ZmenaLevelClick(); });
+            QObject::connect(w, &QListWidget::itemClicked, &window, idle([&in] { in.catalogue.dxListBoxClick(); }));
+    onClick(window, "B_ZmenaLevel", engine([&in] { in.compatibilityLevel.B_ZmenaLevelClick(); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         guarded(window, [&in] { in.backup.Ch_backupPropertiesEditValueChanged(); }));
+                         idle([&in] { in.backup.Ch_backupPropertiesEditValueChanged(); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_InstalSluzba"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         guarded(window, [&in] { in.catalogue.Ch_InstalSluzbaPropertiesEditValueChanged(); }));
+                         idle([&in] { in.catalogue.Ch_InstalSluzbaPropertiesEditValueChanged(); }));
     if (auto* w = window.findChild<QLineEdit*>("E_CestaSluzba"))
         QObject::connect(w, &QLineEdit::textChanged, &window,
-                         guarded(window, [&in] { in.catalogue.E_CestaSluzbaPropertiesEditValueChanged(); }));
-    onClick(window, "B_InstalSluzby", [&in] { in.service.B_InstalSluzbyClick(); });
-    onClick(window, "B_Uprava", [&in] { in.workflow.B_UpravaClick(); });
-    onClick(window, "B_JenTabulky", [&in] { in.templateTables.B_JenTabulkyClick(); });
-    onClick(window, "B_Konec", [&in] { in.startup.B_KonecClick(); });
+                         idle([&in] { in.catalogue.E_CestaSluzbaPropertiesEditValueChanged(); }));
+    onClick(window, "B_InstalSluzby", engine([&in] { in.service.B_InstalSluzbyClick(); }));
+    onClick(window, "B_JenTabulky", engine([&in] { in.templateTables.B_JenTabulkyClick(); }));
+    onClick(window, "B_Uprava", engine([&in] { in.workflow.B_UpravaClick(); }));
+    onClick(window, "B_Konec", idle([&in] { in.startup.B_KonecClick(); }));
 
     // ---- Tab_Uzivatele
-    onClick(window, "BitBtn2", [&in] { in.connectedUsers.B_ObnovitClick(); });
-    onClick(window, "BitBtn1", [&in] { in.connectedUsers.BitBtn1Click(); });
-    onClick(window, "Button3", [&in] { in.connectedUsers.Button3Click(); });
-    onClick(window, "Button2", [&in] { in.connectedUsers.Button2Click(); });
-    onAction(window, "Act_Pokracovat", [&in] { in.pages.Act_PokracovatExecute(); });
-    onAction(window, "Act_ZpetStartzZemo", [&in] { in.pages.Act_ZpetStartzZemoExecute(); });
+    onClick(window, "BitBtn2", engine([&in] { in.connectedUsers.B_ObnovitClick(); }));
+    onClick(window, "BitBtn1", engine([&in] { in.connectedUsers.BitBtn1Click(); }));
+    onClick(window, "Button3", engine([&in] { in.connectedUsers.Button3Click(); }));
+    onClick(window, "Button2", engine([&in] { in.connectedUsers.Button2Click(); }));
+    onAction(window, "Act_Pokracovat", engine([&in] { in.pages.Act_PokracovatExecute(); }));
+    onAction(window, "Act_ZpetStartzZemo", idle([&in] { in.pages.Act_ZpetStartzZemoExecute(); }));
 
     // ---- Tab_Krok1
-    onClick(window, "B_reinstalace", [&in] { in.workflow.B_reinstalaceClick(); });
-    onClick(window, "B_zpet", [&in] { in.pages.B_zpetClick(); });
-    onClick(window, "LL_Log", [&in] { in.pages.LL_LogClick(); });
+    onClick(window, "B_reinstalace", engine([&in] { in.workflow.B_reinstalaceClick(); }));
+    onClick(window, "B_zpet", idle([&in] { in.pages.B_zpetClick(); }));
+    onClick(window, "LL_Log", guarded(window, [&in] { in.pages.LL_LogClick(); }));
     if (auto* choice = window.findChild<RadioGroup*>("RG_Hlaseni"))
         QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in] { in.progress.RG_HlaseniClick(); }));
 
     // ---- Tab_UvodzZemo
-    onClick(window, "cxButton1", [&in] { in.workflow.B_UpravaClick(); });
-    onClick(window, "cxButton2", [&in] { in.pages.cxButton2Click(); });
-    onClick(window, "B_SeznamUzivatelu", [&in] { in.connectedUsers.B_SeznamUzivateluClick(); });
-    onClick(window, "cxButton4", [&in] { in.changesPage.cxButton4Click(); });
+    onClick(window, "cxButton1", engine([&in] { in.workflow.B_UpravaClick(); }));
+    onClick(window, "cxButton2", idle([&in] { in.pages.cxButton2Click(); }));
+    onClick(window, "B_SeznamUzivatelu", engine([&in] { in.connectedUsers.B_SeznamUzivateluClick(); }));
+    onClick(window, "cxButton4", engine([&in] { in.changesPage.cxButton4Click(); }));
 }
 
 }  // namespace vz::ui

@@ -37,6 +37,16 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 std::string s(const QString& text) { return text.toStdString(); }
 
+// The buttons whose handlers start an operation, change the page or end the program.
+const char* const kOperationButtons[] = {
+    "B_Instal", "Button5", "B_ZalozNoveDemo", "B_ZalozDemo", "B_ZmenaLevel", "B_InstalSluzby", "B_Uprava", "B_Konec",
+    "BitBtn2", "BitBtn1", "Button3", "Button2", "B_UzivPokracovat", "B_reinstalace", "B_zpet", "cxButton1",
+    "cxButton2", "B_SeznamUzivatelu", "cxButton4"};
+
+// What the operator is told when closing the window while an operation runs.
+constexpr char kOperationRunningText[] =
+    "Probíhá reinstalace databáze, program nyní nelze ukončit.\nVyčkejte prosím na její dokončení.";
+
 QAction* action(QObject* owner, const char* name, const QString& text) {
     auto* a = new QAction(text, owner);
     a->setObjectName(name);
@@ -81,6 +91,27 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), pages_(new QStack
 }
 
 MainWindow::~MainWindow() = default;
+
+bool MainWindow::startsOperation(const QWidget* w) {
+    for (const char* name : kOperationButtons)
+        if (w->objectName() == QLatin1String(name)) return true;
+    return false;
+}
+
+void MainWindow::setOperationRunning(bool running) {
+    if (running == operationRunning_) return;
+    operationRunning_ = running;
+    for (const char* name : kOperationButtons) {
+        auto* w = findChild<QWidget*>(name);
+        if (!w) continue;
+        if (running) {
+            w->setProperty("vzEnabled", w->isEnabled());
+            w->setEnabled(false);
+        } else {
+            w->setEnabled(w->property("vzEnabled").toBool());
+        }
+    }
+}
 
 QWidget* MainWindow::control(const std::string& name) const {
     if (name == "TFrm_srvMain") return const_cast<MainWindow*>(this);
@@ -164,11 +195,18 @@ bool MainWindow::isVisible(const std::string& name) const {
 }
 
 void MainWindow::setEnabled(const std::string& name, bool enabled) {
-    if (QWidget* w = control(name)) w->setEnabled(enabled);
+    QWidget* w = control(name);
+    if (!w) return;
+    if (operationRunning_ && startsOperation(w)) {
+        w->setProperty("vzEnabled", enabled);
+        return;
+    }
+    w->setEnabled(enabled);
 }
 
 bool MainWindow::isEnabled(const std::string& name) const {
     QWidget* w = control(name);
+    if (w && operationRunning_ && startsOperation(w)) return w->property("vzEnabled").toBool();
     return w && w->isEnabled();
 }
 
@@ -253,7 +291,12 @@ void MainWindow::debugLine(const std::string& line) {
     debug_->addLine(q(line));
 }
 
-void MainWindow::closeMainWindow() { close(); }
+void MainWindow::closeMainWindow() {
+    // The program ends itself (an unattended run at its end): never refused.
+    closingByProgram_ = true;
+    close();
+    closingByProgram_ = false;
+}
 
 void MainWindow::post(std::function<void()> call) {
     QMetaObject::invokeMethod(
@@ -388,6 +431,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (operationRunning_ && !closingByProgram_) {
+        // Ending the program now would leave a database half-way through its reinstallation.
+        event->ignore();
+        showMessage(kApplicationTitle, kOperationRunningText);
+        return;
+    }
     emit closing();
     event->accept();
 }

@@ -26,7 +26,14 @@ public:
 
     // The queue of the workers' calls, served in processEvents().
     void setCallQueue(UiCallQueue* calls) { calls_ = calls; }
+    UiCallQueue* callQueue() const { return calls_; }
     QStackedWidget* pages() const { return pages_; }
+
+    // While an operation runs on the engine thread the buttons that would start another one are
+    // disabled, and the operator cannot close the window. What core sets for those buttons
+    // meanwhile is kept and shown once the operation has ended.
+    void setOperationRunning(bool running);
+    bool operationRunning() const { return operationRunning_; }
 
     // ---- Ui
     void showMessage(const std::string& caption, const std::string& text) override;
@@ -74,7 +81,7 @@ public:
 
 signals:
     void activated();   // the window became the active window (also the first show)
-    void closing();     // the window closes; it is never refused
+    void closing();     // the window closes; refused only while an operation runs
     void pageEntered(const QString& page);
 
 protected:
@@ -84,12 +91,15 @@ protected:
 
 private:
     QWidget* control(const std::string& name) const;
+    static bool startsOperation(const QWidget* w);
 
     QStackedWidget* pages_;
     UiCallQueue* calls_ = nullptr;
     std::unique_ptr<DebugWindow> debug_;
     HttpWindow* http_ = nullptr;   // owned by this window while it exists
     Cursor cursor_ = Cursor::Default;
+    bool operationRunning_ = false;
+    bool closingByProgram_ = false;
 };
 
 }  // namespace vz::ui

@@ -14,6 +14,8 @@
 #include "support/unit_vars.h"
 #include "ui/database_dialog.h"
 #include "ui/debug_window.h"
+#include "support/engine_thread.h"
+#include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/log_viewer.h"
 #include "ui/main_window.h"
@@ -54,11 +56,13 @@ struct Window {
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ui::MainWindow window;
     Installer installer{dir / "vurazavur", window, os, *factory};
+    EngineThread engine{installer.calls};
+    ui::EngineOperations operations{window, engine};
 
     Window() {
         os.version.name = "Windows 10 Pro";
         dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
-        ui::connectHandlers(window, installer);
+        ui::connectHandlers(window, installer, operations);
         installer.startup.FormCreate({}, "DATECOMPILE:202405091001");
         std::filesystem::current_path(cwd);
         window.resize(980, 660);

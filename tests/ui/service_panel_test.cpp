@@ -8,6 +8,8 @@
 #include "fakes/fake_server.h"
 #include "fakes/temp_dir.h"
 #include "support/unit_vars.h"
+#include "support/engine_thread.h"
+#include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
 
@@ -23,7 +25,9 @@ TEST(ServicePanel, OperatorEditsLandInTheRecordAndFillingThePanelDoesNot) {
     auto factory = server.factory();
     ui::MainWindow window;
     Installer installer{dir / "vurazavur", window, os, *factory};
-    ui::connectHandlers(window, installer);
+    EngineThread engine{installer.calls};
+    ui::EngineOperations operations{window, engine};
+    ui::connectHandlers(window, installer, operations);
     JenDoLogu = true;   // the level query finds no server: its report goes to the log, not a box
     RunState& s = installer.state;
     s.FVerze = 15;

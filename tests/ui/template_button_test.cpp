@@ -7,8 +7,11 @@
 #include "fakes/fake_server.h"
 #include "fakes/temp_dir.h"
 #include "support/unit_vars.h"
+#include "support/engine_thread.h"
+#include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
+#include "ui/marshalling_ui.h"
 
 namespace vz {
 namespace {
@@ -21,15 +24,19 @@ TEST(TemplateButton, JenTabulkyRefillsTheSelectedDatabase) {
     test::FakeOs os;
     auto factory = server.factory();
     ui::MainWindow window;
-    Installer installer{dir / "vurazavur", window, os, *factory};
-    ui::connectHandlers(window, installer);
+    ui::MarshallingUi marshalled(window);
+    Installer installer{dir / "vurazavur", marshalled, os, *factory};
+    EngineThread engine{installer.calls};
+    ui::EngineOperations operations{window, engine};
+    ui::connectHandlers(window, installer, operations);
     JenDoLogu = true;
     window.setItems("dxListBox", {"FIRMA"});
     window.setSelected("dxListBox", 0, true);
 
     auto* button = window.findChild<QAbstractButton*>("B_JenTabulky");
     ASSERT_NE(button, nullptr);
-    button->click();
+    button->click();   // runs on the engine thread
+    operations.waitUntilIdle();
     JenDoLogu = false;
 
     EXPECT_EQ(server.countContaining("select Name,xtype from sysobjects where (XTYPE = 'U')"), 2);   // off, on

@@ -1,0 +1,19 @@
+#pragma once
+#include "fakes/fake_server.h"
+
+namespace vz::test {
+
+// A small install catalogue and a customer database "FIRMA" at script versions 10 (before),
+// 20 (after), 30 (end) and template version 2.
+void scriptInstallAndCustomer(FakeServer& server);
+
+// The configuration of an unattended reinstallation of "FIRMA" ("/AUTO").
+inline constexpr char kUnattendedIni[] =
+    "[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\nbackup=0\nBEZRESTORE=1\n"
+    "[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n";
+
+// The server of an unattended reinstallation of "FIRMA": the catalogue and the customer
+// database above, plus the listing, the markers, the install database's files and the server.
+void scriptUnattendedRun(FakeServer& server);
+
+}  // namespace vz::test
