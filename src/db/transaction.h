@@ -30,6 +30,8 @@ public:
         open_ = false;
         connection_.rollback();
     }
+    // Commits when the work succeeded, rolls back otherwise.
+    void finish(bool succeeded) { succeeded ? commit() : rollback(); }
 
 private:
     Connection& connection_;

@@ -359,10 +359,7 @@ void TableReconciliation::rebuildTable(const std::string& T) {
                         identity);
     if (ok) ok = ctx_.exec._updateSqlWorkI(data, "drop table " + copy);
     try {
-        if (ok)
-            transaction->commit();
-        else
-            transaction->rollback();
+        transaction->finish(ok);
     } catch (const std::exception& e) {
         ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
     }

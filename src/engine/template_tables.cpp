@@ -100,10 +100,7 @@ bool TemplateTables::refill(const std::string& table, const std::string& action,
     if (action != "I") ok = ctx_.exec._updateSqlWorkI(data, "delete FROM " + table + " " + where);
     if (ok && action != "D") ok = ctx_.exec._updateSqlWorkI(data, copy);
     try {
-        if (ok)
-            transaction->commit();
-        else
-            transaction->rollback();
+        transaction->finish(ok);
     } catch (const std::exception& e) {
         ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
         return false;

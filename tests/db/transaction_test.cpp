@@ -25,6 +25,8 @@ TEST(Transaction, EndsWithExactlyOneCommitOrRollback) {
         {"committed", [](Transaction& t) { t.commit(); }, {"begin", "commit"}},
         {"rolled back", [](Transaction& t) { t.rollback(); }, {"begin", "rollback"}},
         {"scope left", [](Transaction&) {}, {"begin", "rollback"}},
+        {"finished well", [](Transaction& t) { t.finish(true); }, {"begin", "commit"}},
+        {"finished badly", [](Transaction& t) { t.finish(false); }, {"begin", "rollback"}},
     };
     for (const Case& c : cases) {
         test::FakeServer server;
