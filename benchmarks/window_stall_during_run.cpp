@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "app/installer.h"
@@ -29,17 +30,33 @@ namespace {
 using namespace vz;
 using namespace std::chrono;
 
-// One unattended run with the window and the engine thread; returns the wall time and sets the
-// longest gap of a 10 ms timer on the window's thread.
-double windowRun(milliseconds hold, double& longestGapMs) {
-    const auto cwd = std::filesystem::current_path();
+// The world of one unattended run: the configuration, the scripted server, the fakes; the
+// working folder is put back when the run is over.
+struct RunWorld {
+    RunWorld() {
+        SouborIni = (dir / "vurazavur.ini").string();
+        dir.write("vurazavur.ini", test::kUnattendedIni);
+        test::scriptUnattendedRun(server);
+    }
+    ~RunWorld() {
+        std::filesystem::current_path(cwd);
+        JenDoLogu = false;
+    }
+    std::filesystem::path cwd = std::filesystem::current_path();
     test::TempDir dir;
     test::FakeServer server;
     test::FakeOs os;
-    auto factory = server.factory();
-    SouborIni = (dir / "vurazavur.ini").string();
-    dir.write("vurazavur.ini", test::kUnattendedIni);
-    test::scriptUnattendedRun(server);
+    std::unique_ptr<db::ConnectionFactory> factory = server.factory();
+};
+
+// One unattended run with the window and the engine thread; returns the wall time and sets the
+// longest gap of a 10 ms timer on the window's thread.
+double windowRun(milliseconds hold, double& longestGapMs) {
+    RunWorld w;
+    auto& dir = w.dir;
+    auto& server = w.server;
+    auto& os = w.os;
+    auto& factory = w.factory;
     if (hold.count() > 0) server.delay("po 21", hold, 1);
     ui::MainWindow window;
     ui::MarshallingUi marshalling(window);
@@ -66,22 +83,15 @@ double windowRun(milliseconds hold, double& longestGapMs) {
     window.show();
     loop.exec();
     operations.waitUntilIdle();
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    std::filesystem::current_path(cwd);
-    JenDoLogu = false;
-    return seconds;
+    return clock.nsecsElapsed() / 1e9;
 }
 
 // The same run on one thread with the scripted window, as before the engine thread.
 double oneThreadRun() {
-    const auto cwd = std::filesystem::current_path();
-    test::TempDir dir;
-    test::FakeServer server;
-    test::FakeOs os;
-    auto factory = server.factory();
-    SouborIni = (dir / "vurazavur.ini").string();
-    dir.write("vurazavur.ini", test::kUnattendedIni);
-    test::scriptUnattendedRun(server);
+    RunWorld w;
+    auto& dir = w.dir;
+    auto& os = w.os;
+    auto& factory = w.factory;
     test::ScriptedUi ui;
     Installer installer(dir / "vurazavur", ui, os, *factory);
     ui.setQueue(&installer.calls);
@@ -89,10 +99,7 @@ double oneThreadRun() {
     installer.startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
     installer.startup.FormActivate();
     ui.runPosted();
-    const double seconds = duration<double>(steady_clock::now() - start).count();
-    std::filesystem::current_path(cwd);
-    JenDoLogu = false;
-    return seconds;
+    return duration<double>(steady_clock::now() - start).count();
 }
 
 }  // namespace
