@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::remove_all(root);
     fs::create_directories(root / "target");
     fs::create_directories(root / "outside");
-    fs::create_directory_symlink(root / "outside", root / "target" / "planted");
+    // A planted link, where the platform's library can make one.
+    std::error_code linkError;
+    fs::create_directory_symlink(root / "outside", root / "target" / "planted", linkError);
     vz::SouborIni = (root / "vurazavur.ini").string();
     const fs::path archive = root / "kit.zip";
     std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

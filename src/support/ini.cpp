@@ -1,4 +1,10 @@
-#ifndef SI_CONVERT_ICU
+// The INI library converts its text with ICU here and with the system's own functions on
+// Windows. Debian's header keeps the template bodies behind SI_IMPLEMENTATION; on Linux its
+// library holds them, in the Windows build this file compiles them.
+#ifdef _WIN32
+#define SI_CONVERT_WIN32
+#define SI_IMPLEMENTATION
+#else
 #define SI_CONVERT_ICU
 #endif
 #include "support/ini.h"

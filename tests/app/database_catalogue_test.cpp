@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "fakes/test_app.h"
+#include "support/file_utils.h"
 #include "support/unit_vars.h"
 
 namespace vz {
@@ -41,8 +42,13 @@ struct CatalogueTest : ::testing::Test {
         object(inLiteral, "C0000", 11);
         object(inLiteral, "T20KFH", 12);
     }
+    // The service's folder: in the work folder, on Windows in the program's fixed folder.
     std::string workFolder(const std::string& name) const {
+#ifdef _WIN32
+        return "C:\\VELTAR\\ZEMOSLUZBA_" + name + "\\";
+#else
         return (t.dir / "work" / ("ZEMOSLUZBA_" + name)).string() + "/";
+#endif
     }
 };
 
@@ -190,7 +196,7 @@ TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
     EXPECT_FALSE(t.ui->isReadOnly("Ch_InstalSluzba"));
     EXPECT_EQ(t.ui->text("E_CestaSluzba"), workFolder("DRUHA"));
     EXPECT_EQ(t.ui->browseRoots["E_CestaSluzba"], workFolder("DRUHA"));
-    EXPECT_TRUE(std::filesystem::is_directory(t.dir / "work" / "ZEMOSLUZBA_DRUHA"));
+    EXPECT_TRUE(std::filesystem::is_directory(pathFromUtf8(workFolder("DRUHA"))));
     EXPECT_TRUE(t.ui->isEnabled("E_CestaSluzba"));
     EXPECT_FALSE(t.ui->isChecked("ch_JeInstalSluzba"));
     EXPECT_EQ(t.ui->text("B_InstalSluzby"), "Instalace služby");

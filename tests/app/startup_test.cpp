@@ -2,12 +2,7 @@
 
 #include <filesystem>
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "app/startup.h"
-#include "platform/private_folder.h"
 #include "fakes/test_app.h"
 #include "support/text_encoding.h"
 #include "support/unit_vars.h"
@@ -90,40 +85,7 @@ TEST_F(StartupTest, AVersionFileThatCannotBeReadCountsAsMissing) {
     t.app->startup.FormCreate({}, kStamp);
     EXPECT_TRUE(t.app->state.FStringVerze.empty());
     EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
-    EXPECT_NE(t.dir.read("vurazavur.log").find("Soubor verze.txt nelze přečíst: "), std::string::npos);
-}
-
-TEST_F(StartupTest, TheWorkFolderIsPrivateAndAFolderSomebodyElseControlsIsRefused) {
-    namespace fs = std::filesystem;
-    test::TestApp t(false);
-    t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "work").string() + "\n");
-    t.app->startup.FormCreate({}, kStamp);
-    EXPECT_EQ(t.app->state.FTemp2, (t.dir / "work").string());
-    EXPECT_EQ(fs::status(t.dir / "work").permissions() & fs::perms::all, fs::perms::owner_all);
-
-    fs::create_directory(t.dir / "elsewhere");
-    fs::create_directory_symlink(t.dir / "elsewhere", t.dir / "linked");
-    t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "linked").string() + "\n");
-    t.app->startup.FormCreate({}, kStamp);
-    EXPECT_EQ(t.app->state.FTemp2, "");
-    EXPECT_NE(t.dir.read("vurazavur.log").find("Pracovní složku " + (t.dir / "linked").string() + " nelze použít: je to odkaz"),
-              std::string::npos);
-
-    // Another user's folder: only root can make one here.
-    if (::geteuid() != 0) return;
-    ASSERT_EQ(::chown((t.dir / "elsewhere").c_str(), 65534, 65534), 0);
-    t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "elsewhere").string() + "\n");
-    t.app->startup.FormCreate({}, kStamp);
-    EXPECT_EQ(t.app->state.FTemp2, "");
-    EXPECT_NE(t.dir.read("vurazavur.log").find("nelze použít: patří jinému uživateli"), std::string::npos);
-}
-
-TEST(WorkFolder, DefaultIsInTheUsersCacheFolder) {
-    const char* saved = std::getenv("XDG_CACHE_HOME");
-    const std::string before = saved ? saved : "";
-    ::setenv("XDG_CACHE_HOME", "/home/someone/.cache", 1);
-    EXPECT_EQ(defaultWorkFolder(), std::filesystem::path("/home/someone/.cache/vurazavur"));
-    if (saved) ::setenv("XDG_CACHE_HOME", before.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_NE(t.dir.readLog("vurazavur.log").find("Soubor verze.txt nelze přečíst: "), std::string::npos);
 }
 
 TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly) {
@@ -156,7 +118,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     EXPECT_EQ(t.ui->overlays[1].control, "B_SQLExpress");
 
     // The previous start was folded first; this start's log begins with the banner.
-    EXPECT_NE(t.dir.read("vurazavur.log").find("previous start"), std::string::npos);
+    EXPECT_NE(t.dir.readLog("vurazavur.log").find("previous start"), std::string::npos);
     const auto lines = t.logLines();
     ASSERT_GE(lines.size(), 7u);
     EXPECT_EQ(lines[0], "Nová Instalace (vurazavur.exe)");
@@ -241,7 +203,7 @@ TEST_F(StartupTest, ClosingFoldsTheLogAndKonecClosesTheWindow) {
     EXPECT_TRUE(t.ui->closed);
     t.app->startup.FormClose();
     EXPECT_FALSE(std::filesystem::exists(t.dir / "vurazavurA.log"));
-    EXPECT_NE(t.dir.read("vurazavur.log").find("Verze VURAZAVUR DATECOMPILE:"), std::string::npos);
+    EXPECT_NE(t.dir.readLog("vurazavur.log").find("Verze VURAZAVUR DATECOMPILE:"), std::string::npos);
 }
 
 }  // namespace

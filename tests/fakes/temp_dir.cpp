@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "support/text_encoding.h"
+
 namespace vz::test {
 
 TempDir::TempDir() {
@@ -39,5 +41,7 @@ std::string TempDir::read(const std::string& name) const {
     std::ifstream in(path_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+std::string TempDir::readLog(const std::string& name) const { return fromSystemCodePage(read(name)); }
 
 }  // namespace vz::test

@@ -17,6 +17,8 @@ public:
 
     void write(const std::string& name, const std::string& content) const;
     std::string read(const std::string& name) const;
+    // A log file, decoded from the system's code page the way the program writes it.
+    std::string readLog(const std::string& name) const;
 
 private:
     std::filesystem::path path_;

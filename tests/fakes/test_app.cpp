@@ -34,7 +34,7 @@ TestApp::~TestApp() {
 
 void TestApp::writeIni(const std::string& content) { dir.write("vurazavur.ini", content); }
 
-std::string TestApp::logText() const { return dir.read("vurazavurA.log"); }
+std::string TestApp::logText() const { return dir.readLog("vurazavurA.log"); }
 
 std::vector<std::string> TestApp::logLines() const {
     std::vector<std::string> lines;

@@ -50,8 +50,11 @@ TEST(DriverCheck, NoSqlServerDriverAtAllFailsWithItsCause) {
         t.app->serverChecks.DriverCheck();
         FAIL() << "no error";
     } catch (const DriverMissingError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Na počítači není nainstalovaný žádný ovladač pro připojení k SQL serveru.\r\n"
-                                              "Nainstalujte ovladač FreeTDS (balíček tdsodbc)", 0), 0u) << e.what();
+        const std::string cause = "Na počítači není nainstalovaný žádný ovladač pro připojení k SQL serveru.\r\n";
+        EXPECT_EQ(std::string(e.what()).rfind(cause, 0), 0u) << e.what();
+#ifndef _WIN32
+        EXPECT_EQ(std::string(e.what()).rfind(cause + "Nainstalujte ovladač FreeTDS (balíček tdsodbc)", 0), 0u) << e.what();
+#endif
     }
     // An old driver the connections do not choose does not count either.
     t.os.drivers = {"SQL Server Native Client 10.0"};

@@ -7,7 +7,8 @@
 #include "fakes/fake_os.h"
 #include "fakes/scripted_ui.h"
 #include "fakes/temp_dir.h"
-#include "platform/posix_os.h"
+#include "fakes/test_platform.h"
+#include "platform/platform_os.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/unit_vars.h"
@@ -23,7 +24,7 @@ protected:
         dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
         log.setUi(&ui);
     }
-    std::string logText() const { return dir.read("vurazavurA.log"); }
+    std::string logText() const { return dir.readLog("vurazavurA.log"); }
     bool logHas(const std::string& text) const { return logText().find(text) != std::string::npos; }
 
     test::TempDir dir;
@@ -36,7 +37,7 @@ protected:
 // A zip archive written with the library, entries given as name -> content ("" + "/" ending: folder).
 void writeZip(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& entries) {
     int error = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* z = zip_open(archive.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(z, nullptr);
     for (const auto& [name, content] : entries) {
         if (!name.empty() && name.back() == '/') {
@@ -54,7 +55,7 @@ TEST_F(KwLibTest, DeleteTreeEmptiesAFolderWithReadOnlyFilesAndKeepsIt) {
     dir.write("work/sub/deeper/b.txt", "b");
     dir.write("work/sub/c.bak", "c");
     dir.write("outside/kept.txt", "k");
-    fs::create_symlink(dir / "outside", dir / "work/link");
+    test::makeDirectoryLink(dir / "outside", dir / "work/link");  // where the platform can make one
     for (const auto* f : {"work/a.txt", "work/sub/deeper/b.txt", "work/sub/c.bak"})
         fs::permissions(dir / f, fs::perms::owner_read | fs::perms::group_read);
     fs::permissions(dir / "work/sub/deeper", fs::perms::owner_read | fs::perms::owner_exec);
@@ -124,14 +125,14 @@ TEST_F(KwLibTest, UnZipRefusesALinkPlantedOnTheWay) {
     writeZip(archive, {{"sub/deeper/planted.txt", "x"}});
     fs::create_directories(dir / "target/sub");
     fs::create_directories(dir / "outside");
-    fs::create_directory_symlink(dir / "outside", dir / "target/sub/deeper");
+    if (!test::makeDirectoryLink(dir / "outside", dir / "target/sub/deeper")) GTEST_SKIP() << "no links here";
     EXPECT_LT(lib._unZip(archive.string(), (dir / "target").string(), "*.*"), 0);
     EXPECT_FALSE(fs::exists(dir / "outside/planted.txt"));
     EXPECT_TRUE(logHas("je odkaz"));
     // The same with the link one level higher.
     fs::remove(dir / "target/sub/deeper");
     fs::remove(dir / "target/sub");
-    fs::create_directory_symlink(dir / "outside", dir / "target/sub");
+    ASSERT_TRUE(test::makeDirectoryLink(dir / "outside", dir / "target/sub"));
     EXPECT_LT(lib._unZip(archive.string(), (dir / "target").string(), "*.*"), 0);
     EXPECT_FALSE(fs::exists(dir / "outside/deeper/planted.txt"));
 }
@@ -141,7 +142,7 @@ TEST_F(KwLibTest, UnZipDeletesAFileWhoseChecksumFails) {
     const std::string content(5000, 'a');
     {
         int error = 0;
-        zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        zip_t* z = zip_open(archive.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         ASSERT_NE(z, nullptr);
         ASSERT_GE(zip_file_add(z, "ZDATA_INSTAL.DAT", zip_source_buffer(z, content.data(), content.size(), 0), 0), 0);
         ASSERT_EQ(zip_set_file_compression(z, 0, ZIP_CM_STORE, 0), 0);
@@ -191,9 +192,14 @@ private:
 TEST_F(KwLibTest, ExecProgWithWaitShowsItsMessageAfterTheProgramEnded) {
     const fs::path marker = dir / "done";
     WatchingUi watching(marker);
-    PosixOs posix;
-    KwLib real(log, watching, posix);
+    const auto os = createPlatformOs();
+    KwLib real(log, watching, *os);
+#ifdef _WIN32
+    // The program is named by its path: a name the folder does not hold is not started.
+    real._ExecProg(std::getenv("ComSpec"), "/c \"ping -n 2 127.0.0.1 >nul & echo x> \"" + marker.string() + "\"\"", "Hotovo", true, {});
+#else
     real._ExecProg("/bin/sh", "-c \"sleep 0.2; touch '" + marker.string() + "'\"", "Hotovo", true, {});
+#endif
     ASSERT_EQ(watching.messages.size(), 1u);
     EXPECT_EQ(watching.messages[0].text, "Hotovo");
     EXPECT_TRUE(watching.fileThereAtMessage);

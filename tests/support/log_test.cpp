@@ -24,7 +24,7 @@ protected:
     // The texts of a log file, without time stamps and the closing blank.
     std::vector<std::string> texts(const std::string& file) const {
         std::vector<std::string> out;
-        const std::string content = dir.read(file);
+        const std::string content = dir.readLog(file);
         const std::regex line(R"(\d{1,2}\.\d{1,2}\.\d{4} \d{2}\.\d{2}\.\d{2}\.\d{3} (.*) \r\n)");
         for (std::sregex_iterator it(content.begin(), content.end(), line), end; it != end; ++it)
             out.push_back((*it)[1]);
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
     log._log("a\nb\rc\r\nd", "0");
-    const std::string content = dir.read("vurazavurA.log");
+    const std::string content = dir.readLog("vurazavurA.log");
     EXPECT_NE(content.find(" a\r\nb\r\nc\r\nd \r\n"), std::string::npos) << content;
 
     dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
@@ -46,7 +46,7 @@ TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
     // The secret straddles the cut: masked first, so no part of it shows.
     const std::string value = std::string(4090, 'v') + "Tajne#1" + std::string(10 * 1024 * 1024, 'w');
     { Trace trace(log, "TFrm_srvMain.SETSQLInstal", " Value: " + value); }
-    const std::string traced = dir.read("vurazavurA.log");
+    const std::string traced = dir.readLog("vurazavurA.log");
     EXPECT_LT(traced.size(), 10000u);
     EXPECT_NE(traced.find("...[zkráceno, celkem "), std::string::npos);
     EXPECT_EQ(traced.find("Tajn"), std::string::npos);
@@ -56,7 +56,7 @@ TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
 TEST_F(LogTest, LineHasStampTextBlankAndCrLf) {
     log._log("Nová Instalace (vurazavur.exe)", "0");
     log._log("", "0");
-    const std::string content = dir.read("vurazavurA.log");
+    const std::string content = dir.readLog("vurazavurA.log");
     const std::regex line(R"(\d{1,2}\.\d{1,2}\.\d{4} \d{2}\.\d{2}\.\d{2}\.\d{3} Nová Instalace \(vurazavur\.exe\) \r\n)"
                           R"(\d{1,2}\.\d{1,2}\.\d{4} \d{2}\.\d{2}\.\d{2}\.\d{3}  \r\n)");
     EXPECT_TRUE(std::regex_match(content, line)) << content;
@@ -65,7 +65,7 @@ TEST_F(LogTest, LineHasStampTextBlankAndCrLf) {
 TEST_F(LogTest, SecretsAreMaskedInEveryLine) {
     log.addSecret("tajneheslo");
     log._log("Password=tajneheslo;User ID=sa", "0");
-    EXPECT_EQ(dir.read("vurazavurA.log").find("tajneheslo"), std::string::npos);
+    EXPECT_EQ(dir.readLog("vurazavurA.log").find("tajneheslo"), std::string::npos);
     EXPECT_EQ(maskConnectionString("Provider=X;User ID=sa;Password=a;b;Initial Catalog=m"),
               "Provider=X;User ID=sa;Password=*****;b;Initial Catalog=m");
     EXPECT_EQ(maskConnectionString("User ID=sa;Password=\"a;\"\"b\";Data Source=x"),
@@ -177,7 +177,7 @@ TEST_F(LogTest, ViewerReadsTheCurrentLogOrTellsTheFileError) {
     log._log("řádek", "0");
     const Log::LogText shown = log.readCurrentLog();
     EXPECT_TRUE(shown.read);
-    EXPECT_EQ(shown.text, dir.read("vurazavurA.log"));
+    EXPECT_EQ(shown.text, dir.readLog("vurazavurA.log"));
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iterator>
+#include <stdexcept>
+
+#include "fakes/temp_dir.h"
+#include "support/ini.h"
+#include "support/unit_vars.h"
+
+// What the configuration file's writing promises where POSIX file limits and modes exist.
+namespace vz {
+namespace {
+
+class IniPosixTest : public ::testing::Test {
+protected:
+    void SetUp() override { SouborIni = (dir / "vurazavur.ini").string(); }
+    test::TempDir dir;
+};
+
+TEST_F(IniPosixTest, AFailedWriteLeavesTheFileAsItWas) {
+    // A file size limit makes every write past 4 KiB fail, as a full disk does.
+    const std::string original = "[SQL]\r\nSERVER=SRV\r\nRei_DATABAZE=FIRMA\r\n[AUTOSTART]\r\nUSER=admin\r\nPASSWORD=Tajne#1\r\n; " +
+                                 std::string(5000, 'x') + "\r\n";
+    dir.write("vurazavur.ini", original);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        _WriteIni("SQL", "SERVER", "NOVY\\SQL2017");
+    } catch (const std::runtime_error&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(dir.read("vurazavur.ini"), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
+
+    EXPECT_TRUE(_WriteIni("SQL", "SERVER", "NOVY"));
+    EXPECT_EQ(_ReadIni("AUTOSTART", "PASSWORD"), "Tajne#1");
+}
+
+TEST_F(IniPosixTest, ANewFileIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsMode) {
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(_WriteIni("AUTOSTART", "PASSWORD", "Tajne#1"));
+    EXPECT_EQ(fs::status(SouborIni).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(SouborIni, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(_WriteIni("AUTOSTART", "PASSWORD", "Jine#2"));
+    EXPECT_EQ(fs::status(SouborIni).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace
+}  // namespace vz
