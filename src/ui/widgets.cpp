@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -41,9 +42,16 @@ QLabel* hint(const QString& text) {
     return l;
 }
 
+QLabel* fieldCaption(const QString& text, QWidget* field) {
+    auto* l = caption(text);
+    l->setBuddy(field);
+    return l;
+}
+
 QPushButton* button(const char* name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
+    if (const QChar letter = mnemonicOf(text); !letter.isNull()) b->setProperty("vzMnemonic", letter);
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -81,6 +89,52 @@ int RadioGroup::itemIndex() const { return group_->checkedId(); }
 
 void RadioGroup::setItemIndex(int index) {
     if (auto* b = group_->button(index)) b->setChecked(true);
+}
+
+QString withMnemonic(const QString& caption, QChar letter) {
+    QString out;
+    bool placed = letter.isNull();
+    for (const QChar c : caption) {
+        if (c == u'&') {
+            out += QStringLiteral("&&");
+            continue;
+        }
+        if (!placed && c.toLower() == letter.toLower()) {
+            out += u'&';
+            placed = true;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString withoutMnemonic(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] != u'&') return text[i + 1];
+        ++i;
+    }
+    return {};
+}
+
+ImageListBox::ImageListBox(const char* name, QWidget* parent) : QListWidget(parent) {
+    setObjectName(name);
+    connect(this, &QListWidget::itemClicked, this, &ImageListBox::chosen);
+}
+
+void ImageListBox::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex before = currentIndex();
+    QListWidget::keyPressEvent(event);
+    if (currentIndex() != before) emit chosen();
 }
 
 void makeReadOnly(QWidget* checkBox, bool readOnly) {
