@@ -31,6 +31,7 @@ QWidget* buildTab_Krok1() {
     auto* chosen = new QGroupBox(QString::fromUtf8("Vybrané databáze k reinstalaci"));
     auto* chosenLayout = new QVBoxLayout(chosen);
     auto* list = new ImageListBox("dx_seznam");
+    list->setAccessibleName(chosen->title());
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     chosenLayout->addWidget(list);

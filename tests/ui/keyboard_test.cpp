@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "fakes/reinstall_scenario.h"
+#include "fakes/test_app.h"
 #include "program_fixture.h"
 #include "ui/database_dialog.h"
 #include "ui/log_viewer.h"
@@ -23,9 +25,9 @@ namespace {
 
 using test::Program;
 
-QString focusName() {
+std::string focusName() {
     QWidget* w = QApplication::focusWidget();
-    return w ? w->objectName() : QString("(none)");
+    return w ? w->objectName().toStdString() : "(none)";
 }
 
 void type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -113,14 +115,14 @@ TEST(Keyboard, InteractiveReinstallationByKeysAlone) {
     ASSERT_EQ(p.window.currentPage(), "Tab_Uvod");
 
     // Start page: Enter on the tile "Reinstalace"; the login dialog is answered by the operator.
-    ASSERT_TRUE(tabTo("B_Instal")) << focusName().toStdString();
+    ASSERT_TRUE(tabTo("B_Instal")) << focusName();
     type(Qt::Key_Return);
     ASSERT_TRUE(idleOn(p, "Tab_Vyber")) << p.window.currentPage();
     EXPECT_EQ(op.logins, 1);
     ASSERT_EQ(p.window.items("dxListBox"), (std::vector<std::string>{"FIRMA", "DEMO"}));
 
     // Choice page: the arrows move the current database and fill the side panel as a click does.
-    ASSERT_TRUE(tabTo("dxListBox")) << focusName().toStdString();
+    ASSERT_TRUE(tabTo("dxListBox")) << focusName();
     type(Qt::Key_Home);
     type(Qt::Key_Down);
     EXPECT_EQ(p.window.text("L_NazevDatabaze"), "DEMO");
@@ -140,7 +142,7 @@ TEST(Keyboard, InteractiveReinstallationByKeysAlone) {
     EXPECT_EQ(p.window.findChild<QTableWidget*>("DBG_WHO2")->rowCount(), 1);
 
     // Users page: Tab, Shift+Tab and Ctrl+Tab leave the grid; "Pokračovat" by its letter.
-    ASSERT_TRUE(tabTo("DBG_WHO2")) << focusName().toStdString();
+    ASSERT_TRUE(tabTo("DBG_WHO2")) << focusName();
     type(Qt::Key_Tab);
     EXPECT_EQ(focusName(), "BitBtn2");
     type(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -160,6 +162,53 @@ TEST(Keyboard, InteractiveReinstallationByKeysAlone) {
     type(Qt::Key_L, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return op.logViews == 1 && !QApplication::activeModalWidget(); }));
     p.window.closeMainWindow();
+}
+
+void showActive(QWidget& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+TEST(Keyboard, DialogsAreCompletedByKeys) {
+    {   // The database name: typed, Enter accepts; Alt+U and Esc cancel.
+        ui::DatabaseDialog dialog;
+        showActive(dialog);
+        EXPECT_EQ(focusName(), "E_databaze");
+        QTest::keyClicks(QApplication::focusWidget(), "zData_Nova");
+        type(Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.databaseName(), "zData_Nova");
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_U, Qt::AltModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
+            showActive(dialog);
+            type(key, modifiers);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); })) << key;
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << key;
+        }
+    }
+    {   // The log viewer: Tab leaves the log for "Zavřít", Enter closes.
+        ui::LogViewer viewer("radek 1\nradek 2\n");
+        showActive(viewer);
+        EXPECT_EQ(focusName(), "Memo1");
+        type(Qt::Key_Tab);
+        EXPECT_EQ(focusName(), "B_Zavrit");
+        type(Qt::Key_Return);
+        EXPECT_FALSE(viewer.isVisible());
+    }
+    {   // The login dialog: the captions' letters reach their fields.
+        test::TestApp t(false);
+        ui::SrvPasswordDialog dialog(t.app->ctx, t.app->credentials);
+        showActive(dialog);
+        for (const auto& [letter, field] : {std::pair{Qt::Key_S, "E_Server"}, std::pair{Qt::Key_J, "E_Jmeno"},
+                                            std::pair{Qt::Key_H, "ED_Password"}}) {
+            type(letter, Qt::AltModifier);
+            EXPECT_EQ(focusName(), field);
+        }
+        type(Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QCheckBox*>("Ch_Autentifikace")->isChecked(); }));
+        EXPECT_FALSE(dialog.findChild<QLineEdit*>("E_Jmeno")->isEnabled());
+        dialog.close();
+    }
 }
 
 }  // namespace
