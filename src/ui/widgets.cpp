@@ -167,6 +167,8 @@ QPushButton:disabled { color: #9aa5b1; background: #f1f3f5; border-color: #d5dbe
 QPushButton[role="primary"], QPushButton[role="primarytile"] { background: #2c6bd6; color: #ffffff; border: 1px solid #2459b3; font-weight: bold; }
 QPushButton[role="primary"]:hover, QPushButton[role="primarytile"]:hover { background: #2459b3; }
 QPushButton[role="primary"]:disabled { background: #9db7e3; border-color: #9db7e3; }
+QPushButton:focus { border-color: #2c6bd6; }
+QPushButton[role="primary"]:focus, QPushButton[role="primarytile"]:focus { background: #1d4fa3; border-color: #0b1f3a; }
 QPushButton[role="tile"], QPushButton[role="primarytile"] { text-align: left; padding: 9px 14px; font-size: 10.5pt; }
 QGroupBox { border: 1px solid #dde3ea; border-radius: 6px; margin-top: 14px; padding: 10px 8px 8px 8px;
     background: #fafbfc; font-weight: bold; color: #1f3b5c; }

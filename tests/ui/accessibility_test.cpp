@@ -160,12 +160,15 @@ TEST(Accessibility, TabReachesEveryControlOfEveryPage) {
         ASSERT_NE(first, nullptr) << name;
         first->setFocus(Qt::TabFocusReason);
         std::set<std::string> reached;
+        bool radioReached = false;
         for (int i = 0; i < 40; ++i) {
             reached.insert(QApplication::focusWidget()->objectName().toStdString());
+            radioReached = radioReached || qobject_cast<QRadioButton*>(QApplication::focusWidget());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             EXPECT_TRUE(p->isAncestorOf(QApplication::focusWidget())) << name;
         }
         for (const auto& control : expected) EXPECT_TRUE(reached.count(control)) << name << ": " << control;
+        if (std::string(name) == "Tab_Krok1") EXPECT_TRUE(radioReached) << "RG_Hlaseni";
     }
 }
 
