@@ -5,11 +5,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
