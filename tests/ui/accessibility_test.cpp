@@ -168,7 +168,9 @@ TEST(Accessibility, TabReachesEveryControlOfEveryPage) {
             EXPECT_TRUE(p->isAncestorOf(QApplication::focusWidget())) << name;
         }
         for (const auto& control : expected) EXPECT_TRUE(reached.count(control)) << name << ": " << control;
-        if (std::string(name) == "Tab_Krok1") EXPECT_TRUE(radioReached) << "RG_Hlaseni";
+        if (std::string(name) == "Tab_Krok1") {
+            EXPECT_TRUE(radioReached) << "RG_Hlaseni";
+        }
     }
 }
 
