@@ -18,12 +18,12 @@ DatabaseDialog::DatabaseDialog(QWidget* parent) : QDialog(parent), name_(new QLi
     column->setSpacing(8);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(caption(QString::fromUtf8("Název databáze")));
+    row->addWidget(fieldCaption(QString::fromUtf8("&Název databáze"), name_));
     row->addWidget(name_, 1);
     column->addLayout(row);
-    auto* ok = primaryButton("B_OK", "OK");
+    auto* ok = primaryButton("B_OK", "&OK");
     ok->setDefault(true);
-    auto* cancel = button("B_Konec", QString::fromUtf8("Ukončit"));
+    auto* cancel = button("B_Konec", QString::fromUtf8("&Ukončit"));
     column->addLayout(buttonRow({}, {ok, cancel}));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -10,6 +10,7 @@ DebugWindow::DebugWindow() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopH
     setObjectName("Tfrm_pis");
     setWindowTitle(QString::fromUtf8("Ladící okno"));
     memo_->setObjectName("Memo1");
+    memo_->setAccessibleName(windowTitle());
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

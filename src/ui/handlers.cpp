@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <exception>
 #include <functional>
@@ -94,8 +93,8 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
 
     // ---- Tab_Vyber
     for (const char* list : {"dxListBox", "dx_seznam"})
-        if (auto* w = window.findChild<QListWidget*>(list))
-            QObject::connect(w, &QListWidget::itemClicked, &window, idle([&in] { in.catalogue.dxListBoxClick(); }));
+        if (auto* w = window.findChild<ImageListBox*>(list))
+            QObject::connect(w, &ImageListBox::chosen, &window, idle([&in] { in.catalogue.dxListBoxClick(); }));
     onClick(window, "B_ZmenaLevel", engine([&in] { in.compatibilityLevel.B_ZmenaLevelClick(); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,

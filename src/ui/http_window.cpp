@@ -21,11 +21,12 @@ HttpWindow::HttpWindow(QWidget* owner, std::function<void()> stopClicked)
     grid->addWidget(label("L_Soubor", ""), 0, 1);
     auto* progress = new QProgressBar;
     progress->setObjectName("Progress");
+    progress->setAccessibleName(QString::fromUtf8("Průběh stahování"));
     progress->setRange(0, 100);
     progress->setValue(0);
     progress->setTextVisible(true);
     grid->addWidget(progress, 1, 0, 1, 2);
-    auto* stop = button("cxButton1", QString::fromUtf8("Přerušit"));
+    auto* stop = button("cxButton1", QString::fromUtf8("&Přerušit"));
     grid->addLayout(buttonRow({}, {stop}), 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     connect(stop, &QPushButton::clicked, this, [this] { stopClicked_(); });

@@ -3,7 +3,7 @@
 
 namespace vz::ui {
 
-// `TFrm_log`: the current log in a memo; edits are not saved.
+// `TFrm_log`: the current log in a memo; edits are not saved. "Zavřít" or Esc closes it.
 class LogViewer : public QDialog {
     Q_OBJECT
 public:

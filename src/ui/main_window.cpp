@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableWidget>
@@ -84,9 +87,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), pages_(new QStack
     row->addLayout(right, 1);
     setCentralWidget(central);
 
-    action(this, "Act_Pokracovat", QString::fromUtf8("Pokračovat"));
-    action(this, "Act_ZpetStartzZemo", QString::fromUtf8("Zpět"));
+    action(this, "Act_Pokracovat", QString::fromUtf8("&Pokračovat"));
+    action(this, "Act_ZpetStartzZemo", QString::fromUtf8("&Zpět"));
     bindAction("B_UzivPokracovat", "Act_Pokracovat");
+    // Ctrl+Tab leaves any control, also one that keeps Tab for itself.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this,
+            [this] { focusNextChild(); });
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { focusPreviousChild(); });
     resize(980, 660);
 }
 
@@ -167,7 +176,7 @@ void MainWindow::processEvents() {
 void MainWindow::setText(const std::string& name, const std::string& text) {
     QWidget* w = control(name);
     if (auto* l = qobject_cast<QLabel*>(w)) l->setText(q(text));
-    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(q(text));
+    else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(withMnemonic(q(text), b->property("vzMnemonic").toChar()));
     else if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(q(text));
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(q(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(q(text));
@@ -177,7 +186,7 @@ void MainWindow::setText(const std::string& name, const std::string& text) {
 std::string MainWindow::text(const std::string& name) const {
     QWidget* w = control(name);
     if (auto* l = qobject_cast<QLabel*>(w)) return s(l->text());
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return s(b->text());
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return s(withoutMnemonic(b->text()));
     if (auto* e = qobject_cast<QLineEdit*>(w)) return s(e->text());
     if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return s(m->toPlainText());
     if (auto* g = qobject_cast<QGroupBox*>(w)) return s(g->title());
@@ -428,6 +437,18 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Platforms without window activation (offscreen) still start the unattended run.
     emit activated();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button, as Space does: the start page's tiles are used that way.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) {
+            b->click();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

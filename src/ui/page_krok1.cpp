@@ -30,8 +30,8 @@ QWidget* buildTab_Krok1() {
     body->setSpacing(14);
     auto* chosen = new QGroupBox(QString::fromUtf8("Vybrané databáze k reinstalaci"));
     auto* chosenLayout = new QVBoxLayout(chosen);
-    auto* list = new QListWidget;
-    list->setObjectName("dx_seznam");
+    auto* list = new ImageListBox("dx_seznam");
+    list->setAccessibleName(chosen->title());
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     chosenLayout->addWidget(list);
@@ -51,6 +51,7 @@ QWidget* buildTab_Krok1() {
 
     auto* progress = new QProgressBar;
     progress->setObjectName("Prg");
+    progress->setAccessibleName(QString::fromUtf8("Průběh reinstalace"));
     progress->setRange(0, 100);
     progress->setValue(0);
     progress->setTextVisible(true);
@@ -59,11 +60,11 @@ QWidget* buildTab_Krok1() {
     status->setWordWrap(true);
     column->addWidget(status);
 
-    auto* start = primaryButton("B_reinstalace", QString::fromUtf8("Spustit reinstalaci"));
+    auto* start = primaryButton("B_reinstalace", QString::fromUtf8("&Spustit reinstalaci"));
     start->setVisible(false);
-    auto* showLog = button("LL_Log", QString::fromUtf8("Zobrazit log"));
+    auto* showLog = button("LL_Log", QString::fromUtf8("Zobrazit &log"));
     showLog->setVisible(false);
-    column->addLayout(buttonRow({showLog}, {start, button("B_zpet", QString::fromUtf8("Zpět"))}));
+    column->addLayout(buttonRow({showLog}, {start, button("B_zpet", QString::fromUtf8("&Zpět"))}));
     return page;
 }
 

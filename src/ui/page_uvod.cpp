@@ -24,6 +24,7 @@ QProgressBar* installBar(const char* barName, const char* labelName, const char*
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bar->setAccessibleName(withoutMnemonic(text).trimmed());
     auto* status = label(labelName, "", bar);
     status->setTextInteractionFlags(Qt::NoTextInteraction);
     auto* cover = button(buttonName, text, bar);
@@ -48,25 +49,25 @@ QWidget* buildTab_Uvod() {
     auto* grid = new QGridLayout(databases);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
-    auto* reinstall = tile("B_Instal", QString::fromUtf8("Reinstalace"));
+    auto* reinstall = tile("B_Instal", QString::fromUtf8("&Reinstalace"));
     reinstall->setProperty("role", "primarytile");
     grid->addWidget(reinstall, 0, 0);
-    grid->addWidget(tile("B_IstalaceKlienta", QString::fromUtf8("Instalace klienta")), 1, 0);
-    grid->addWidget(tile("B_ZalozNoveDemo", QString::fromUtf8("Založení demoverze (zData_demo)")), 2, 0);
-    grid->addWidget(tile("B_ZalozDemo", QString::fromUtf8("Založení ostré databáze (vzor zData_demo)")), 3, 0);
+    grid->addWidget(tile("B_IstalaceKlienta", QString::fromUtf8("&Instalace klienta")), 1, 0);
+    grid->addWidget(tile("B_ZalozNoveDemo", QString::fromUtf8("Založení &demoverze (zData_demo)")), 2, 0);
+    grid->addWidget(tile("B_ZalozDemo", QString::fromUtf8("Založení &ostré databáze (vzor zData_demo)")), 3, 0);
     column->addWidget(databases);
 
     auto* software = new QGroupBox(QString::fromUtf8("SQL server a nástroje"));
     auto* bars = new QGridLayout(software);
     bars->setVerticalSpacing(10);
     bars->addWidget(installBar("PBSQLInstall", "LSQLInstall", "B_SQLExpress",
-                               QString::fromUtf8("Instalace SQL server 2017 express ")), 0, 0);
+                               QString::fromUtf8("Instalace &SQL server 2017 express ")), 0, 0);
     bars->addWidget(installBar("PBMSInstall", "LMSInstall", "BMSInstall",
-                               QString::fromUtf8("Instalace Management Studia 2017")), 1, 0);
+                               QString::fromUtf8("Instalace &Management Studia 2017")), 1, 0);
     column->addWidget(software);
 
     column->addStretch(1);
-    column->addLayout(buttonRow({}, {button("Button5", QString::fromUtf8("Konec instalace"))}));
+    column->addLayout(buttonRow({}, {button("Button5", QString::fromUtf8("&Konec instalace"))}));
     return page;
 }
 

@@ -42,12 +42,12 @@ QWidget* buildTab_UvodzZemo() {
     grid->setColumnStretch(3, 1);
     column->addWidget(facts);
 
-    column->addLayout(buttonRow({button("B_SeznamUzivatelu", QString::fromUtf8("Přihlášený uživatelé v ZEMO")),
-                                 button("cxButton4", QString::fromUtf8("Změny v nové verzi ZEMO"))},
+    column->addLayout(buttonRow({button("B_SeznamUzivatelu", QString::fromUtf8("&Přihlášený uživatelé v ZEMO")),
+                                 button("cxButton4", QString::fromUtf8("Změny v &nové verzi ZEMO"))},
                                 {}));
     column->addStretch(1);
-    column->addLayout(buttonRow({}, {primaryButton("cxButton1", QString::fromUtf8("Spustit reinstalaci")),
-                                     button("cxButton2", QString::fromUtf8("Zrušit reinstalaci"))}));
+    column->addLayout(buttonRow({}, {primaryButton("cxButton1", QString::fromUtf8("&Spustit reinstalaci")),
+                                     button("cxButton2", QString::fromUtf8("&Zrušit reinstalaci"))}));
     return page;
 }
 

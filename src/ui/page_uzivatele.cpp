@@ -19,6 +19,9 @@ QWidget* buildTab_Uzivatele() {
     // Display only: sortable by the headers, several rows selectable, searchable by typing.
     auto* grid = new QTableWidget(0, 4);
     grid->setObjectName("DBG_WHO2");
+    grid->setAccessibleName(QString::fromUtf8("Seznam uživatelů"));
+    // Tab leaves the grid for the buttons below; the arrows move between the rows.
+    grid->setTabKeyNavigation(false);
     grid->setHorizontalHeaderLabels({"ProgramName", "HostName", "Login", "SPID"});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -30,11 +33,11 @@ QWidget* buildTab_Uzivatele() {
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     column->addWidget(grid, 1);
 
-    auto* continueButton = primaryButton("B_UzivPokracovat", QString::fromUtf8("Pokračovat"));
-    column->addLayout(buttonRow({button("BitBtn2", QString::fromUtf8("Obnovit")),
-                                 button("BitBtn1", QString::fromUtf8("Ukončit uživatele")),
-                                 button("Button3", QString::fromUtf8("Poslat zprávu uživateli"))},
-                                {continueButton, button("Button2", QString::fromUtf8("Konec"))}));
+    auto* continueButton = primaryButton("B_UzivPokracovat", QString::fromUtf8("&Pokračovat"));
+    column->addLayout(buttonRow({button("BitBtn2", QString::fromUtf8("&Obnovit")),
+                                 button("BitBtn1", QString::fromUtf8("&Ukončit uživatele")),
+                                 button("Button3", QString::fromUtf8("Po&slat zprávu uživateli"))},
+                                {continueButton, button("Button2", QString::fromUtf8("&Konec"))}));
     return page;
 }
 

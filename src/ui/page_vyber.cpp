@@ -26,8 +26,11 @@ QCheckBox* check(const char* name, const QString& text) {
 QLineEdit* folderBox(const char* name) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
-    auto* browse = edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    // The icon's text names the button for assistive technology.
+    auto* browse = new QAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon), QString::fromUtf8("Vybrat složku"), edit);
     browse->setObjectName(QString(name) + "_Browse");
+    browse->setToolTip(browse->text());
+    edit->addAction(browse, QLineEdit::TrailingPosition);
     QObject::connect(browse, &QAction::triggered, edit, [edit] {
         if (edit->isReadOnly() || !edit->isEnabled()) return;
         const QString root = edit->property("vzBrowseRoot").toString();
@@ -55,7 +58,7 @@ QWidget* sidePanel() {
     auto* level = new QHBoxLayout;
     level->addWidget(label("L_level", ""));
     level->addStretch(1);
-    auto* raise = button("B_ZmenaLevel", QString::fromUtf8("Změna na 120"));
+    auto* raise = button("B_ZmenaLevel", QString::fromUtf8("&Změna na 120"));
     raise->setVisible(false);
     level->addWidget(raise);
     auto* levelCaption = label("Lc_Level", QString::fromUtf8("Kompatibilita:"));
@@ -73,8 +76,9 @@ QWidget* sidePanel() {
     installed->setProperty("vzReadOnly", true);
     form->addRow(installed);
     form->addRow(caption(QString::fromUtf8("Server služby:")), label("L_serverSluzby", ""));
-    form->addRow(caption(QString::fromUtf8("Složka:")));
-    form->addRow(folderBox("E_CestaSluzba"));
+    auto* folder = folderBox("E_CestaSluzba");
+    form->addRow(fieldCaption(QString::fromUtf8("Složka:"), folder));
+    form->addRow(folder);
     form->addRow(check("Ch_InstalSluzba", QString::fromUtf8("Instalace ")));
     column->addWidget(service);
     column->addStretch(1);
@@ -88,23 +92,26 @@ QWidget* buildTab_Vyber() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(28, 24, 28, 20);
     column->setSpacing(10);
-    column->addWidget(pageTitle(QString::fromUtf8("Výběr databází")));
-    column->addWidget(hint(QString::fromUtf8("Ze seznamu vyberte databázi k reinstalaci a pokračujte tlačítkem úprava")));
+    auto* title = pageTitle(QString::fromUtf8("Výběr databází"));
+    column->addWidget(title);
+    auto* guide = hint(QString::fromUtf8("Ze seznamu vyberte databázi k reinstalaci a pokračujte tlačítkem úprava"));
+    column->addWidget(guide);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(14);
-    auto* list = new QListWidget;
-    list->setObjectName("dxListBox");
+    auto* list = new ImageListBox("dxListBox");
+    list->setAccessibleName(title->text());
+    list->setAccessibleDescription(guide->text());
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setIconSize(QSize(16, 16));
     body->addWidget(list, 1);
     body->addWidget(sidePanel());
     column->addLayout(body, 1);
 
-    column->addLayout(buttonRow({button("B_JenTabulky", QString::fromUtf8("Jen tabulky")),
-                                 button("B_InstalSluzby", QString::fromUtf8("Instalace služby"))},
-                                {primaryButton("B_Uprava", QString::fromUtf8("Spustit reinstalaci")),
-                                 button("B_Konec", QString::fromUtf8("Konec"))}));
+    column->addLayout(buttonRow({button("B_JenTabulky", QString::fromUtf8("&Jen tabulky")),
+                                 button("B_InstalSluzby", QString::fromUtf8("&Instalace služby"))},
+                                {primaryButton("B_Uprava", QString::fromUtf8("&Spustit reinstalaci")),
+                                 button("B_Konec", QString::fromUtf8("&Konec"))}));
     return page;
 }
 

@@ -26,7 +26,7 @@ SrvPasswordDialog::SrvPasswordDialog(Context& ctx, Credentials& credentials, QWi
     : QDialog(parent),
       logic_(ctx, credentials),
       server_(edit("E_Server")),
-      ntAuthentication_(new QCheckBox(QString::fromUtf8("NT autentifikace (automatické přihlášení od systému)"))),
+      ntAuthentication_(new QCheckBox(QString::fromUtf8("&NT autentifikace (automatické přihlášení od systému)"))),
       jmeno_(edit("E_Jmeno")),
       password_(edit("ED_Password")) {
     setObjectName("TFrm_SRV_PASSWORD");
@@ -41,7 +41,7 @@ SrvPasswordDialog::SrvPasswordDialog(Context& ctx, Credentials& credentials, QWi
     auto* serverForm = new QFormLayout;
     serverForm->setHorizontalSpacing(10);
     // The captions of both forms share one width, so that the boxes line up.
-    auto* serverCaption = caption("Server");
+    auto* serverCaption = fieldCaption("&Server", server_);
     serverForm->addRow(serverCaption, server_);
     column->addLayout(serverForm);
 
@@ -50,14 +50,16 @@ SrvPasswordDialog::SrvPasswordDialog(Context& ctx, Credentials& credentials, QWi
     loginForm->setHorizontalSpacing(10);
     loginForm->setVerticalSpacing(6);
     loginForm->addRow(ntAuthentication_);
-    auto* jmenoCaption = caption(QString::fromUtf8("Jméno správce (sa)"));
+    auto* jmenoCaption = fieldCaption(QString::fromUtf8("&Jméno správce (sa)"), jmeno_);
     loginForm->addRow(jmenoCaption, jmeno_);
-    loginForm->addRow(caption(QString::fromUtf8("Heslo")), password_);
+    loginForm->addRow(fieldCaption(QString::fromUtf8("&Heslo"), password_), password_);
     column->addWidget(login);
     serverCaption->setMinimumWidth(jmenoCaption->sizeHint().width() + loginForm->contentsMargins().left() +
                                    login->contentsMargins().left());
 
     auto* ok = primaryButton("B_OK", QString::fromUtf8("&Přihlásit"));
+    // The default button: Space on it or Alt+P logs in; Enter still moves on like Tab.
+    ok->setDefault(true);
     auto* cancel = button("B_Cancel", QString::fromUtf8("&Zpět"));
     column->addLayout(buttonRow({}, {ok, cancel}));
     setTabOrder(server_, ntAuthentication_);
@@ -66,7 +68,9 @@ SrvPasswordDialog::SrvPasswordDialog(Context& ctx, Credentials& credentials, QWi
     setTabOrder(password_, ok);
     setTabOrder(ok, cancel);
 
-    for (QLineEdit* e : {server_, jmeno_, password_}) e->installEventFilter(this);
+    // The dialog sees every key before its controls.
+    for (QWidget* w : std::initializer_list<QWidget*>{server_, ntAuthentication_, jmeno_, password_, ok, cancel})
+        w->installEventFilter(this);
     connect(ntAuthentication_, &QCheckBox::clicked, this, [this] { Ch_AutentifikaceClick(); });
     connect(ok, &QPushButton::clicked, this, [this] { B_OKClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
@@ -132,7 +136,6 @@ bool SrvPasswordDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         if (auto* e = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, e, [e] { e->selectAll(); });
     } else if (event->type() == QEvent::KeyPress) {
-        // The dialog sees every key before its controls.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             focusNextChild();

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -41,9 +42,16 @@ QLabel* hint(const QString& text) {
     return l;
 }
 
+QLabel* fieldCaption(const QString& text, QWidget* field) {
+    auto* l = caption(text);
+    l->setBuddy(field);
+    return l;
+}
+
 QPushButton* button(const char* name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
+    if (const QChar letter = mnemonicOf(text); !letter.isNull()) b->setProperty("vzMnemonic", letter);
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
     return b;
@@ -83,6 +91,52 @@ void RadioGroup::setItemIndex(int index) {
     if (auto* b = group_->button(index)) b->setChecked(true);
 }
 
+QString withMnemonic(const QString& caption, QChar letter) {
+    QString out;
+    bool placed = letter.isNull();
+    for (const QChar c : caption) {
+        if (c == u'&') {
+            out += QStringLiteral("&&");
+            continue;
+        }
+        if (!placed && c.toLower() == letter.toLower()) {
+            out += u'&';
+            placed = true;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString withoutMnemonic(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] != u'&') return text[i + 1];
+        ++i;
+    }
+    return {};
+}
+
+ImageListBox::ImageListBox(const char* name, QWidget* parent) : QListWidget(parent) {
+    setObjectName(name);
+    connect(this, &QListWidget::itemClicked, this, &ImageListBox::chosen);
+}
+
+void ImageListBox::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex before = currentIndex();
+    QListWidget::keyPressEvent(event);
+    if (currentIndex() != before) emit chosen();
+}
+
 void makeReadOnly(QWidget* checkBox, bool readOnly) {
     checkBox->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
     checkBox->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
@@ -113,6 +167,8 @@ QPushButton:disabled { color: #9aa5b1; background: #f1f3f5; border-color: #d5dbe
 QPushButton[role="primary"], QPushButton[role="primarytile"] { background: #2c6bd6; color: #ffffff; border: 1px solid #2459b3; font-weight: bold; }
 QPushButton[role="primary"]:hover, QPushButton[role="primarytile"]:hover { background: #2459b3; }
 QPushButton[role="primary"]:disabled { background: #9db7e3; border-color: #9db7e3; }
+QPushButton:focus { border-color: #2c6bd6; }
+QPushButton[role="primary"]:focus, QPushButton[role="primarytile"]:focus { background: #1d4fa3; border-color: #0b1f3a; }
 QPushButton[role="tile"], QPushButton[role="primarytile"] { text-align: left; padding: 9px 14px; font-size: 10.5pt; }
 QGroupBox { border: 1px solid #dde3ea; border-radius: 6px; margin-top: 14px; padding: 10px 8px 8px 8px;
     background: #fafbfc; font-weight: bold; color: #1f3b5c; }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QString>
 
@@ -17,6 +18,11 @@ QLabel* label(const char* name, const QString& text, QWidget* parent = nullptr);
 QLabel* caption(const QString& text, QWidget* parent = nullptr);       // unnamed caption text
 QLabel* pageTitle(const QString& text, const char* name = nullptr);     // large heading of a page
 QLabel* hint(const QString& text);                                      // smaller explaining line
+// A caption bound to its field: the label names the field for assistive technology, and its
+// underlined letter (after "&") moves the focus to the field.
+QLabel* fieldCaption(const QString& text, QWidget* field);
+// `text` may mark its shortcut letter with "&"; the button keeps that letter when core gives it
+// another caption (see withMnemonic).
 QPushButton* button(const char* name, const QString& text, QWidget* parent = nullptr);
 // The main action of a page, drawn in the accent colour.
 QPushButton* primaryButton(const char* name, const QString& text, QWidget* parent = nullptr);
@@ -35,6 +41,26 @@ signals:
 
 private:
     QButtonGroup* group_;
+};
+
+// The shortcut letters of button captions. Core speaks of captions without them: a caption that
+// core sets gets the button's letter back (its first occurrence, in either case), and a literal
+// "&" stays a literal.
+QString withMnemonic(const QString& caption, QChar letter);
+QString withoutMnemonic(const QString& text);
+QChar mnemonicOf(const QString& text);   // the letter after a single "&", or a null QChar
+
+// An image list box: `chosen` tells that the operator moved to an item, by a click or by the
+// keys (arrows, Home, End, page keys, typing), so that keyboard and mouse do the same.
+class ImageListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ImageListBox(const char* name, QWidget* parent = nullptr);
+signals:
+    void chosen();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A check box the operator cannot change (code still can).

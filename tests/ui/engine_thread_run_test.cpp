@@ -9,54 +9,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/installer.h"
-#include "fakes/fake_os.h"
 #include "fakes/reinstall_scenario.h"
-#include "fakes/temp_dir.h"
-#include "support/engine_thread.h"
-#include "support/unit_vars.h"
-#include "ui/engine_operations.h"
-#include "ui/handlers.h"
-#include "ui/main_window.h"
-#include "ui/marshalling_ui.h"
+#include "program_fixture.h"
 
 namespace vz {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The program as main() builds it, over the in-memory server: the Qt window, the marshalling
-// Ui, the engine thread.
-struct Program {
-    std::filesystem::path cwd = std::filesystem::current_path();
-    test::TempDir dir;
-    test::FakeServer server;
-    test::FakeOs os;
-    std::unique_ptr<db::ConnectionFactory> factory = server.factory();
-    ui::MainWindow window;
-    ui::MarshallingUi marshalling{window};
-    Installer installer{dir / "vurazavur", marshalling, os, *factory};
-    EngineThread engine{installer.calls};
-    ui::EngineOperations operations{window, engine};
-
-    Program() {
-        SouborIni = (dir / "vurazavur.ini").string();
-        marshalling.setOperations(&operations);
-        ui::connectHandlers(window, installer, operations);
-    }
-    ~Program() {
-        operations.waitUntilIdle();
-        std::filesystem::current_path(cwd);
-        JenDoLogu = false;
-    }
-    // The log so far: closing the window folds the current log into the cumulative one.
-    std::string log() const {
-        std::string text;
-        for (const char* file : {"vurazavur.log", "vurazavurA.log"})
-            if (std::filesystem::exists(dir / file)) text += dir.read(file);
-        return text;
-    }
-};
+using test::Program;
 
 // Dismisses every message box that shows up, with the given button.
 void answerBoxes(QObject* owner, QMessageBox::StandardButton answer, std::vector<QString>* texts = nullptr) {

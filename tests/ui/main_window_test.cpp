@@ -138,10 +138,10 @@ TEST(MainWindow, ContinueButtonRunsTheBoundAction) {
     EXPECT_EQ(window.boundAction("B_UzivPokracovat"), "Act_Pokracovat");
     button->click();
     window.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
-    EXPECT_EQ(button->text(), "Zpět");
+    EXPECT_EQ(window.text("B_UzivPokracovat"), "Zpět");
     button->click();
     window.bindAction("B_UzivPokracovat", "Act_Pokracovat");
-    EXPECT_EQ(button->text(), "Pokračovat");
+    EXPECT_EQ(window.text("B_UzivPokracovat"), "Pokračovat");
     EXPECT_EQ(pokracovat, 1);
     EXPECT_EQ(zpet, 1);
 }
