@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "fakes/test_app.h"
-#include "platform/command_line.h"
 #include "run/run_state.h"
 #include "setup/sql_server_installation.h"
 #include "support/config.h"
@@ -86,7 +85,7 @@ TEST(SqlServerInstallation, PrerequisitePackagesByWidthAndVersion) {
         const auto& started = i.t.os.started[0];
         const bool wusa = c.msi.find(".msu") != std::string::npos;
         EXPECT_EQ(started.program, wusa ? "" : i.package(c.msi));
-        EXPECT_EQ(started.commandLine, wusa ? "Wusa.exe " + quoteArgument(i.package(c.msi)) : "");
+        EXPECT_EQ(started.commandLine, wusa ? "Wusa.exe \"" + i.package(c.msi) + "\"" : "");
         EXPECT_EQ(started.workingFolder, fs::path(i.package(c.msi)).parent_path().string());
         EXPECT_TRUE(started.wait);
     }
@@ -156,8 +155,7 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
 
         ASSERT_EQ(i.t.os.started.size(), 1u);
         const std::string folder = i.package("SQLEXPRWT_x64_ENU") + kSeparator;
-        EXPECT_EQ(i.t.os.started[0].commandLine,
-                  quoteArgument(folder + "Setup.exe") + " /ConfigurationFile=ConfigurationFile.INI");
+        EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "Setup.exe\" /ConfigurationFile=ConfigurationFile.INI");
         EXPECT_EQ(i.t.os.started[0].workingFolder, folder);
         EXPECT_EQ(i.t.ui->text("LSQLInstall"), c.label);
         EXPECT_EQ(i.messages(), c.messages);
@@ -204,7 +202,7 @@ TEST(SqlServerInstallation, ManagementStudioAndTheClient) {
     i.setup.BMSInstallClick();
     ASSERT_EQ(i.t.os.started.size(), 1u);
     const std::string folder = i.package("ManagementStudio") + kSeparator;
-    EXPECT_EQ(i.t.os.started[0].commandLine, quoteArgument(folder + "SSMS-Setup-ENU.exe") + " /s /w");
+    EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "SSMS-Setup-ENU.exe\" /s /w");
     EXPECT_EQ(i.t.ui->text("LMSInstall"), "Instalace Management Studia 2017 dokončena");
     EXPECT_FALSE(i.t.ui->isVisible("BMSInstall"));
     EXPECT_EQ(i.s.FServer, "");
