@@ -18,6 +18,9 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       exec(log, calls),
       progress(state, log, window, exec),
       ctx{state, log, window, os, calls, connections, sql, exec, progress, kwlib},
+      environment(ctx),
+      driverInstallation(ctx),
+      sqlServerInstallation(ctx, environment),
       credentials(ctx),
       compatibilityLevel(ctx),
       serverChecks(ctx),
@@ -27,7 +30,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       backup(ctx, databases),
       scripts(ctx, compatibilityLevel),
       pages(ctx, credentials, runLock),
-      startup(ctx, executable, credentials, pages, serverChecks, catalogue),
+      startup(ctx, executable, credentials, pages, serverChecks, catalogue, environment),
       connectedUsers(ctx),
       installDatabase(ctx, credentials, connectedUsers),
       service(ctx, credentials, databases),
@@ -46,6 +49,17 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     state.ADC_INSTAL = connections.create();
     state.ADC_data = connections.create();
     credentials.installConnectionHooks();
+    serverChecks.setDriverSetup(&driverInstallation);
+    sqlServerInstallation.setStartButtons([this](bool enabled) {
+        if (enabled)
+            pages.EnableAllButtons();
+        else
+            pages.DisableAllButtons();
+    });
+    sqlServerInstallation.setLogin([this](const std::string& user, const std::string& password) {
+        credentials.setJmeno(user);
+        credentials.setPassword(password);
+    });
     compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
     pages.setReinstallation([this] { workflow.B_reinstalaceClick(); });
     startup.setReinstallation([this] { workflow.B_UpravaClick(); });

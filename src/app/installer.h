@@ -29,6 +29,9 @@
 #include "service/service_installer.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
+#include "setup/environment.h"
+#include "setup/sql_driver_installation.h"
+#include "setup/sql_server_installation.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -67,6 +70,9 @@ public:
     Context ctx;
 
     // ---- subsystems, in dependency order
+    Environment environment;
+    SqlDriverInstallation driverInstallation;
+    SqlServerInstallation sqlServerInstallation;
     Credentials credentials;
     CompatibilityLevel compatibilityLevel;
     ServerChecks serverChecks;

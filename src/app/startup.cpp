@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <exception>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
+#include "setup/environment.h"
 #include "support/config.h"
 #include "support/file_utils.h"
 #include "support/log.h"
@@ -78,13 +78,14 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 }
 
 Startup::Startup(Context& ctx, fs::path executable, Credentials& credentials, Pages& pages,
-                 ServerChecks& serverChecks, DatabaseCatalogue& catalogue)
+                 ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment)
     : ctx_(ctx),
       executable_(std::move(executable)),
       credentials_(credentials),
       pages_(pages),
       serverChecks_(serverChecks),
-      catalogue_(catalogue) {}
+      catalogue_(catalogue),
+      environment_(environment) {}
 
 void Startup::FormCreate(const std::vector<std::string>& parameters, const std::string& buildStamp) {
     RunState& s = ctx_.state;
@@ -109,17 +110,18 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     s.FHlasitChyby = true;
     pages_.SetProgressBar("PBMSInstall", "LMSInstall", "BMSInstall");
     pages_.SetProgressBar("PBSQLInstall", "LSQLInstall", "B_SQLExpress");
-    // Wiring point: environment detection `Je64Bit` and `Je64BitOS` is called here once it lands.
+    environment_.Je64Bit();
+    environment_.Je64BitOS();
     s.FSeznamDBZemo.clear();
     s.FJeVyber = false;
     ui.setText("E_CestaSluzba", "");
-    // Wiring point: environment detection `MSIVer` is called here once it lands.
+    environment_.MSIVer();
     s.FBylaChyba = false;
     s.FBylaChybaText.clear();
-    showWindowsVersion();
+    environment_.showWindowsName();
     ui.setText("L_serverSluzby", "");
     ui.setText("L_NazevPocitace", ctx_.os.computerName());
-    // Wiring point: environment detection `PowerShell` is called here once it lands.
+    environment_.PowerShell();
     ui.setText("L_Databaze", "");
     ui.setText("L_Hlaseni", "");
     enterProgramFolder(false);
@@ -170,8 +172,10 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     } else {
         ui.showPage("Tab_Uvod");
     }
-    // Wiring point: environment detection `netframework351SP1` is called here once it lands.
-    ui.setVisible("Panel_OS", ui.isVisible("B_SQLExpress"));
+    environment_.netframework351SP1();
+    environment_.showInstallations();
+    // Outside Windows the panel still tells what the computer is, without the installations.
+    ui.setVisible("Panel_OS", !environment_.isWindows() || ui.isVisible("B_SQLExpress"));
 }
 
 void Startup::takeRunMode(const std::vector<std::string>& parameters) {
@@ -205,24 +209,6 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     credentials_.setPassword(password);
     s.FRei_databaze = config::reiDatabaze();
     JenDoLogu = true;
-}
-
-void Startup::showWindowsVersion() {
-    Trace trace(ctx_.log, "kwGetWindowsVersion (TFrm_srvMain)");
-    const int code = ctx_.os.windowsVersionCode();
-    RunState& s = ctx_.state;
-    s.FWin8 = code == 19 || code == 20;
-    if (code == 19) {
-        ctx_.ui.setText("L_WinOS", "Windows 8");
-    } else if (code == 20) {
-        ctx_.ui.setText("L_WinOS", "Windows server 2012");
-    } else {
-        const Os::WindowsVersion version = ctx_.os.windowsVersion();
-        std::string servicePack;
-        for (const char c : version.servicePack)
-            if (std::isdigit(static_cast<unsigned char>(c))) servicePack += c;
-        ctx_.ui.setText("L_WinOS", version.name + " " + (servicePack.empty() ? "" : "SP" + servicePack));
-    }
 }
 
 void Startup::prepareWorkFolder() {

@@ -11,6 +11,7 @@ struct Context;
 struct RunState;
 class Credentials;
 class DatabaseCatalogue;
+class Environment;
 class Pages;
 class ServerChecks;
 
@@ -42,7 +43,7 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 class Startup {
 public:
     Startup(Context& ctx, std::filesystem::path executable, Credentials& credentials, Pages& pages,
-            ServerChecks& serverChecks, DatabaseCatalogue& catalogue);
+            ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment);
 
     // The reinstallation (`B_UpravaClick`) that the unattended start runs after the listing;
     // set by the composition root.
@@ -74,7 +75,6 @@ public:
 
 private:
     void takeRunMode(const std::vector<std::string>& parameters);
-    void showWindowsVersion();
     void prepareWorkFolder();
     void enterProgramFolder(bool networkForm);
 
@@ -84,6 +84,7 @@ private:
     Pages& pages_;
     ServerChecks& serverChecks_;
     DatabaseCatalogue& catalogue_;
+    Environment& environment_;
     std::function<void()> reinstallation_;
     std::function<void()> newDatabase_;
 };

@@ -28,6 +28,15 @@ public:
         std::uint64_t processId = 0;
     };
 
+    // The processor architecture Windows runs natively (outside any 32-bit emulation).
+    enum class Architecture { X86, X64, Itanium, Arm, Arm64, Other };
+
+    // Whether a file carries a valid publisher's signature that the system trusts.
+    struct SignatureCheck {
+        bool trusted = false;
+        std::string reason;   // why not, as the operator reads it
+    };
+
     struct ShellExecuteRequest {
         std::string file;
         std::string parameters;
@@ -43,6 +52,7 @@ public:
     virtual std::string localIPv4() = 0;                 // first non-loopback address, or empty
     virtual bool processorIs64Bit() = 0;
     virtual bool osIs64Bit() = 0;
+    virtual Architecture nativeArchitecture() = 0;
     virtual WindowsVersion windowsVersion() = 0;
     virtual int windowsVersionCode() = 0;                // 0 where not Windows
     virtual std::string systemFolder() = 0;
@@ -73,6 +83,9 @@ public:
     // Whether Windows programs (the application's service installer) can be started here.
     virtual bool runsWindowsPrograms() = 0;
     virtual bool openUrl(const std::string& url) = 0;
+
+    // Checks the signature of a downloaded program or package before it is started.
+    virtual SignatureCheck verifySignature(const std::string& file) = 0;
 
     // Installed hot-fix identifiers (e.g. "KB2999226"); empty where not Windows.
     virtual std::vector<std::string> installedHotFixes() = 0;

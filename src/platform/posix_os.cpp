@@ -115,6 +115,22 @@ std::string resolvedProgram(const std::string& program) {
     return ec ? program : absolute.string();
 }
 
+// The distribution's own name of itself (PRETTY_NAME of os-release, its quotes removed).
+std::string distributionName() {
+    for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::ifstream release(file);
+        std::string line;
+        while (std::getline(release, line)) {
+            if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+            std::string value = line.substr(12);
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            if (!value.empty()) return value;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string PosixOs::computerName() {
@@ -156,11 +172,22 @@ bool PosixOs::processorIs64Bit() {
 
 bool PosixOs::osIs64Bit() { return is64BitMachine(machine()); }
 
+Os::Architecture PosixOs::nativeArchitecture() {
+    const std::string m = machine();
+    if (m == "x86_64" || m == "amd64") return Architecture::X64;
+    if (m.size() == 4 && m[0] == 'i' && m.substr(2) == "86") return Architecture::X86;
+    if (m == "aarch64" || m == "arm64") return Architecture::Arm64;
+    if (m.rfind("arm", 0) == 0) return Architecture::Arm;
+    if (m == "ia64") return Architecture::Itanium;
+    return Architecture::Other;
+}
+
 Os::WindowsVersion PosixOs::windowsVersion() {
     WindowsVersion v;
     utsname u{};
     if (uname(&u) != 0) return v;
-    v.name = std::string(u.sysname) + " " + u.release;
+    v.name = distributionName();
+    if (v.name.empty()) v.name = std::string(u.sysname) + " " + u.release;
     std::sscanf(u.release, "%d.%d.%d", &v.major, &v.minor, &v.build);
     return v;
 }

@@ -4,7 +4,7 @@
 namespace vz {
 
 // The Linux stand-in for Windows: what Linux has answers truly (host name, addresses, word
-// width, processes, ODBC drivers); what only Windows has is absent (no registry keys, no file
+// width, distribution, processes, ODBC drivers); what only Windows has is absent (no registry keys, no file
 // version resources, no hot-fixes, no network messages, no Windows programs, version code 0).
 class PosixOs : public Os {
 public:
@@ -12,6 +12,7 @@ public:
     std::string localIPv4() override;
     bool processorIs64Bit() override;
     bool osIs64Bit() override;
+    Architecture nativeArchitecture() override;
     WindowsVersion windowsVersion() override;
     int windowsVersionCode() override { return 0; }
     std::string systemFolder() override { return "/usr/bin"; }
@@ -33,6 +34,10 @@ public:
     ProcessResult shellExecute(const ShellExecuteRequest& request) override;
     bool runsWindowsPrograms() override { return false; }
     bool openUrl(const std::string& url) override;
+    // Windows packages are never started here, so none is ever trusted.
+    SignatureCheck verifySignature(const std::string&) override {
+        return {false, "Podpis balíčku lze ověřit jen ve Windows."};
+    }
     std::vector<std::string> installedHotFixes() override { return {}; }
     std::vector<std::string> installedDatabaseDrivers() override;
     bool sendNetworkMessage(const std::string&, const std::string&) override { return false; }

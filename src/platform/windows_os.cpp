@@ -9,6 +9,8 @@
 #include <iphlpapi.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <softpub.h>
+#include <wintrust.h>
 #include <wbemidl.h>
 #include <winver.h>
 #include <winnetwk.h>
@@ -142,7 +144,7 @@ OSVERSIONINFOEXW versionInfo() {
     return info;
 }
 
-WORD nativeArchitecture() {
+WORD nativeArchitectureCode() {
     SYSTEM_INFO info{};
     GetNativeSystemInfo(&info);
     return info.wProcessorArchitecture;
@@ -222,7 +224,7 @@ std::string WindowsOs::localIPv4() {
 }
 
 bool WindowsOs::processorIs64Bit() {
-    const WORD native = nativeArchitecture();
+    const WORD native = nativeArchitectureCode();
     if (native == PROCESSOR_ARCHITECTURE_AMD64 || native == PROCESSOR_ARCHITECTURE_IA64 || native == 12 /* ARM64 */)
         return true;
     return cpuHasLongMode();
@@ -230,8 +232,19 @@ bool WindowsOs::processorIs64Bit() {
 
 bool WindowsOs::osIs64Bit() {
     // As seen from outside the 32-bit emulation: x64 and Itanium count as 64-bit.
-    const WORD native = nativeArchitecture();
+    const WORD native = nativeArchitectureCode();
     return native == PROCESSOR_ARCHITECTURE_AMD64 || native == PROCESSOR_ARCHITECTURE_IA64;
+}
+
+Os::Architecture WindowsOs::nativeArchitecture() {
+    switch (nativeArchitectureCode()) {
+    case PROCESSOR_ARCHITECTURE_INTEL: return Architecture::X86;
+    case PROCESSOR_ARCHITECTURE_AMD64: return Architecture::X64;
+    case PROCESSOR_ARCHITECTURE_IA64: return Architecture::Itanium;
+    case PROCESSOR_ARCHITECTURE_ARM: return Architecture::Arm;
+    case 12 /* ARM64 */: return Architecture::Arm64;
+    default: return Architecture::Other;
+    }
 }
 
 Os::WindowsVersion WindowsOs::windowsVersion() {
@@ -262,7 +275,7 @@ int WindowsOs::windowsVersionCode() {
     facts.minor = static_cast<int>(info.dwMinorVersion);
     facts.servicePack = narrow(info.szCSDVersion);
     facts.productType = info.wProductType;
-    facts.nativeX86 = nativeArchitecture() == PROCESSOR_ARCHITECTURE_INTEL;
+    facts.nativeX86 = nativeArchitectureCode() == PROCESSOR_ARCHITECTURE_INTEL;
     facts.serverR2 = GetSystemMetrics(SM_SERVERR2) != 0;
     return windowsVersionCodeOf(facts);
 }
@@ -373,6 +386,26 @@ bool WindowsOs::openUrl(const std::string& url) {
     const auto rc = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return rc > 32;
+}
+
+Os::SignatureCheck WindowsOs::verifySignature(const std::string& file) {
+    const std::wstring path = widen(file);
+    WINTRUST_FILE_INFO fileInfo{};
+    fileInfo.cbStruct = sizeof fileInfo;
+    fileInfo.pcwszFilePath = path.c_str();
+    WINTRUST_DATA data{};
+    data.cbStruct = sizeof data;
+    data.dwUIChoice = WTD_UI_NONE;
+    data.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+    data.dwUnionChoice = WTD_CHOICE_FILE;
+    data.pFile = &fileInfo;
+    data.dwStateAction = WTD_STATEACTION_VERIFY;
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    if (status == ERROR_SUCCESS) return {true, {}};
+    return {false, systemErrorText(static_cast<DWORD>(status))};
 }
 
 std::vector<std::string> WindowsOs::installedHotFixes() {

@@ -10,6 +10,7 @@ public:
     std::string localIPv4() override;
     bool processorIs64Bit() override;
     bool osIs64Bit() override;
+    Architecture nativeArchitecture() override;
     WindowsVersion windowsVersion() override;
     int windowsVersionCode() override;
     std::string systemFolder() override;
@@ -27,6 +28,7 @@ public:
     ProcessResult shellExecute(const ShellExecuteRequest& request) override;
     bool runsWindowsPrograms() override { return true; }
     bool openUrl(const std::string& url) override;
+    SignatureCheck verifySignature(const std::string& file) override;
     std::vector<std::string> installedHotFixes() override;
     std::vector<std::string> installedDatabaseDrivers() override;
     bool sendNetworkMessage(const std::string& computer, const std::string& text) override;

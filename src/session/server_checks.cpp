@@ -49,6 +49,11 @@ const char kDriverOffer[] =
     "tato aktualizace automaticky stáhne a nainstaluje.\r\n"
     "(Po dokončení instalace doporučujeme uzavření ZOVER a restartování počítače)";
 
+// Where the driver would come from is the configuration's to say.
+const char kNoDownloadAddress[] =
+    "Nový driver pro připojení k SQL serveru nelze stáhnout: v souboru vurazavur.ini není vyplněna adresa "
+    "pro stažení (klíč OLEDBURL v sekci SQL).";
+
 }  // namespace
 
 std::vector<std::string> currentSqlServerDrivers() {
@@ -81,7 +86,9 @@ void ServerChecks::checkDriver() {
     if (std::any_of(drivers.begin(), drivers.end(), isCurrentSqlServerDriver)) return;
 
     if (isAllowedToInstalSQLDriver()) {
-        if (ctx_.ui.askYesNo(kApplicationTitle, kDriverOffer)) {
+        if (trimmed(config::oledbUrl()).empty()) {
+            ctx_.ui.showMessage(kApplicationTitle, kNoDownloadAddress);
+        } else if (ctx_.ui.askYesNo(kApplicationTitle, kDriverOffer)) {
             driverSetup_->prepareOSForDriverInstallation();
             driverSetup_->instalSQLDriver();
             drivers = ctx_.os.installedDatabaseDrivers();
@@ -96,8 +103,7 @@ void ServerChecks::checkDriver() {
 }
 
 bool ServerChecks::isAllowedToInstalSQLDriver() {
-    // The driver is offered only where a driver installation is plugged in and allows it. The
-    // download and installation of the driver are not built in yet, so nothing is offered.
+    // The driver is offered only where a driver installation is plugged in and allows it.
     return driverSetup_ != nullptr && driverSetup_->isAllowedToInstalSQLDriver();
 }
 

@@ -53,6 +53,7 @@ std::string sql2014Sp3Url() {
 std::string officeNetwork() { return _ReadIni("SQL", "OFFICENET"); }
 std::string officeServer() { return _ReadIni("SQL", "OFFICESERVER"); }
 std::string demoUrl() { return _ReadIni("SQL", "DEMOURL"); }
+std::string oledbUrl() { return _ReadIni("SQL", "OLEDBURL"); }
 std::string zmenyUrl() { return _ReadIni("SQL", "ZMENYURL"); }
 
 std::string autostartUser() { return _ReadIni("AUTOSTART", "USER"); }

@@ -31,6 +31,7 @@ std::string sql2014Sp3Url();         // SQL2014SP3URL: download page of the 2014
 std::string officeNetwork();         // OFFICENET: address prefix of the developers' office network
 std::string officeServer();          // OFFICESERVER: the developers' test server (no service there)
 std::string demoUrl();               // DEMOURL: address of the template backup zData_Demo.bak
+std::string oledbUrl();              // OLEDBURL: base address of the SQL Server driver downloads; empty: none
 std::string zmenyUrl();              // ZMENYURL: address of the page with the changes of the new version
 
 // [AUTOSTART]

@@ -51,6 +51,8 @@ public:
     // Edit boxes and check boxes that show a value the operator may not change.
     virtual void setReadOnly(const std::string& control, bool readOnly) = 0;
     virtual bool isReadOnly(const std::string& control) const = 0;
+    // Labels: shown in the warning colour (red) or in the normal one.
+    virtual void setAlert(const std::string& control, bool alert) = 0;
     // Folder-path boxes (`E_CestaSluzba`): the folder the browse dialog starts in.
     virtual void setBrowseRoot(const std::string& control, const std::string& folder) = 0;
     // Progress bars (position), radio groups (item index), list boxes (current item index).

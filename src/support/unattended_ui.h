@@ -41,6 +41,7 @@ public:
     bool isChecked(const std::string& control) const override { return window_.isChecked(control); }
     void setReadOnly(const std::string& control, bool readOnly) override { window_.setReadOnly(control, readOnly); }
     bool isReadOnly(const std::string& control) const override { return window_.isReadOnly(control); }
+    void setAlert(const std::string& control, bool alert) override { window_.setAlert(control, alert); }
     void setBrowseRoot(const std::string& control, const std::string& folder) override {
         window_.setBrowseRoot(control, folder);
     }

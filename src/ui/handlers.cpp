@@ -90,6 +90,9 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     onClick(window, "Button5", idle([&in] { in.startup.Button5Click(); }));
     onClick(window, "B_ZalozNoveDemo", engine([&in] { in.newDatabase.B_ZalozNoveDemoClick(); }));
     onClick(window, "B_ZalozDemo", engine([&in] { in.newDatabase.B_ZalozDemoClick(); }));
+    onClick(window, "B_SQLExpress", engine([&in] { in.sqlServerInstallation.B_SQLExpressClick(); }));
+    onClick(window, "BMSInstall", engine([&in] { in.sqlServerInstallation.BMSInstallClick(); }));
+    onClick(window, "B_IstalaceKlienta", engine([&in] { in.sqlServerInstallation.B_IstalaceKlientaClick(); }));
 
     // ---- Tab_Vyber
     for (const char* list : {"dxListBox", "dx_seznam"})

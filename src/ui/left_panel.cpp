@@ -70,9 +70,12 @@ QWidget* buildLeftPanel() {
     osColumn->addWidget(wrapped(label("L_WinOS", "")));
     osColumn->addWidget(wrapped(label("L_MSI", "")));
     osColumn->addWidget(wrapped(label("L_PowerShell", "")));
-    osColumn->addWidget(wrapped(label("L_Framework", QString::fromUtf8("Není nainstalován .Netframework v3.51 SP1."))));
-    osColumn->addWidget(
-        wrapped(label("L_Framework1", QString::fromUtf8("Při instalaci SQL serveru se .NetFramework nainstaluje"))));
+    // The .NET lines say by design that the framework is missing, in red, until it is found.
+    for (auto* line : {label("L_Framework", QString::fromUtf8("Není nainstalován .Netframework v3.51 SP1.")),
+                       label("L_Framework1", QString::fromUtf8("Při instalaci SQL serveru se .NetFramework nainstaluje"))}) {
+        line->setProperty("tone", "alert");
+        osColumn->addWidget(wrapped(line));
+    }
     column->addWidget(os);
     column->addStretch(1);
     return panel;

@@ -44,7 +44,7 @@ std::string s(const QString& text) { return text.toStdString(); }
 const char* const kOperationButtons[] = {
     "B_Instal", "Button5", "B_ZalozNoveDemo", "B_ZalozDemo", "B_ZmenaLevel", "B_InstalSluzby", "B_Uprava", "B_Konec",
     "BitBtn2", "BitBtn1", "Button3", "Button2", "B_UzivPokracovat", "B_reinstalace", "B_zpet", "cxButton1",
-    "cxButton2", "B_SeznamUzivatelu", "cxButton4"};
+    "cxButton2", "B_SeznamUzivatelu", "cxButton4", "B_IstalaceKlienta", "B_SQLExpress", "BMSInstall"};
 
 // What the operator is told when closing the window while an operation runs.
 constexpr char kOperationRunningText[] =
@@ -244,14 +244,26 @@ bool MainWindow::isReadOnly(const std::string& name) const {
     return w && w->property("vzReadOnly").toBool();
 }
 
+void MainWindow::setAlert(const std::string& name, bool alert) {
+    QWidget* w = control(name);
+    if (!w || w->property("tone").toString() == (alert ? "alert" : "")) return;
+    w->setProperty("tone", alert ? "alert" : "");
+    // The style sheet picks the colour by the property; it must look again.
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
+
 void MainWindow::setBrowseRoot(const std::string& name, const std::string& folder) {
     if (QWidget* w = control(name)) w->setProperty("vzBrowseRoot", q(folder));
 }
 
 void MainWindow::setValue(const std::string& name, int value) {
     QWidget* w = control(name);
-    if (auto* p = qobject_cast<QProgressBar*>(w)) p->setValue(value);
-    else if (auto* r = qobject_cast<RadioGroup*>(w)) r->setItemIndex(value);
+    if (auto* p = qobject_cast<QProgressBar*>(w)) {
+        // A moving bar given a position other than 0 becomes a normal one: its work has ended.
+        if (p->maximum() == 0 && value > 0) p->setRange(0, 100);
+        p->setValue(value);
+    } else if (auto* r = qobject_cast<RadioGroup*>(w)) r->setItemIndex(value);
     else if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(value, QItemSelectionModel::NoUpdate);
     else if (auto* t = qobject_cast<QTableWidget*>(w)) t->setCurrentCell(value, 0, QItemSelectionModel::NoUpdate);
 }

@@ -91,6 +91,10 @@ bool MarshallingUi::isReadOnly(const std::string& control) const {
     return ui::onWindowThread(window_, [&] { return window_.isReadOnly(control); });
 }
 
+void MarshallingUi::setAlert(const std::string& control, bool alert) {
+    ui::onWindowThread(window_, [&] { window_.setAlert(control, alert); });
+}
+
 void MarshallingUi::setBrowseRoot(const std::string& control, const std::string& folder) {
     ui::onWindowThread(window_, [&] { window_.setBrowseRoot(control, folder); });
 }

@@ -40,6 +40,7 @@ public:
     bool isChecked(const std::string& control) const override;
     void setReadOnly(const std::string& control, bool readOnly) override;
     bool isReadOnly(const std::string& control) const override;
+    void setAlert(const std::string& control, bool alert) override;
     void setBrowseRoot(const std::string& control, const std::string& folder) override;
     void setValue(const std::string& control, int value) override;
     int value(const std::string& control) const override;

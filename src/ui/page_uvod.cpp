@@ -58,6 +58,7 @@ QWidget* buildTab_Uvod() {
     column->addWidget(databases);
 
     auto* software = new QGroupBox(QString::fromUtf8("SQL server a nástroje"));
+    software->setObjectName("GB_SQLServer");
     auto* bars = new QGridLayout(software);
     bars->setVerticalSpacing(10);
     bars->addWidget(installBar("PBSQLInstall", "LSQLInstall", "B_SQLExpress",

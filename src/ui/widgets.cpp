@@ -153,7 +153,8 @@ QMainWindow, QDialog { background: #f4f6f9; }
     border-bottom: 1px solid #4a6d98; padding-bottom: 3px; margin-top: 6px; }
 #LeftPanel #AppBanner { color: #ffffff; font-size: 20pt; font-weight: bold; }
 #LeftPanel #AppBannerSub { color: #c7d6ea; font-size: 9pt; }
-#LeftPanel #L_Framework, #LeftPanel #L_Framework1 { color: #ffb3b3; }
+#LeftPanel QLabel[tone="alert"] { color: #ffb3b3; }
+QLabel[tone="alert"] { color: #c53030; }
 #Page { background: #ffffff; border: 1px solid #dde3ea; border-radius: 8px; }
 QLabel[role="title"] { font-size: 16pt; font-weight: bold; color: #1f3b5c; }
 QLabel[role="hint"] { color: #5b6b7d; }

@@ -1,5 +1,8 @@
 #include "fakes/fake_os.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace vz::test {
 
 bool FakeOs::regKeyExists(const std::string& root, const std::string& key) {
@@ -38,6 +41,9 @@ Os::ProcessResult FakeOs::startProcess(const std::string& program, const std::st
     if (!startSucceeds) {
         r.errorCode = 2;
         r.errorText = "Systém nemůže nalézt uvedený soubor.";
+    } else if (wait) {
+        r.exitCode = exitCode;
+        if (whenWaited) whenWaited();
     }
     return r;
 }
@@ -60,8 +66,17 @@ Os::ProcessResult FakeOs::shellExecute(const ShellExecuteRequest& request) {
         r.errorText = "Operace byla zrušena uživatelem.";
     } else if (request.wait) {
         r.exitCode = exitCode;
+        if (whenWaited) whenWaited();
     }
     return r;
+}
+
+Os::SignatureCheck FakeOs::verifySignature(const std::string& file) {
+    verifiedFiles.push_back(file);
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (std::find(untrustedFiles.begin(), untrustedFiles.end(), name) != untrustedFiles.end())
+        return {false, "Podpis souboru není platný."};
+    return {true, {}};
 }
 
 bool FakeOs::openUrl(const std::string& url) {

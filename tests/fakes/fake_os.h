@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     std::string localIPv4() override { return ip; }
     bool processorIs64Bit() override { return cpu64; }
     bool osIs64Bit() override { return os64; }
+    Architecture nativeArchitecture() override { return architecture; }
     WindowsVersion windowsVersion() override { return version; }
     int windowsVersionCode() override { return versionCode; }
     std::string systemFolder() override { return system; }
@@ -41,6 +43,7 @@ public:
     ProcessResult shellExecute(const ShellExecuteRequest& request) override;
     bool runsWindowsPrograms() override { return windowsPrograms; }
     bool openUrl(const std::string& url) override;
+    SignatureCheck verifySignature(const std::string& file) override;
     std::vector<std::string> installedHotFixes() override { return hotFixes; }
     std::vector<std::string> installedDatabaseDrivers() override { return drivers; }
     bool sendNetworkMessage(const std::string& computer, const std::string& text) override;
@@ -54,16 +57,20 @@ public:
     std::string system = "C:\\Windows\\System32";
     std::map<std::string, std::string> registry;   // "ROOT\\key|value" -> text; "ROOT\\key|" marks a key
     std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> versions;
+    Architecture architecture = Architecture::X64;
     std::vector<std::string> hotFixes;
+    std::vector<std::string> untrustedFiles;   // file names (without folder) whose signature fails
     std::vector<std::string> drivers{"FreeTDS"};
     bool startSucceeds = true;
-    int exitCode = 0;                // of a program started and waited for through the shell
+    int exitCode = 0;                // of a program started and waited for
+    std::function<void()> whenWaited;   // what the waited-for program changes (e.g. installs)
     bool windowsPrograms = true;
     bool networkMessages = false;
 
     // Records.
     std::vector<Started> started;
     std::vector<std::string> openedUrls;
+    std::vector<std::string> verifiedFiles;
     std::vector<std::pair<std::string, std::string>> networkMessagesSent;
 };
 

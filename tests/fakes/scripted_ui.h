@@ -40,6 +40,7 @@ public:
     bool isChecked(const std::string& control) const override;
     void setReadOnly(const std::string& control, bool readOnly) override { readOnly_[control] = readOnly; }
     bool isReadOnly(const std::string& control) const override;
+    void setAlert(const std::string& control, bool alert) override { alerts[control] = alert; }
     void setBrowseRoot(const std::string& control, const std::string& folder) override { browseRoots[control] = folder; }
     void setValue(const std::string& control, int value) override;
     int value(const std::string& control) const override;
@@ -83,6 +84,7 @@ public:
     std::vector<std::string> debugLines;
     std::map<std::string, std::vector<int>> valueHistory;  // every value given to a control
     std::map<std::string, std::string> browseRoots;        // folder-path box -> browse root
+    std::map<std::string, bool> alerts;                    // label -> shown in the warning colour
     int processEventsCalls = 0;
     bool closed = false;
     Cursor cursor = Cursor::Default;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <algorithm>
 #include <filesystem>
@@ -46,6 +49,19 @@ TEST(PosixOs, AnswersWhatLinuxHasAndNothingOfWindows) {
     EXPECT_TRUE(ip.empty() || (ip.rfind("127.", 0) != 0 && std::count(ip.begin(), ip.end(), '.') == 3)) << ip;
     EXPECT_EQ(os.windowsVersionCode(), 0);
     EXPECT_FALSE(os.windowsVersion().name.empty());
+    // The distribution's own name, without the quotes of os-release.
+    std::ifstream release("/etc/os-release");
+    for (std::string line; std::getline(release, line);)
+        if (line.rfind("PRETTY_NAME=\"", 0) == 0) {
+            EXPECT_EQ("PRETTY_NAME=\"" + os.windowsVersion().name + "\"", line);
+        }
+    utsname u{};
+    uname(&u);
+    const std::string machine = u.machine;
+    if (machine == "x86_64" || machine == "aarch64") {
+        EXPECT_EQ(os.nativeArchitecture(), machine == "x86_64" ? Os::Architecture::X64 : Os::Architecture::Arm64);
+    }
+    EXPECT_FALSE(os.verifySignature("/bin/sh").trusted);
     EXPECT_FALSE(os.regKeyExists("HKEY_LOCAL_MACHINE", "SOFTWARE\\Microsoft\\PowerShell\\1"));
     EXPECT_FALSE(os.regReadString("HKEY_LOCAL_MACHINE", "SOFTWARE", "x").has_value());
     EXPECT_FALSE(os.fileVersion("/bin/sh").has_value());

@@ -34,6 +34,7 @@ TEST(DriverCheck, ACurrentDriverOrAnOlderOneWithoutAnAllowedInstallationShowsNot
     for (const auto& drivers : lists) {
         test::TestApp t;
         t.writeIni("[DEBUG]\nPriorita=9\n");
+        t.os.windowsPrograms = false;   // where the driver's installation is not offered
         t.os.drivers = drivers;
         EXPECT_NO_THROW(t.app->serverChecks.DriverCheck()) << drivers[0];
         EXPECT_TRUE(t.ui->questions.empty());
@@ -77,6 +78,7 @@ TEST(DriverCheck, AnAllowedInstallationIsOfferedAndRunsOnYes) {
         test::TestApp t;
         RecordingDriverSetup setup;
         t.app->serverChecks.setDriverSetup(&setup);
+        t.writeIni("[SQL]\nOLEDBURL=download.example.cz\n");
         t.os.drivers = {"SQL Server"};
         t.app->state.SQLProvider = "Provider=SQLOLEDB.1;";
         t.ui->answers = {yes};
@@ -91,6 +93,7 @@ TEST(DriverCheck, AnAllowedInstallationIsOfferedAndRunsOnYes) {
 
 TEST(DriverCheck, NothingIsOfferedWhileNoDriverInstallationIsPluggedIn) {
     test::TestApp t;
+    t.app->serverChecks.setDriverSetup(nullptr);
     t.os.drivers = {"SQL Server"};
     EXPECT_FALSE(t.app->serverChecks.isAllowedToInstalSQLDriver());
     t.app->serverChecks.DriverCheck();

@@ -59,8 +59,12 @@ struct Window {
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
 
-    Window() {
-        os.version.name = "Windows 10 Pro";
+    // `windows` false: the computer is the Linux stand-in, without Windows programs.
+    explicit Window(bool windows = true) {
+        os.windowsPrograms = windows;
+        os.version.name = windows ? "Windows 10 Pro" : "Debian GNU/Linux 12 (bookworm)";
+        os.versions["C:\\Windows\\System32\\MSIEXEC.exe"] = {5u << 16, (22621u << 16) | 1};
+        os.registry["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1|"] = "";
         dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
         ui::connectHandlers(window, installer, operations);
         installer.startup.FormCreate({}, "DATECOMPILE:202405091001");
@@ -78,8 +82,6 @@ TEST(RenderPages, EveryPageAndDialog) {
     m.setText("L_verze", "15.00.2000");
     m.setText("L_64", "64bit");
     m.setText("L_OS", "64bit");
-    m.setText("L_MSI", "MSI version 5.0 - Je instalován");
-    m.setText("L_PowerShell", "Windows powerShell 1.0 - Je instalován");
     m.show();
 
     m.showPage("Tab_Uvod");
@@ -150,6 +152,22 @@ TEST(RenderPages, EveryPageAndDialog) {
     viewer.close();
     login.hide();
     database.close();
+}
+
+TEST(RenderPages, StartPageOutsideWindows) {
+    Window w(false);
+    ui::MainWindow& m = w.window;
+    m.show();
+    m.showPage("Tab_Uvod");
+    save(&m, "Tab_Uvod_Linux");
+    expectCaptionsFit(&m, "Tab_Uvod_Linux");
+    // The panel tells what the computer is; nothing offers what only Windows can install.
+    EXPECT_TRUE(m.isVisible("Panel_OS"));
+    EXPECT_EQ(m.text("L_WinOS"), "Debian GNU/Linux 12 (bookworm)");
+    for (const char* hidden : {"L_MSI", "L_PowerShell", "L_Framework", "L_Framework1", "B_SQLExpress", "BMSInstall",
+                               "B_IstalaceKlienta", "GB_SQLServer"})
+        EXPECT_FALSE(m.isVisible(hidden)) << hidden;
+    EXPECT_TRUE(m.isVisible("B_Instal"));
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+namespace vz {
+
+struct Context;
+
+// What the computer has for the SQL Server installations (processor and system width, Windows
+// version, Windows Installer, PowerShell, .NET Framework 3.5 SP1), shown on the system panel
+// `Panel_OS` and asked again by the installations. Outside Windows the panel shows what is true
+// there, and the Windows prerequisites and installations are hidden.
+class Environment {
+public:
+    explicit Environment(Context& ctx) : ctx_(ctx) {}
+
+    // The Windows version code: 1 (95) ... 19 (8), 20 (Server 2012); 0 when not recognised.
+    int kwGetWindowsVersion();
+    // The processor supports 64-bit mode; shown in `L_64`.
+    bool Je64Bit();
+    // Windows is a 64-bit system; shown in `L_OS`.
+    bool Je64BitOS();
+    // The Windows Installer version ("a.b.c.d", empty when unknown) with its verdict in `L_MSI`.
+    std::string MSIVer();
+    // PowerShell 1.0 is present (always with `FWin8`); shown in `L_PowerShell`.
+    bool PowerShell();
+    // .NET Framework 3.5 SP1 is present (always with `FWin8`); shown in `L_Framework`.
+    bool netframework351SP1();
+
+    // Start-up: `FWin8` and the system's name in `L_WinOS`.
+    void showWindowsName();
+    // Start-up: the installation buttons this platform can run; the others are hidden.
+    void showInstallations();
+
+    // Whether Windows programs (the installers and their prerequisites) run here.
+    bool isWindows();
+
+private:
+    Context& ctx_;
+};
+
+// Version texts compared as the installer compares them: the first three characters, as text.
+bool windowsInstallerIsCurrent(const std::string& version);
+
+}  // namespace vz

@@ -1,0 +1,51 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "reporting/http_download.h"
+#include "setup/sql_driver_setup.h"
+
+namespace vz {
+
+struct Context;
+
+// Download and installation of the SQL Server driver from the maker's download server (the base
+// address is `OLEDBURL` of section SQL), with the Windows update KB2999226 first on the Windows
+// versions that need it. A package runs only when its download is complete and its publisher's
+// signature is valid; every failure travels up as an error that start-up shows.
+class SqlDriverInstallation : public SqlDriverSetup {
+public:
+    // One whole transfer of an address into a file (the web transfer; tests put in their own).
+    using Downloader = std::function<DownloadOutcome(const std::string& address, const std::filesystem::path& target)>;
+
+    explicit SqlDriverInstallation(Context& ctx);
+    void setDownloader(Downloader download) { download_ = std::move(download); }
+
+    bool isAllowedToInstalSQLDriver() override;
+    void prepareOSForDriverInstallation() override;
+    void instalSQLDriver() override;
+
+    // Whether Windows lists the update (e.g. "KB2999226") as installed.
+    bool ISHotFixID_Installed(const std::string& hotFixId);
+    // The temporary folder of the downloads, created when missing.
+    std::string MakeTmpPath();
+
+    // The address of the update this Windows needs and lacks; empty when it needs none.
+    std::string updateAddress();
+    // The address of the driver package for this processor; empty when there is none.
+    std::string driverAddress();
+
+private:
+    // Downloads `address` into the emptied temporary folder as `fileName`, and checks it.
+    std::filesystem::path fetchPackage(const std::string& address, const std::string& fileName);
+
+    Context& ctx_;
+    Downloader download_;
+};
+
+// The base address of the downloads as configured, always https (an address without a scheme,
+// or with http, is taken as https); empty when not configured.
+std::string driverDownloadBase(const std::string& configured);
+
+}  // namespace vz

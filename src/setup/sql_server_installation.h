@@ -1,0 +1,61 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vz {
+
+struct Context;
+class Environment;
+
+// The installations of the start page: SQL Server 2017 Express with the instance veltar,
+// Management Studio 2017 and the application's client, from the packages beside the executable,
+// with the Windows prerequisites of SQL Server installed first where missing. They run on the
+// engine thread; the window shows the moving bar meanwhile.
+class SqlServerInstallation {
+public:
+    SqlServerInstallation(Context& ctx, Environment& environment) : ctx_(ctx), environment_(environment) {}
+
+    // Set by the composition root: the start page's buttons enabled or disabled together
+    // (`EnableAllButtons`, `DisableAllButtons`), and the login taken as the connection data
+    // (`setJmeno`, then `setPassword`, which rebuilds the master connection text).
+    void setStartButtons(std::function<void(bool enabled)> enable) { startButtons_ = std::move(enable); }
+    void setLogin(std::function<void(const std::string& user, const std::string& password)> take) {
+        takeLogin_ = std::move(take);
+    }
+
+    void B_SQLExpressClick();
+    void Instal2008();
+    void BMSInstallClick();
+    void B_IstalaceKlientaClick();
+
+    // Each makes sure one prerequisite is present, installing it when needed; false: the
+    // installation must stop (the operator has been told why).
+    bool checkMSIVersion();
+    bool installNetFrameWork();
+    bool installPowerShell();
+
+private:
+    // Runs a setup program behind its moving bar; true when it ended with success.
+    bool runSetup(const std::string& folder, const std::string& program, const std::string& arguments,
+                  const std::string& bar, const std::string& label, const std::string& caption);
+    // Starts a package in its own folder and waits for it; its exit code, or nothing when it
+    // could not be started (the operator has been told).
+    std::optional<int> runPackage(const std::string& file, bool viaWusa);
+    // Tells the operator when a package failed or needs a restart; false when it failed.
+    bool packageSucceeded(const std::string& file, int exitCode);
+    void takeNewInstance(const std::string& setupFolder);
+    std::string packagePath(const std::string& folder, const std::string& file) const;
+    void enableStartButtons(bool enabled);
+
+    Context& ctx_;
+    Environment& environment_;
+    std::function<void(bool)> startButtons_;
+    std::function<void(const std::string&, const std::string&)> takeLogin_;
+};
+
+// The administrator password of the instance from the setup's configuration file (`SAPWD` of
+// section OPTIONS, its quotes removed); empty when the file has none.
+std::string setupAdministratorPassword(const std::string& configurationFile);
+
+}  // namespace vz

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "fakes/test_app.h"
+#include "setup/environment.h"
+
+namespace vz {
+namespace {
+
+const char kNetKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
+const char kPowerShellKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1";
+
+struct Detection {
+    test::TestApp t;
+    Environment& env = t.app->environment;
+    test::ScriptedUi& ui = *t.ui;
+
+    void msiexec(std::uint32_t ms, std::uint32_t ls) { t.os.versions["C:\\Windows\\System32\\MSIEXEC.exe"] = {ms, ls}; }
+};
+
+TEST(Environment, WindowsInstallerVersionIsComparedAsTextOnThreeCharacters) {
+    struct Case {
+        std::uint32_t ms, ls;
+        bool current;
+        std::string label;
+    };
+    const Case cases[] = {
+        {(5u << 16) | 0, (7601u << 16) | 17514, true, "MSI version 5.0.7601.17514 - Je instalován"},
+        {(4u << 16) | 5, (6002u << 16) | 18005, true, "MSI version 4.5.6002.18005 - Je instalován"},
+        {(3u << 16) | 1, (4000u << 16) | 2435, false, "MSI version 3.1.4000.2435 - Není instalována verze 4.5"},
+        {(4u << 16) | 0, 0, false, "MSI version 4.0.0.0 - Není instalována verze 4.5"},
+    };
+    for (const Case& c : cases) {
+        Detection d;
+        d.msiexec(c.ms, c.ls);
+        d.env.MSIVer();
+        EXPECT_EQ(d.ui.text("L_MSI"), c.label);
+        EXPECT_EQ(d.ui.alerts["L_MSI"], !c.current) << c.label;
+    }
+    // No MSIEXEC.exe (or no version in it): an empty version, below 4.5.
+    Detection d;
+    EXPECT_EQ(d.env.MSIVer(), "");
+    EXPECT_EQ(d.ui.text("L_MSI"), "MSI version  - Není instalována verze 4.5");
+    EXPECT_FALSE(windowsInstallerIsCurrent(""));
+}
+
+TEST(Environment, NetFrameworkNeedsTheServicePackVersion) {
+    struct Case {
+        std::string version, clientVersion;
+        bool present;
+    };
+    const Case cases[] = {{"3.5.30729.01", "", true}, {"3.5.21022.08", "", false}, {"", "3.5.30729.4926", true}, {"", "", false}};
+    for (const Case& c : cases) {
+        Detection d;
+        d.t.os.registry[std::string(kNetKey) + "|version"] = c.version;
+        if (!c.clientVersion.empty()) d.t.os.registry[std::string(kNetKey) + "\\Client|Version"] = c.clientVersion;
+        d.ui.setText("L_Framework", "Není nainstalován .Netframework v3.51 SP1.");
+        d.ui.setText("L_Framework1", "Při instalaci SQL serveru se .NetFramework nainstaluje");
+        EXPECT_EQ(d.env.netframework351SP1(), c.present) << c.version << c.clientVersion;
+        EXPECT_EQ(d.ui.text("L_Framework"),
+                  c.present ? ".NetFramework 3.51 SP1 - Je instalován" : "Není nainstalován .Netframework v3.51 SP1.");
+        EXPECT_EQ(d.ui.text("L_Framework1"), c.present ? "" : "Při instalaci SQL serveru se .NetFramework nainstaluje");
+    }
+    // Without the key nothing is read, and nothing is logged as missing.
+    Detection d;
+    EXPECT_FALSE(d.env.netframework351SP1());
+    EXPECT_FALSE(d.t.logHas("nenalezen v registrech"));
+}
+
+TEST(Environment, PowerShellIsTheRegistryKey) {
+    for (const bool present : {true, false}) {
+        Detection d;
+        if (present) d.t.os.registry[std::string(kPowerShellKey) + "|"] = "";
+        EXPECT_EQ(d.env.PowerShell(), present);
+        EXPECT_EQ(d.ui.text("L_PowerShell"),
+                  present ? "Windows powerShell 1.0 - Je instalován" : "Windows powerShell 1.0 - Není instalován");
+        EXPECT_EQ(d.ui.alerts["L_PowerShell"], !present);
+    }
+}
+
+TEST(Environment, WindowsEightAndServer2012SkipThePrerequisitesAndWindowsTenChecksThem) {
+    for (const int code : {19, 20}) {
+        Detection d;
+        d.t.os.versionCode = code;
+        d.env.showWindowsName();
+        EXPECT_TRUE(d.t.app->state.FWin8);
+        EXPECT_EQ(d.ui.text("L_WinOS"), code == 19 ? "Windows 8" : "Windows server 2012");
+        EXPECT_TRUE(d.env.PowerShell());
+        EXPECT_TRUE(d.env.netframework351SP1());
+        EXPECT_EQ(d.env.MSIVer(), "");
+        for (const char* label : {"L_MSI", "L_PowerShell", "L_Framework", "L_Framework1"})
+            EXPECT_EQ(d.ui.text(label), "") << label;
+    }
+    Detection d;
+    d.t.os.versionCode = 0;
+    d.t.os.version.name = "Windows 10 Pro";
+    d.env.showWindowsName();
+    EXPECT_FALSE(d.t.app->state.FWin8);
+    EXPECT_EQ(d.ui.text("L_WinOS"), "Windows 10 Pro ");
+    EXPECT_FALSE(d.env.PowerShell());
+    EXPECT_FALSE(d.env.netframework351SP1());
+    d.t.os.version = {2, 6, 1, 7601, "Service Pack 1", 1, "Windows 7 Professional"};
+    d.t.os.versionCode = 17;
+    d.env.showWindowsName();
+    EXPECT_EQ(d.ui.text("L_WinOS"), "Windows 7 Professional SP1");
+}
+
+TEST(Environment, WidthsAreShownAsTheyAreDetected) {
+    Detection d;
+    d.t.os.cpu64 = true;
+    d.t.os.os64 = false;
+    EXPECT_TRUE(d.env.Je64Bit());
+    EXPECT_FALSE(d.env.Je64BitOS());
+    EXPECT_EQ(d.ui.text("L_64"), "64bit");
+    EXPECT_EQ(d.ui.text("L_OS"), "32bit");
+}
+
+TEST(Environment, OutsideWindowsThePanelTellsTheSystemAndHidesTheWindowsOnlyParts) {
+    test::TestApp t;
+    t.os.windowsPrograms = false;
+    t.os.version.name = "Debian GNU/Linux 12 (bookworm)";
+    t.app->startup.FormCreate({}, "DATECOMPILE:202405091001");
+    test::ScriptedUi& ui = *t.ui;
+    EXPECT_EQ(ui.text("L_WinOS"), "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(ui.text("L_NazevPocitace"), "PC01");
+    EXPECT_EQ(ui.text("L_64"), "64bit");
+    EXPECT_TRUE(ui.isVisible("Panel_OS"));
+    for (const char* hidden : {"L_MSI", "L_PowerShell", "L_Framework", "L_Framework1", "B_SQLExpress", "BMSInstall",
+                               "B_IstalaceKlienta", "GB_SQLServer"})
+        EXPECT_FALSE(ui.isVisible(hidden)) << hidden;
+    EXPECT_TRUE(ui.isVisible("B_Instal"));
+}
+
+TEST(Environment, StartUpDetectsInItsOrder) {
+    test::TestApp t;
+    t.writeIni("[DEBUG]\nPriorita=9\n");
+    t.os.versionCode = 19;
+    t.app->startup.FormCreate({}, "DATECOMPILE:202405091001");
+    std::vector<std::string> order;
+    // Start-up folds the first lines into the cumulative log.
+    std::istringstream log(t.dir.read("vurazavur.log") + t.logText());
+    for (std::string line; std::getline(log, line);)
+        if (const auto at = line.find(" Z TFrm_srvMain."); at != std::string::npos) {
+            line = line.substr(at + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            const std::string name = line.substr(15);
+            for (const char* step : {"Je64Bit", "Je64BitOS", "MSIVer", "kwGetWindowsVersion", "PowerShell",
+                                     "netframework351SP1"})
+                if (name == step) order.push_back(name);
+        }
+    EXPECT_EQ(order, (std::vector<std::string>{"Je64Bit", "Je64BitOS", "MSIVer", "kwGetWindowsVersion", "PowerShell",
+                                               "netframework351SP1"}));
+    // The Windows Installer line is filled before Windows 8 is known.
+    EXPECT_EQ(t.ui->text("L_MSI"), "MSI version  - Není instalována verze 4.5");
+    EXPECT_EQ(t.ui->text("L_PowerShell"), "");
+    EXPECT_TRUE(t.ui->isVisible("Panel_OS"));
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fakes/test_app.h"
+#include "run/run_state.h"
+#include "setup/sql_server_installation.h"
+#include "support/config.h"
+
+namespace vz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kMsiExec[] = "C:\\Windows\\System32\\MSIEXEC.exe";
+const char kNetKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
+const char kPowerShellKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1";
+const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
+
+void writeFile(const fs::path& file, const std::string& content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+// The packages lie in a folder with a blank in its name, which must not split a command line.
+struct Installation {
+    test::TestApp t;
+    SqlServerInstallation& setup = t.app->sqlServerInstallation;
+    RunState& s = t.app->state;
+    fs::path kit = t.dir / "Instalace ZEMO";
+
+    Installation() {
+        fs::create_directories(kit);
+        s.FTemp = kit.string();
+        s.FTemp2 = (t.dir / "TEMP").string();
+        t.os.version = {2, 6, 1, 7601, "Service Pack 1", 1, "Windows 7 Professional"};
+        t.os.versionCode = 17;
+    }
+    std::string package(const std::string& relative) const { return (kit / fs::path(relative).make_preferred()).string(); }
+    void put(const std::string& relative, const std::string& content = "MZ") const { writeFile(package(relative), content); }
+    void allPrerequisites() {
+        t.os.versions[kMsiExec] = {5u << 16, 0};
+        t.os.registry[std::string(kNetKey) + "|version"] = "3.5.30729.01";
+        t.os.registry[std::string(kPowerShellKey) + "|"] = "";
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> texts;
+        for (const auto& m : t.ui->messages) texts.push_back(m.text);
+        return texts;
+    }
+};
+
+TEST(SqlServerInstallation, PrerequisitePackagesByWidthAndVersion) {
+    struct Case {
+        bool os64;
+        int major, minor;
+        std::string msi, powerShell, powerShellEnd;
+    };
+    const Case cases[] = {
+        {true, 6, 1, "vista_x64/Windows6.0-KB942288-v2-x64.msu", "vista_x64/Windows6.0-KB928439-x64.msu", ".Instalace přerušena"},
+        {false, 6, 0, "vista_x86/Windows6.0-KB942288-v2-x86.msu", "vista_x86/Windows6.0-KB928439-x86.msu", ".Instalace přerušena"},
+        {false, 5, 1, "XP_x86/WindowsXP-KB942288-v3-x86.exe", "XP_x86/WindowsXP-KB926139-v2-x86-ENU.exe", ". Instalace přerušena"},
+    };
+    for (const Case& c : cases) {
+        Installation i;
+        i.t.os.os64 = c.os64;
+        i.t.os.version.major = c.major;
+        i.t.os.version.minor = c.minor;
+        i.t.os.versions[kMsiExec] = {(3u << 16) | 1, 0};
+        EXPECT_FALSE(i.setup.checkMSIVersion());
+        EXPECT_FALSE(i.setup.installPowerShell());
+        EXPECT_EQ(i.messages(), (std::vector<std::string>{
+                                    "Spouštím instalaci windows instaleru.SQL2017 požaduje verzi 4.5 nainstalovaná je verze 3.1.0.0",
+                                    "Nenalezen soubor " + i.package(c.msi) + ".Instalace přerušena",
+                                    "Spouštím instalaci Windows PowerShell 1.0.SQL2017 požaduje tento software",
+                                    "Nenalezen soubor " + i.package(c.powerShell) + c.powerShellEnd}));
+        EXPECT_TRUE(i.t.os.started.empty());
+
+        // Present: an update package goes through wusa, an XP package runs itself, in its folder.
+        i.put(c.msi);
+        i.t.os.whenWaited = [&] { i.t.os.versions[kMsiExec] = {(4u << 16) | 5, 0}; };
+        EXPECT_TRUE(i.setup.checkMSIVersion());
+        ASSERT_EQ(i.t.os.started.size(), 1u);
+        const auto& started = i.t.os.started[0];
+        const bool wusa = c.msi.find(".msu") != std::string::npos;
+        EXPECT_EQ(started.program, wusa ? "" : i.package(c.msi));
+        EXPECT_EQ(started.commandLine, wusa ? "Wusa.exe \"" + i.package(c.msi) + "\"" : "");
+        EXPECT_EQ(started.workingFolder, fs::path(i.package(c.msi)).parent_path().string());
+        EXPECT_TRUE(started.wait);
+    }
+}
+
+TEST(SqlServerInstallation, APrerequisiteThatDidNotHelpStopsTheInstallation) {
+    Installation i;
+    i.t.os.versions[kMsiExec] = {(3u << 16) | 1, 0};
+    i.put("vista_x64/Windows6.0-KB942288-v2-x64.msu");
+    EXPECT_FALSE(i.setup.checkMSIVersion());
+    EXPECT_EQ(i.messages().back(), "Instalace microsoft installer se nezdarila.Instalace přerušena");
+
+    // .NET: the missing installer matters only while the framework is missing.
+    Installation n;
+    n.t.os.registry[std::string(kNetKey) + "|version"] = "3.5.21022.08";
+    EXPECT_FALSE(n.setup.installNetFrameWork());
+    EXPECT_EQ(n.messages(), (std::vector<std::string>{"Spouštím instalaci .netframework 3.51 SP1.SQL2017 požaduje tento software",
+                                                      "Nenalezen soubor dotnetfx35.exe.Instalace přerušena"}));
+    n.put("dotnetfx35.exe");
+    EXPECT_FALSE(n.setup.installNetFrameWork());
+    EXPECT_EQ(n.messages().back(), "Instalace .netframework 3.51 SP1 se nezdarila.Instalace přerušena");
+    n.t.os.whenWaited = [&] { n.t.os.registry[std::string(kNetKey) + "|version"] = "3.5.30729.01"; };
+    EXPECT_TRUE(n.setup.installNetFrameWork());
+    EXPECT_EQ(n.t.os.started.back().workingFolder, n.kit.string());
+
+    // PowerShell is not detected again: its installer's exit code tells.
+    Installation p;
+    p.put("vista_x64/Windows6.0-KB928439-x64.msu");
+    p.t.os.exitCode = 1603;
+    EXPECT_FALSE(p.setup.installPowerShell());
+    EXPECT_EQ(p.messages().back(), "Instalační program Windows6.0-KB928439-x64.msu skončil s chybou 1603.");
+}
+
+TEST(SqlServerInstallation, OnWindowsEightNoPrerequisiteIsLookedFor) {
+    Installation i;
+    i.s.FWin8 = true;
+    EXPECT_TRUE(i.setup.checkMSIVersion());
+    EXPECT_TRUE(i.setup.installNetFrameWork());
+    EXPECT_TRUE(i.setup.installPowerShell());
+    EXPECT_TRUE(i.t.ui->messages.empty());
+    EXPECT_TRUE(i.t.os.started.empty());
+}
+
+TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
+    struct Case {
+        int exitCode;
+        bool installed;
+        std::string label;
+        std::vector<std::string> messages;
+    };
+    const std::string instance = "Název sql serveru \".\\veltar\", uživatel \"sa\", heslo \"k\"";
+    const Case cases[] = {
+        {0, true, "Instalace SQL serveru 2017 express dokončena", {instance}},
+        {3010, true, "Instalace SQL serveru 2017 express dokončena",
+         {"Instalace je dokončena. Pro její dokončení je nutné restartovat počítač.", instance}},
+        {1603, false, "Instalace SQL serveru 2017 express se nezdařila",
+         {"Instalační program Setup.exe skončil s chybou 1603."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        Installation i;
+        i.allPrerequisites();
+        i.put("SQLEXPRWT_x64_ENU/ConfigurationFile.INI", "[OPTIONS]\nINSTANCENAME=\"VELTAR\"\nSAPWD=\"k\"\n");
+        i.t.os.exitCode = c.exitCode;
+        i.t.ui->showPage("Tab_Uvod");
+        i.setup.B_SQLExpressClick();
+
+        ASSERT_EQ(i.t.os.started.size(), 1u);
+        const std::string folder = i.package("SQLEXPRWT_x64_ENU") + kSeparator;
+        EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "Setup.exe\" /ConfigurationFile=ConfigurationFile.INI");
+        EXPECT_EQ(i.t.os.started[0].workingFolder, folder);
+        EXPECT_EQ(i.t.ui->text("LSQLInstall"), c.label);
+        EXPECT_EQ(i.messages(), c.messages);
+        EXPECT_EQ(i.t.ui->value("PBSQLInstall"), c.installed ? 100 : 0);
+        EXPECT_EQ(i.t.ui->isVisible("B_SQLExpress"), !c.installed);
+        EXPECT_TRUE(i.t.ui->isEnabled("B_Instal"));
+        EXPECT_TRUE(fs::is_directory(i.t.dir / "TEMP" / "SQLEXPRESS"));
+        EXPECT_EQ(i.s.FAutoStart, c.installed);
+        EXPECT_EQ(i.s.FServer, c.installed ? ".\\veltar" : "");
+        if (c.installed) {
+            EXPECT_EQ(i.s.FJmeno, "SA");
+            EXPECT_EQ(i.s.FPassword, "k");
+            EXPECT_EQ(i.s.FRei_databaze, "ZDATA_INSTALC");
+        }
+        EXPECT_FALSE(i.t.logHas("heslo \"k\""));
+    }
+}
+
+TEST(SqlServerInstallation, WithoutThePasswordInTheSetupFileTheLoginAsksForIt) {
+    Installation i;
+    i.allPrerequisites();
+    i.setup.Instal2008();
+    EXPECT_EQ(i.messages(), (std::vector<std::string>{
+                                "Název sql serveru \".\\veltar\", uživatel \"sa\". Heslo uživatele sa zadejte při "
+                                "přihlášení (instalační soubor ConfigurationFile.INI ho neobsahuje)."}));
+    EXPECT_FALSE(i.s.FAutoStart);
+    EXPECT_EQ(i.s.FPassword, "");
+    EXPECT_EQ(config::server(), ".\\veltar");
+}
+
+TEST(SqlServerInstallation, AMissingPrerequisiteGivesTheButtonBack) {
+    Installation i;
+    i.t.os.versions[kMsiExec] = {(3u << 16) | 1, 0};
+    i.setup.Instal2008();
+    EXPECT_TRUE(i.t.os.started.empty());
+    EXPECT_TRUE(i.t.ui->isVisible("B_SQLExpress"));
+    EXPECT_TRUE(i.t.ui->isEnabled("BMSInstall"));
+    EXPECT_EQ(i.t.ui->cursor, Ui::Cursor::Default);
+}
+
+TEST(SqlServerInstallation, ManagementStudioAndTheClient) {
+    Installation i;
+    i.allPrerequisites();
+    i.setup.BMSInstallClick();
+    ASSERT_EQ(i.t.os.started.size(), 1u);
+    const std::string folder = i.package("ManagementStudio") + kSeparator;
+    EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "SSMS-Setup-ENU.exe\" /s /w");
+    EXPECT_EQ(i.t.ui->text("LMSInstall"), "Instalace Management Studia 2017 dokončena");
+    EXPECT_FALSE(i.t.ui->isVisible("BMSInstall"));
+    EXPECT_EQ(i.s.FServer, "");
+    EXPECT_TRUE(i.t.ui->messages.empty());
+
+    i.setup.B_IstalaceKlientaClick();
+    EXPECT_EQ(i.messages(), std::vector<std::string>{"Nenalezen soubor INSTDISK.EXE.Instalace přerušena"});
+    i.put("INSTDISK.EXE");
+    i.t.os.exitCode = 1603;
+    i.setup.B_IstalaceKlientaClick();
+    EXPECT_EQ(i.t.os.started.back().program, i.package("INSTDISK.EXE"));
+    EXPECT_EQ(i.messages().back(), "Instalační program INSTDISK.EXE skončil s chybou 1603.");
+}
+
+}  // namespace
+}  // namespace vz
