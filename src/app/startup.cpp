@@ -96,6 +96,13 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     ctx_.log.setMainLogFolder(programFolder());
 
     Trace trace(ctx_.log, "TFrm_srvMain.FormCreate");
+    // The mode follows from the parameters alone. Known before the driver check, a box of that
+    // check in an unattended start is logged and closes itself instead of waiting for nobody.
+    const RunMode mode = runModeOf(parameters);
+    s.FAutoStart = mode.autoStart;
+    s.FZemoStart = mode.zemoStart;
+    s.FSluzbaStart = mode.sluzbaStart;
+    s.newDatabaseStart = mode.newDatabase;
     s.SQLProvider = "Provider=SQLOLEDB.1;";
     try {
         serverChecks_.DriverCheck();

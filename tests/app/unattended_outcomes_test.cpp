@@ -118,11 +118,19 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
         EXPECT_EQ(t.logHas("  Začátek instalace databáze FIRMA"), row.reinstalled);
         EXPECT_EQ(t.logHas("Konec instalace"), row.ended);
         EXPECT_FALSE(t.logHas("Tajne-heslo1"));
-        // Nobody answered: every box was logged and closed itself.
-        for (const auto& message : t.ui->messages) EXPECT_TRUE(t.logHas(message.text)) << message.text;
+        // Nobody answered: every box was logged and closed itself. A box of the start's first
+        // checks (on Windows: no driver to connect with) comes before this start's log begins
+        // and so reaches the cumulative log.
+        const std::string earlier = t.dir.readLog("vurazavur.log");
+        const std::string both = earlier + t.logText();
+        for (const auto& message : t.ui->messages)
+            EXPECT_NE(both.find(message.text), std::string::npos) << message.text;
         for (const int seconds : t.ui->boxTimeouts) EXPECT_EQ(seconds, 5);
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Zprávu nikdo nepotvrdil, po 5 s se zavřela sama"),
-                  static_cast<long>(t.ui->messages.size()));
+        const std::string closed = "Zprávu nikdo nepotvrdil, po 5 s se zavřela sama";
+        long closedBoxes = std::count(lines.begin(), lines.end(), closed);
+        for (std::size_t at = earlier.find(closed); at != std::string::npos; at = earlier.find(closed, at + 1))
+            ++closedBoxes;
+        EXPECT_EQ(closedBoxes, static_cast<long>(t.ui->messages.size()));
     }
 }
 
