@@ -120,6 +120,24 @@ void MainWindow::setOperationRunning(bool running) {
             w->setEnabled(w->property("vzEnabled").toBool());
         }
     }
+    if (!running) keepKeyboardOnPage();
+}
+
+// Disabling the focused button for an operation, or a page change under it, leaves the keyboard
+// nowhere: the operator's next Tab must land on the page he sees.
+void MainWindow::keepKeyboardOnPage() {
+    QWidget* card = pages_->currentWidget();
+    if (!card) return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused)) return;  // a dialog has the keyboard
+    const auto usable = [](QWidget* w) { return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus); };
+    if (focused && usable(focused) && (card->isAncestorOf(focused) || !pages_->isAncestorOf(focused))) return;
+    for (QWidget* w = card->nextInFocusChain(); w && w != card; w = w->nextInFocusChain()) {
+        if (card->isAncestorOf(w) && usable(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 QWidget* MainWindow::control(const std::string& name) const {
@@ -151,6 +169,7 @@ void MainWindow::showPage(const std::string& page) {
     if (!w) return;
     for (int i = 0; i < pages_->count(); ++i)
         if (pages_->widget(i)->isAncestorOf(w)) pages_->setCurrentIndex(i);
+    if (!operationRunning_) keepKeyboardOnPage();
 }
 
 std::string MainWindow::currentPage() const {

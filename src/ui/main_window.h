@@ -92,6 +92,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Puts the keyboard on the current page when the focused control went away under it.
+    void keepKeyboardOnPage();
     QWidget* control(const std::string& name) const;
     static bool startsOperation(const QWidget* w);
 
