@@ -75,7 +75,10 @@ void ReinstallWorkflow::B_reinstalaceClick() {
             stopRun();
             return;
         }
-        if (outcome.isSkipped()) ctx_.log._log("Databáze " + name + " přeskočena: " + outcome.reason, "0");
+        if (outcome.isSkipped()) {
+            ctx_.log._log("Databáze " + name + " přeskočena: " + outcome.reason, "0");
+            if (outcome.cause != Outcome::Cause::None) ctx_.state.noteFailure(outcome.exitStatus());
+        }
     }
 
     ctx_.ui.setEnabled("B_reinstalace", true);

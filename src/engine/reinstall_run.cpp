@@ -11,6 +11,7 @@
 #include "engine/install_catalogue.h"
 #include "engine/install_database.h"
 #include "engine/programmable_objects.h"
+#include "engine/reinstall_preview.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
 #include "run/context.h"
@@ -19,6 +20,7 @@
 #include "run/run_state.h"
 #include "service/service_installer.h"
 #include "session/credentials.h"
+#include "support/config.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
@@ -108,6 +110,11 @@ Outcome ReinstallRun::VlastniInstalace() {
         return Outcome::stopped(Outcome::Cause::CatalogueEmpty, reason);
     }
 
+    if (const Outcome guarded = guardDataLoss(); !guarded.isDone()) {
+        wait.release();
+        return guarded;
+    }
+
     p_.level.UpravaLevel();
     if (!p_.backup.BackupDatabaze()) {
         wait.release();
@@ -149,6 +156,25 @@ Outcome ReinstallRun::VlastniInstalace() {
     wait.release();
     p_.service.afterReinstallation();
     return Outcome::done();
+}
+
+Outcome ReinstallRun::guardDataLoss() {
+    const std::string& name = ctx_.state.FNazevDatabaze;
+    ctx_.log._log("Z-Kontrola ztráty dat", "0");
+    const Preview preview = p_.preview.computeDataLoss();
+    const auto losses = preview.lossLines();
+    if (losses.empty()) ctx_.log._log("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty", "0");
+    for (const auto& line : losses) ctx_.log._log(line, "0");
+    ctx_.log._log("K-Kontrola ztráty dat", "0");
+    if (!preview.losesData() || !config::stopOnDataLoss()) return Outcome::done();
+
+    std::string listed;
+    for (const auto& line : losses) listed += "\r\n" + line;
+    const std::string reason = "Databáze " + name + " by ztratila data, nereinstaluje se (ZTRATADAT=STOP)";
+    ctx_.log._log(reason, "0");
+    // Nobody reads a box of a run that closes by itself: the log and the exit status tell.
+    if (!unattended()) ctx_.ui.showMessage(kApplicationTitle, reason + ":" + listed);
+    return Outcome::skipped(Outcome::Cause::DataLoss, reason);
 }
 
 std::string ReinstallRun::emptyCatalogueTable() {

@@ -128,6 +128,14 @@ std::vector<std::string> SchemaDifferences::nullabilityTables(const std::string&
         "TableName", true);
 }
 
+std::vector<ColumnRef> SchemaDifferences::nullabilityColumns(const std::string& D) {
+    return columns("select R.TableName,R.Col_name from REI_Sloupce  as R  inner join " + D +
+                   "..##SloupceA as S on (S.TableName collate database_default = R.TableName collate database_default "
+                   "and R.Col_name collate database_default = S.Col_name collate database_default) where S.col_null <> "
+                   "R.Col_null and R.iscomputed <> 1 and S.IsComputed = 0 " +
+                   keptTables(D, "R.TableName") + " order by R.TableName,R.col_ID ");
+}
+
 void SchemaDifferences::dropCurrentColumns() {
     ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "if object_ID('tempdb..##sloupceA')<>0 drop table ##SloupceA");
 }

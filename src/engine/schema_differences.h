@@ -53,6 +53,9 @@ public:
     std::vector<ColumnRef> missingColumns(const std::string& D);
     // Tables with a column whose nullability differs from the catalogue (or is missing).
     std::vector<std::string> nullabilityTables(const std::string& D);
+    // The same comparison column by column, for the columns that exist now: what a preview,
+    // made before any column is added, sees of the tables that step would rebuild.
+    std::vector<ColumnRef> nullabilityColumns(const std::string& D);
 
     // ##SloupceA: dropped when left over, created empty with the catalogue's columns, filled.
     void dropCurrentColumns();

@@ -18,7 +18,8 @@ enum ExitStatus : int {
     ExitInstallDatabaseFailed = 5, // the install database could not be prepared
     ExitRunFailed = 6,            // an error stopped the run
     ExitDatabaseNotFound = 7,     // the configured database is not an application database of the server
-    ExitNewDatabaseFailed = 8     // /NOVADATABAZE: the database was not created
+    ExitNewDatabaseFailed = 8,    // /NOVADATABAZE: the database was not created
+    ExitDataLoss = 9              // /NAHLED found data that would be lost; or ZTRATADAT=STOP left a database alone
 };
 
 // Everything that one program run owns (what the main window owns in the design): the
@@ -33,6 +34,7 @@ struct RunState {
     bool FNespoustej = false;
     bool newDatabaseStart = false;   // "/NOVADATABAZE name": create `newDatabaseName` and end
     std::string newDatabaseName;
+    bool previewStart = false;       // "/NAHLED": the preview of the configured database, no run
 
     // ---- credentials and connection strings
     std::string FUser;
