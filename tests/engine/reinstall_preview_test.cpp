@@ -172,3 +172,53 @@ TEST_F(Preview_, AgreesWithWhatTheRunDropsAndChanges) {
 
 }  // namespace
 }  // namespace vz
+
+namespace vz {
+namespace {
+
+// The guard before a database's first change: the data at stake always goes to the log; with
+// ZTRATADAT=STOP the database is left alone and the operator reads why.
+TEST(PreviewGuard, LogsTheLossesAndWithStopLeavesTheDatabaseAlone) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        test::TestApp r;
+        JenDoLogu = true;
+        r.writeIni(stop ? "[SQL]\nZTRATADAT= stop \n" : "[SQL]\nZTRATADAT=\n");
+        auto& s = r.app->state;
+        s.FServer = "SRV";
+        s.FNazevDatabaze = "FIRMA";
+        s.FNAZEVINSTAL = "ZDATA_INSTALC";
+        s.FBackupINI = false;
+        test::scriptLossyDatabase(r.server);
+        test::scriptInstallAndCustomer(r.server);
+
+        const Outcome outcome = r.app->reinstallRun.VlastniInstalace();
+
+        const auto lines = r.logLines();
+        const auto loss = std::find(lines.begin(), lines.end(), "Zrušená tabulka Stara: řádků 12");
+        ASSERT_NE(loss, lines.end());
+        const auto start = std::find(lines.begin(), lines.end(), "  Začátek instalace databáze FIRMA");
+        if (!stop) {
+            EXPECT_TRUE(outcome.isDone());
+            EXPECT_LT(loss, start);
+            EXPECT_TRUE(r.ui->messages.empty());
+            continue;
+        }
+        EXPECT_TRUE(outcome.isSkipped());
+        EXPECT_EQ(outcome.exitStatus(), ExitDataLoss);
+        EXPECT_EQ(start, lines.end());
+        for (const auto& b : r.server.batches()) {
+            if (b.database == "FIRMA" || b.database == "master") {
+                EXPECT_FALSE(changesDatabase(b.sql)) << b.sql;
+            }
+        }
+        ASSERT_EQ(r.ui->messages.size(), 1u);
+        EXPECT_EQ(r.ui->messages[0].text,
+                  "Databáze FIRMA by ztratila data, nereinstaluje se (ZTRATADAT=STOP):\r\n"
+                  "Zrušená tabulka Stara: řádků 12\r\nZrušený sloupec T1.Old: hodnot 7\r\n"
+                  "Změněný sloupec T1.Nazev (varchar(100) na varchar(50)): hodnot, které se nevejdou, 3");
+    }
+}
+
+}  // namespace
+}  // namespace vz
