@@ -66,6 +66,7 @@ bool Backup::BackupDatabaze() {
         return false;
     }
     ctx_.log._log("Záloha databáze do " + file, "0");
+    s.runReport.backupFile(file);
     Nuluj(result);
     return true;
 }

@@ -40,6 +40,8 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       newDatabase(ctx, credentials, executable.parent_path()),
       changesPage(ctx) {
     log.setUi(&window);
+    log.setLineObserver([this](const std::string& line) { state.runReport.logLine(line); });
+    exec.setOutcomeObserver([this](bool ok, const std::string& failure) { state.runReport.statement(ok, failure); });
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
     });

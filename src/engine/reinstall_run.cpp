@@ -92,6 +92,7 @@ Outcome ReinstallRun::VlastniInstalace() {
     const std::string oldVersion = VerzeOld();
     const std::string versions =
         "Instalační verze je " + newVersion + "\r\n" + "," + "stávající  verze je " + oldVersion + "\r\n" + ".";
+    s.runReport.versions(oldVersion, oldVersion);
     if (newVersion < oldVersion) {
         wait.release();
         ctx_.ui.showMessage(kApplicationTitle,
@@ -154,6 +155,7 @@ Outcome ReinstallRun::VlastniInstalace() {
         return Outcome::stopped(Outcome::Cause::Error, reason);
     }
     wait.release();
+    s.runReport.versions(oldVersion, VerzeOld());
     p_.service.afterReinstallation();
     return Outcome::done();
 }
@@ -162,6 +164,7 @@ Outcome ReinstallRun::guardDataLoss() {
     const std::string& name = ctx_.state.FNazevDatabaze;
     ctx_.log._log("Z-Kontrola ztráty dat", "0");
     const Preview preview = p_.preview.computeDataLoss();
+    ctx_.state.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());
     const auto losses = preview.lossLines();
     if (losses.empty()) ctx_.log._log("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty", "0");
     for (const auto& line : losses) ctx_.log._log(line, "0");

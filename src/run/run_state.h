@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "run/dbzemo.h"
+#include "run/run_report.h"
 
 namespace vz {
 
@@ -77,6 +78,9 @@ struct RunState {
     void noteFailure(ExitStatus status) {
         if (exitCode == ExitRunEnded) exitCode = status;
     }
+
+    // ---- what the last reinstallation run did (`vurazavur-run.json`)
+    RunReport runReport;
 
     // ---- lists
     DBZemoList FSeznamDBZemo;
