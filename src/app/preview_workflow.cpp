@@ -89,6 +89,7 @@ void PreviewWorkflow::runUnattended() {
         s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed);
     } else {
         if (written->htmlFile.empty()) s.noteFailure(ExitRunFailed);
+        if (!written->preview.emptyCatalogue.empty()) s.noteFailure(ExitInstallDatabaseFailed);
         if (written->preview.losesData()) s.noteFailure(ExitDataLoss);
     }
     ctx_.ui.closeMainWindow();

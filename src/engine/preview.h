@@ -62,6 +62,7 @@ struct Preview {
     std::string versionNow;
     std::string versionNew;
     bool newerInstalled = false; // the database is newer than the install database: left alone
+    std::string emptyCatalogue;  // a catalogue table without rows: the run stops before any change
     int levelNow = -1;
     int levelAfter = -1;
     bool backup = false;

@@ -90,7 +90,7 @@ std::string previewJson(const Preview& p) {
     j.value("server", p.server).value("database", p.database).value("created", p.created);
     j.value("versionNow", p.versionNow).value("versionNew", p.versionNew).value("newerInstalled", p.newerInstalled);
     j.value("levelNow", p.levelNow).value("levelAfter", p.levelAfter);
-    j.value("backup", p.backup).value("backupFile", p.backupFile);
+    j.value("backup", p.backup).value("backupFile", p.backupFile).value("emptyCatalogue", p.emptyCatalogue);
     j.beginObject("dataLoss")
         .value("losesData", p.losesData())
         .value("rows", p.lostRows())
@@ -179,6 +179,9 @@ std::string previewHtml(const Preview& p) {
     out += "<p>Vytvořeno " + html(p.created) + ". Náhled databázi nezměnil.</p>\n";
     out += "<p>Stávající verze " + html(p.versionNow) + ", instalační verze " + html(p.versionNew) + ".";
     if (p.newerInstalled) out += " <b>Stávající verze je novější, databáze se nereinstaluje.</b>";
+    if (!p.emptyCatalogue.empty())
+        out += " <b>Tabulka " + html(p.emptyCatalogue) +
+               " instalační databáze je prázdná nebo ji nelze přečíst, reinstalace se zastaví před první změnou.</b>";
     out += "</p>\n<p>Úroveň kompatibility " + std::to_string(p.levelNow) +
            (p.levelAfter != p.levelNow ? " se zvýší na " + std::to_string(p.levelAfter) : std::string(" se nemění")) +
            ". " + (p.backup ? "Před reinstalací se databáze zálohuje do " + html(p.backupFile) + "."

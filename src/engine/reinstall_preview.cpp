@@ -61,6 +61,9 @@ Preview ReinstallPreview::computeDataLoss() {
     preview.server = ctx_.state.FServer;
     preview.database = ctx_.state.FNazevDatabaze;
     preview.created = nowText();
+    // The run stops before any change when the catalogue is empty; nothing is then at stake.
+    preview.emptyCatalogue = differences_.emptyCatalogueTable();
+    if (!preview.emptyCatalogue.empty()) return preview;
     tablesAndColumns(preview);
     countLosses(preview);
     return preview;

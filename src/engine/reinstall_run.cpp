@@ -12,6 +12,7 @@
 #include "engine/install_database.h"
 #include "engine/programmable_objects.h"
 #include "engine/reinstall_preview.h"
+#include "engine/schema_differences.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
 #include "run/context.h"
@@ -101,7 +102,7 @@ Outcome ReinstallRun::VlastniInstalace() {
     }
     if (!versionConfirmation()) return Outcome::skipped("Rozdílná verze databáze a reinstalace");
 
-    if (const std::string empty = emptyCatalogueTable(); !empty.empty()) {
+    if (const std::string empty = SchemaDifferences(ctx_).emptyCatalogueTable(); !empty.empty()) {
         // Reconciling with an empty catalogue would drop every table of the database.
         wait.release();
         const std::string reason = "Tabulka " + empty + " instalační databáze je prázdná nebo ji nelze přečíst, "
@@ -178,15 +179,6 @@ Outcome ReinstallRun::guardDataLoss() {
     // Nobody reads a box of a run that closes by itself: the log and the exit status tell.
     if (!unattended()) ctx_.ui.showMessage(kApplicationTitle, reason + ":" + listed);
     return Outcome::skipped(Outcome::Cause::DataLoss, reason);
-}
-
-std::string ReinstallRun::emptyCatalogueTable() {
-    for (const char* table : {"REI_TABULKY", "REI_SLOUPCE"}) {
-        const int empty = ctx_.sql._SQLInt(*ctx_.state.ADC_INSTAL, std::string("SELECT CASE WHEN EXISTS(SELECT 1 FROM ") +
-                                                                       table + ") THEN 0 ELSE 1 END");
-        if (empty != 0) return table;
-    }
-    return {};
 }
 
 void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {

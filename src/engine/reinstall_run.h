@@ -70,9 +70,6 @@ public:
     bool interactive() const;  // no run-mode flag at all
 
 private:
-    // The catalogue table (REI_TABULKY or REI_SLOUPCE) that has no rows or cannot be read; empty
-    // when both hold rows.
-    std::string emptyCatalogueTable();
     // Before the database's first change: what the run would lose goes to the log, and with
     // `ZTRATADAT` = "STOP" a database that would lose rows or values is left alone.
     Outcome guardDataLoss();

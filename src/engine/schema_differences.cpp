@@ -57,6 +57,15 @@ std::vector<ColumnRef> SchemaDifferences::columns(const std::string& statement) 
     return out;
 }
 
+std::string SchemaDifferences::emptyCatalogueTable() {
+    for (const char* table : {"REI_TABULKY", "REI_SLOUPCE"}) {
+        const int empty = ctx_.sql._SQLInt(*ctx_.state.ADC_INSTAL, std::string("SELECT CASE WHEN EXISTS(SELECT 1 FROM ") +
+                                                                       table + ") THEN 0 ELSE 1 END");
+        if (empty != 0) return table;
+    }
+    return {};
+}
+
 std::vector<std::string> SchemaDifferences::removedTables(const std::string& D) {
     return names("select name,id from " + D + "..sysobjects as S " +
                      " where xtype = 'U' and not exists (select name from " +

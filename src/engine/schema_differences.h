@@ -39,6 +39,9 @@ class SchemaDifferences {
 public:
     explicit SchemaDifferences(Context& ctx) : ctx_(ctx) {}
 
+    // The catalogue table (REI_TABULKY or REI_SLOUPCE) that has no rows or cannot be read; empty
+    // when both hold rows. Reconciling with an empty catalogue would drop every table.
+    std::string emptyCatalogueTable();
     // Tables of the customer database that the catalogue no longer has.
     std::vector<std::string> removedTables(const std::string& D);
     // Tables of the catalogue that the customer database lacks.

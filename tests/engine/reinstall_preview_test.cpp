@@ -40,7 +40,7 @@ TEST(ChangesDatabase, TellsReadsAndTemporaryTablesFromChanges) {
         EXPECT_TRUE(changesDatabase(change)) << change;
 }
 
-class Preview_ : public ::testing::Test {
+class ReinstallPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         JenDoLogu = true;
@@ -55,7 +55,7 @@ protected:
     test::TestApp t;
 };
 
-TEST_F(Preview_, ListsWhatTheRunWouldChangeWithTheRowsAndValuesAtStake) {
+TEST_F(ReinstallPreviewTest, ListsWhatTheRunWouldChangeWithTheRowsAndValuesAtStake) {
     const Preview p = t.app->preview.compute();
 
     ASSERT_EQ(p.droppedTables.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(Preview_, ListsWhatTheRunWouldChangeWithTheRowsAndValuesAtStake) {
     EXPECT_EQ(t.server.countContaining(" from [T2]"), 1);
 }
 
-TEST_F(Preview_, NeverChangesTheCustomerDatabaseNorEndsASession) {
+TEST_F(ReinstallPreviewTest, NeverChangesTheCustomerDatabaseNorEndsASession) {
     t.app->preview.compute();
     int sentToCustomer = 0;
     for (const auto& b : t.server.batches()) {
@@ -151,7 +151,7 @@ std::set<std::string> changedByRun(const std::vector<std::string>& sent) {
     return out;
 }
 
-TEST_F(Preview_, AgreesWithWhatTheRunDropsAndChanges) {
+TEST_F(ReinstallPreviewTest, AgreesWithWhatTheRunDropsAndChanges) {
     const Preview p = t.app->preview.compute();
     std::set<std::string> previewed;
     for (const auto& x : p.droppedTables) previewed.insert("table " + x.name);
@@ -218,6 +218,26 @@ TEST(PreviewGuard, LogsTheLossesAndWithStopLeavesTheDatabaseAlone) {
                   "Zrušená tabulka Stara: řádků 12\r\nZrušený sloupec T1.Old: hodnot 7\r\n"
                   "Změněný sloupec T1.Nazev (varchar(100) na varchar(50)): hodnot, které se nevejdou, 3");
     }
+}
+
+}  // namespace
+}  // namespace vz
+
+namespace vz {
+namespace {
+
+// With an empty catalogue the run stops before any change: the preview lists nothing as lost.
+TEST(PreviewOfAnEmptyCatalogue, ListsNothingSinceTheRunWouldStop) {
+    test::TestApp t;
+    JenDoLogu = true;
+    t.app->state.FNazevDatabaze = t.app->state.FRei_databaze = "FIRMA";
+    t.server.onQuery("EXISTS(SELECT 1 FROM REI_SLOUPCE)", test::rows({"prazdna"}, {{1}}));
+    test::scriptLossyDatabase(t.server);
+    const Preview p = t.app->preview.computeDataLoss();
+    EXPECT_EQ(p.emptyCatalogue, "REI_SLOUPCE");
+    EXPECT_TRUE(p.droppedTables.empty());
+    EXPECT_FALSE(p.losesData());
+    EXPECT_EQ(t.server.countContaining("sysobjects"), 0);
 }
 
 }  // namespace
