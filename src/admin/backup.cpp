@@ -28,20 +28,28 @@ std::string Backup::backupFileName(std::string folder, const std::string& databa
     return folder + "\\" + database + "_Reinstalace_" + getFormatedDateTime(now_ ? now_() : localTimeNow()) + ".bak";
 }
 
-bool Backup::BackupDatabaze() {
-    Trace trace(ctx_.log, "TFrm_srvMain.BackupDatabaze");
-    RunState& s = ctx_.state;
+bool Backup::wanted() {
+    const RunState& s = ctx_.state;
     // The database's own choice: the check box shows whichever database was clicked last. A
     // database without a record keeps the configured default.
-    const bool wanted = databases_.NajdiDBIndex(s.FNazevDatabaze) >= 0 ? databases_.NajdiDB(s.FNazevDatabaze).Archivace
-                                                                        : s.FBackupINI;
-    if (!wanted) return true;
+    return databases_.NajdiDBIndex(s.FNazevDatabaze) >= 0 ? databases_.NajdiDB(s.FNazevDatabaze).Archivace
+                                                          : s.FBackupINI;
+}
 
+std::string Backup::plannedFile() {
+    RunState& s = ctx_.state;
     std::string folder;
     auto settings = ctx_.sql._SQLOpen(*s.ADC_data, "select * from C0994I where TYPBACKUPU=1");
     if (settings && !settings->eof()) folder = settings->field("CESTA").asString();
     Nuluj(settings);
-    const std::string file = backupFileName(folder, s.FNazevDatabaze);
+    return backupFileName(folder, s.FNazevDatabaze);
+}
+
+bool Backup::BackupDatabaze() {
+    Trace trace(ctx_.log, "TFrm_srvMain.BackupDatabaze");
+    RunState& s = ctx_.state;
+    if (!wanted()) return true;
+    const std::string file = plannedFile();
 
     ctx_.progress.status("Záloha databáze do " + file);
     ctx_.ui.processEvents();
@@ -58,6 +66,7 @@ bool Backup::BackupDatabaze() {
         return false;
     }
     ctx_.log._log("Záloha databáze do " + file, "0");
+    s.runReport.backupFile(file);
     Nuluj(result);
     return true;
 }

@@ -21,6 +21,11 @@ public:
 
     // True when the run may go on: backup made, or none asked for.
     bool BackupDatabaze();
+    // Whether the database under reinstallation (`FNazevDatabaze`) is backed up first.
+    bool wanted();
+    // The file its backup goes to, from the folder the customer database (`ADC_data`) configures.
+    std::string plannedFile();
+
     // The check box `Ch_backup` changed: the current database of the list keeps the choice.
     void Ch_backupPropertiesEditValueChanged();
 

@@ -32,10 +32,15 @@ int CompatibilityLevel::VratLevel(const std::string& name) {
     return level;
 }
 
+int CompatibilityLevel::levelForReinstallation(int current) {
+    return current < kReinstallationLevel ? kReinstallationLevel : current;
+}
+
 void CompatibilityLevel::UpravaLevel() {
     Trace trace(ctx_.log, "TFrm_srvMain.UpravaLevel");
     const std::string& name = ctx_.state.FNazevDatabaze;
-    if (VratLevel(name) < kReinstallationLevel) setLevel(name, kReinstallationLevel);
+    const int current = VratLevel(name);
+    if (levelForReinstallation(current) != current) setLevel(name, kReinstallationLevel);
 }
 
 void CompatibilityLevel::enableReadCommittedSnapshot(const std::string& databaseName) {

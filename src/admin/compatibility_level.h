@@ -22,6 +22,8 @@ public:
     int VratLevel(const std::string& name);
     // Raises the level of the database under reinstallation (`FNazevDatabaze`) to 140.
     void UpravaLevel();
+    // The level a database of `current` has after the raise of a reinstallation.
+    static int levelForReinstallation(int current);
     // Switches read-committed snapshot isolation on when it is off.
     void enableReadCommittedSnapshot(const std::string& databaseName);
     // `B_ZmenaLevel` ("Změna na 120"): raises the database shown in the panel to 120.

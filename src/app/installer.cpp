@@ -36,12 +36,15 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       service(ctx, credentials, databases),
       mail(ctx, [this] { return startup.getRverze(); }),
       reinstallRun(ctx, {credentials, databases, compatibilityLevel, connectedUsers, installDatabase, backup,
-                         constraintSwitching, tableReconciliation, templateTables, objects, service}),
+                         constraintSwitching, tableReconciliation, templateTables, objects, service, preview}),
       workflow(ctx, reinstallRun, runLock, serverChecks, connectedUsers, pages, mail, credentials,
                [this] { return startup.getRverze(); }),
+      previewWorkflow(ctx, preview, installDatabase, credentials),
       newDatabase(ctx, credentials, executable.parent_path()),
       changesPage(ctx) {
     log.setUi(&window);
+    log.setLineObserver([this](const std::string& line) { state.runReport.logLine(line); });
+    exec.setOutcomeObserver([this](bool ok, const std::string& failure) { state.runReport.statement(ok, failure); });
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
     });
@@ -64,6 +67,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     pages.setReinstallation([this] { workflow.B_reinstalaceClick(); });
     startup.setReinstallation([this] { workflow.B_UpravaClick(); });
     startup.setNewDatabase([this] { newDatabase.runUnattended(); });
+    startup.setPreview([this] { previewWorkflow.runUnattended(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);

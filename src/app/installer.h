@@ -8,6 +8,7 @@
 #include "app/database_catalogue.h"
 #include "admin/new_database.h"
 #include "app/pages.h"
+#include "app/preview_workflow.h"
 #include "app/reinstall_workflow.h"
 #include "app/startup.h"
 #include "constraints/column_indexes.h"
@@ -16,6 +17,7 @@
 #include "engine/column_definitions.h"
 #include "engine/install_database.h"
 #include "engine/programmable_objects.h"
+#include "engine/reinstall_preview.h"
 #include "engine/reinstall_run.h"
 #include "engine/script_runner.h"
 #include "engine/table_reconciliation.h"
@@ -89,6 +91,7 @@ public:
                                             columnIndexes};
     TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
     ProgrammableObjects objects{ctx, scripts, constraintSwitching};
+    ReinstallPreview preview{ctx, {columnDefinitions, templateTables, scripts, compatibilityLevel, backup}};
     Pages pages;
     Startup startup;
     ConnectedUsers connectedUsers;
@@ -97,6 +100,7 @@ public:
     MailReport mail;
     ReinstallRun reinstallRun;
     ReinstallWorkflow workflow;
+    PreviewWorkflow previewWorkflow;
     NewDatabase newDatabase;
     ChangesPage changesPage;
 };

@@ -6,6 +6,7 @@
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
 #include "app/pages.h"
+#include "app/startup.h"
 #include "engine/reinstall_run.h"
 #include "reporting/mail_report.h"
 #include "run/context.h"
@@ -22,12 +23,23 @@ void ReinstallWorkflow::endUnattendedRun() {
     if (run_.unattended()) ctx_.ui.closeMainWindow();
 }
 
+void ReinstallWorkflow::writeRunReport() {
+    if (!ctx_.state.runReport.started()) return;
+    try {
+        ctx_.state.runReport.write(ctx_.log.mainLogPath().parent_path(), programExitStatus(ctx_.state));
+    } catch (const std::exception& e) {
+        ctx_.log._log("Soubor vurazavur-run.json nelze zapsat: " + std::string(e.what()), "0");
+    }
+}
+
 void ReinstallWorkflow::refuseRun(ExitStatus status) {
     ctx_.state.noteFailure(status);
+    writeRunReport();
     endUnattendedRun();
 }
 
 void ReinstallWorkflow::stopRun() {
+    writeRunReport();
     ctx_.ui.showMessage(kApplicationTitle, "Instalace přerušena");
     // Nobody reads the log window of a run that closes by itself; it would only hold the run.
     if (!run_.unattended()) pages_.LL_LogClick();
@@ -59,6 +71,7 @@ void ReinstallWorkflow::B_reinstalaceClick() {
     for (const auto& name : ctx_.ui.items("dx_seznam")) {
         ctx_.state.FNazevDatabaze = name;
         ctx_.ui.setText("L_Databaze", name);
+        ctx_.state.runReport.beginDatabase(name);
         Outcome outcome;
         try {
             outcome = run_.VlastniInstalace();
@@ -69,13 +82,18 @@ void ReinstallWorkflow::B_reinstalaceClick() {
             ctx_.ui.showMessage(kApplicationTitle, e.what());
             outcome = Outcome::stopped(Outcome::Cause::Error, e.what());
         }
+        ctx_.state.runReport.endDatabase(outcome.isDone() ? "done" : outcome.isSkipped() ? "skipped" : "stopped",
+                                         outcome.reason);
         if (outcome.isStopped()) {
             ctx_.log._log("Reinstalace databáze " + name + " zastavena: " + outcome.reason, "0");
             ctx_.state.noteFailure(outcome.exitStatus());
             stopRun();
             return;
         }
-        if (outcome.isSkipped()) ctx_.log._log("Databáze " + name + " přeskočena: " + outcome.reason, "0");
+        if (outcome.isSkipped()) {
+            ctx_.log._log("Databáze " + name + " přeskočena: " + outcome.reason, "0");
+            if (outcome.cause != Outcome::Cause::None) ctx_.state.noteFailure(outcome.exitStatus());
+        }
     }
 
     ctx_.ui.setEnabled("B_reinstalace", true);
@@ -83,6 +101,7 @@ void ReinstallWorkflow::B_reinstalaceClick() {
     ctx_.log._log("Konec instalace", "0");
     for (int i = 0; i < 8; ++i) ctx_.log._log("", "0");
     mail_.OdesliMail();
+    writeRunReport();
 
     if (run_.unattended()) {
         ctx_.ui.closeMainWindow();
@@ -163,6 +182,8 @@ void ReinstallWorkflow::prepareRun() {
 void ReinstallWorkflow::B_UpravaClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_UpravaClick");
     RunState& s = ctx_.state;
+    s.runReport.start(s.FSluzbaStart ? "/SLUZBASTART" : s.FZemoStart ? "/ZEMOSTART" : s.FAutoStart ? "/AUTO" : "interaktivní",
+                      s.FServer);
     if ((s.FZemoStart || s.FSluzbaStart) && runLock_.KontrolaInstalace()) {
         ctx_.ui.setCursor(Ui::Cursor::Default);
         refuseRun(ExitLockRefused);

@@ -46,6 +46,8 @@ private:
     void stopRun();
     void endUnattendedRun();
     void refuseRun(ExitStatus status);
+    // `vurazavur-run.json` beside the log, with the exit status as it stands.
+    void writeRunReport();
 
     Context& ctx_;
     ReinstallRun& run_;

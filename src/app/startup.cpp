@@ -53,6 +53,7 @@ RunMode runModeOf(const std::vector<std::string>& parameters) {
     mode.zemoStart = first == "/ZEMOSTART";
     mode.sluzbaStart = first == "/SLUZBASTART";
     mode.newDatabase = first == "/NOVADATABAZE";
+    mode.preview = first == "/NAHLED";
     if ((mode.zemoStart || mode.sluzbaStart) && parameters.size() > 1) mode.password = parameters[1];
     if (mode.newDatabase && parameters.size() > 1) mode.databaseName = parameters[1];
     return mode;
@@ -188,7 +189,9 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
 void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     RunState& s = ctx_.state;
     const RunMode mode = runModeOf(parameters);
-    s.FAutoStart = mode.autoStart;
+    // The preview logs in, lists and prepares the install database as "/AUTO" does.
+    s.FAutoStart = mode.autoStart || mode.preview;
+    s.previewStart = mode.preview;
     s.FZemoStart = mode.zemoStart;
     s.FSluzbaStart = mode.sluzbaStart;
     s.newDatabaseStart = mode.newDatabase;
@@ -199,7 +202,7 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     }
     std::string user;
     std::string password = mode.password;
-    if (mode.autoStart || mode.newDatabase) {
+    if (mode.autoStart || mode.newDatabase || mode.preview) {
         user = config::autostartUser();
         password = config::autostartPassword();
     } else if (mode.zemoStart) {
@@ -280,6 +283,10 @@ void Startup::Start() {
     // start it again.
     if (!catalogue_.B_InstalClick()) {
         ctx_.ui.closeMainWindow();
+        return;
+    }
+    if (ctx_.state.previewStart) {
+        if (preview_) preview_();
         return;
     }
     if (reinstallation_) reinstallation_();

@@ -21,10 +21,11 @@ struct RunMode {
     bool zemoStart = false;     // "/ZEMOSTART"
     bool sluzbaStart = false;   // "/SLUZBASTART"
     bool newDatabase = false;   // "/NOVADATABAZE"
+    bool preview = false;       // "/NAHLED"
     std::string password;       // second parameter of "/ZEMOSTART" and "/SLUZBASTART"
     std::string databaseName;   // second parameter of "/NOVADATABAZE"
 
-    bool unattended() const { return autoStart || zemoStart || sluzbaStart || newDatabase; }
+    bool unattended() const { return autoStart || zemoStart || sluzbaStart || newDatabase || preview; }
 };
 
 // The first parameter, upper-cased, compared as a whole; anything else is the interactive mode.
@@ -50,6 +51,8 @@ public:
     void setReinstallation(std::function<void()> B_UpravaClick) { reinstallation_ = std::move(B_UpravaClick); }
     // The creation of a new database that the "/NOVADATABAZE" start runs instead.
     void setNewDatabase(std::function<void()> create) { newDatabase_ = std::move(create); }
+    // The preview that the "/NAHLED" start runs instead of the reinstallation.
+    void setPreview(std::function<void()> preview) { preview_ = std::move(preview); }
 
     // The start-up sequence; `parameters` are the command-line parameters after the program
     // name, `buildStamp` is "DATECOMPILE:" + twelve digits of the build time.
@@ -87,6 +90,7 @@ private:
     Environment& environment_;
     std::function<void()> reinstallation_;
     std::function<void()> newDatabase_;
+    std::function<void()> preview_;
 };
 
 }  // namespace vz

@@ -16,13 +16,19 @@ namespace vz {
 
 namespace {
 
-const char* const kObjectTable =
-    "select Name,cast('' as ntext) as text,cast('' as ntext) as textCreate,cast('' as ntext) as textAlter, trideni = "
-    "case when convert(nchar(2), o.xtype) = 'P' then 2 when convert(nchar(2), o.xtype) = 'V' then 1 when "
-    "convert(nchar(2), o.xtype) = 'TR' then 3 end, ID,convert(nchar(2), o.xtype) as TYPOBJEKTU into ##OBJECT from "
-    "sysobjects o where (convert(nchar(2), o.xtype) = 'P' or convert(nchar(2), o.xtype) = 'V' or convert(nchar(2), "
+// The objects a reinstallation drops: procedures, views, triggers, scalar and inline functions,
+// except the server's own and those the customer keeps in C09180.
+const char* const kDroppedObjects =
+    "(convert(nchar(2), o.xtype) = 'P' or convert(nchar(2), o.xtype) = 'V' or convert(nchar(2), "
     "o.xtype) = 'TR'  or  convert(nchar(2), o.xtype) = 'FN' or convert(nchar(2), o.xtype) = 'IF') and category = 0 "
     "and left(name,3) <> 'SYS'  AND NOT EXISTS(SELECT 1 FROM C09180 c80 WHERE c80.name = O.NAME)  order by O.ID";
+
+const std::string kObjectTable =
+    std::string("select Name,cast('' as ntext) as text,cast('' as ntext) as textCreate,cast('' as ntext) as textAlter, "
+                "trideni = case when convert(nchar(2), o.xtype) = 'P' then 2 when convert(nchar(2), o.xtype) = 'V' "
+                "then 1 when convert(nchar(2), o.xtype) = 'TR' then 3 end, ID,convert(nchar(2), o.xtype) as "
+                "TYPOBJEKTU into ##OBJECT from sysobjects o where ") +
+    kDroppedObjects;
 
 const char* const kComentTable =
     "select Object_Name(O.Id) as ObjectName,cast(Text as Text) as Text,c.ID,colid into ##coment from "
@@ -65,6 +71,13 @@ private:
 };
 
 }  // namespace
+
+std::string ProgrammableObjects::droppedObjectsQuery() {
+    return std::string("select Name,convert(nchar(2), o.xtype) as TYPOBJEKTU from sysobjects o where ") +
+           kDroppedObjects;
+}
+
+std::string ProgrammableObjects::installScriptsQuery() { return kInstalScripts; }
 
 std::string ProgrammableObjects::dropStatement(const std::string& type, const std::string& name) {
     const std::string word = kindWord(type);
@@ -217,7 +230,7 @@ void ProgrammableObjects::Nasazenivseho() {
 
 void ProgrammableObjects::Akce_C09182() {
     ctx_.log._log("Z-Akce_C09182", "0");
-    auto actions = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, "select * from C09182");
+    auto actions = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, kActionScriptsQuery);
     if (actions) {
         for (actions->first(); !actions->eof(); actions->next()) {
             const std::string script = actions->field("SQL").asString();

@@ -41,6 +41,12 @@ public:
     // The statement that drops an object of the given two-character type ("P", "V", "TR",
     // "FN", "IF"); empty for any other type.
     static std::string dropStatement(const std::string& type, const std::string& name);
+    // Name and two-character type of every object the removal drops, in the order it drops them.
+    static std::string droppedObjectsQuery();
+    // The first row of it holds the object scripts (`ADS_INSTAL`).
+    static std::string installScriptsQuery();
+    // The customer's action scripts.
+    static constexpr const char* kActionScriptsQuery = "select * from C09182";
 
 private:
     void dropTemporaryTables();

@@ -11,6 +11,8 @@
 #include "engine/install_catalogue.h"
 #include "engine/install_database.h"
 #include "engine/programmable_objects.h"
+#include "engine/reinstall_preview.h"
+#include "engine/schema_differences.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
 #include "run/context.h"
@@ -19,6 +21,7 @@
 #include "run/run_state.h"
 #include "service/service_installer.h"
 #include "session/credentials.h"
+#include "support/config.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
@@ -90,6 +93,7 @@ Outcome ReinstallRun::VlastniInstalace() {
     const std::string oldVersion = VerzeOld();
     const std::string versions =
         "Instalační verze je " + newVersion + "\r\n" + "," + "stávající  verze je " + oldVersion + "\r\n" + ".";
+    s.runReport.versions(oldVersion, oldVersion);
     if (newVersion < oldVersion) {
         wait.release();
         ctx_.ui.showMessage(kApplicationTitle,
@@ -98,7 +102,7 @@ Outcome ReinstallRun::VlastniInstalace() {
     }
     if (!versionConfirmation()) return Outcome::skipped("Rozdílná verze databáze a reinstalace");
 
-    if (const std::string empty = emptyCatalogueTable(); !empty.empty()) {
+    if (const std::string empty = SchemaDifferences(ctx_).emptyCatalogueTable(); !empty.empty()) {
         // Reconciling with an empty catalogue would drop every table of the database.
         wait.release();
         const std::string reason = "Tabulka " + empty + " instalační databáze je prázdná nebo ji nelze přečíst, "
@@ -106,6 +110,11 @@ Outcome ReinstallRun::VlastniInstalace() {
         ctx_.log._log(reason, "0");
         ctx_.ui.showMessage(kApplicationTitle, reason);
         return Outcome::stopped(Outcome::Cause::CatalogueEmpty, reason);
+    }
+
+    if (const Outcome guarded = guardDataLoss(); !guarded.isDone()) {
+        wait.release();
+        return guarded;
     }
 
     p_.level.UpravaLevel();
@@ -147,17 +156,29 @@ Outcome ReinstallRun::VlastniInstalace() {
         return Outcome::stopped(Outcome::Cause::Error, reason);
     }
     wait.release();
+    s.runReport.versions(oldVersion, VerzeOld());
     p_.service.afterReinstallation();
     return Outcome::done();
 }
 
-std::string ReinstallRun::emptyCatalogueTable() {
-    for (const char* table : {"REI_TABULKY", "REI_SLOUPCE"}) {
-        const int empty = ctx_.sql._SQLInt(*ctx_.state.ADC_INSTAL, std::string("SELECT CASE WHEN EXISTS(SELECT 1 FROM ") +
-                                                                       table + ") THEN 0 ELSE 1 END");
-        if (empty != 0) return table;
-    }
-    return {};
+Outcome ReinstallRun::guardDataLoss() {
+    const std::string& name = ctx_.state.FNazevDatabaze;
+    ctx_.log._log("Z-Kontrola ztráty dat", "0");
+    const Preview preview = p_.preview.computeDataLoss();
+    ctx_.state.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());
+    const auto losses = preview.lossLines();
+    if (losses.empty()) ctx_.log._log("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty", "0");
+    for (const auto& line : losses) ctx_.log._log(line, "0");
+    ctx_.log._log("K-Kontrola ztráty dat", "0");
+    if (!preview.losesData() || !config::stopOnDataLoss()) return Outcome::done();
+
+    std::string listed;
+    for (const auto& line : losses) listed += "\r\n" + line;
+    const std::string reason = "Databáze " + name + " by ztratila data, nereinstaluje se (ZTRATADAT=STOP)";
+    ctx_.log._log(reason, "0");
+    // Nobody reads a box of a run that closes by itself: the log and the exit status tell.
+    if (!unattended()) ctx_.ui.showMessage(kApplicationTitle, reason + ":" + listed);
+    return Outcome::skipped(Outcome::Cause::DataLoss, reason);
 }
 
 void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {

@@ -17,6 +17,7 @@ class TableReconciliation;
 class TemplateTables;
 class ProgrammableObjects;
 class ServiceInstaller;
+class ReinstallPreview;
 
 // The reinstallation's work: the run list, the install database, the connected users, and
 // each database in turn through the phases of the engine. Every step answers an outcome; the
@@ -35,6 +36,7 @@ public:
         TemplateTables& templates;
         ProgrammableObjects& objects;
         ServiceInstaller& service;
+        ReinstallPreview& preview;
     };
 
     // The run is prepared: whether users of the chosen databases are still connected.
@@ -68,9 +70,9 @@ public:
     bool interactive() const;  // no run-mode flag at all
 
 private:
-    // The catalogue table (REI_TABULKY or REI_SLOUPCE) that has no rows or cannot be read; empty
-    // when both hold rows.
-    std::string emptyCatalogueTable();
+    // Before the database's first change: what the run would lose goes to the log, and with
+    // `ZTRATADAT` = "STOP" a database that would lose rows or values is left alone.
+    Outcome guardDataLoss();
     // A phase failed after the objects were dropped: they are created again and the constraints
     // switched back on before the run stops.
     void restoreAfterStop(bool constraintsSwitchedOff);

@@ -43,6 +43,11 @@ double today() {
     return static_cast<double>((sys_days{date} - sys_days{year{1899} / December / 30}).count());
 }
 
+std::string scriptsQuery(const VersionedTable& chosen, int recorded) {
+    return std::string("select * from ") + chosen.table + " where Verze>" + std::to_string(recorded) +
+           " order by verze,poradi";
+}
+
 // Rounded to the nearest integer, halves to even.
 int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
@@ -171,9 +176,7 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
     ctx_.log._log("Zjistil jsem cislo verze " + label + std::to_string(v) + " level databáze " + std::to_string(level),
                   "0");
 
-    auto scripts = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, std::string("select * from ") + chosen.table +
-                                                                 " where Verze>" + std::to_string(v) +
-                                                                 " order by verze,poradi");
+    auto scripts = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, scriptsQuery(chosen, v));
     if (!scripts) return;
     const int rows = scripts->recordCount();
     const int range = last - first;
@@ -185,7 +188,7 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
         const std::string version = scripts->field("VERZE").asString();
         const long long need = scripts->field("SQLDATABAZEVERZE").asInt();
         const std::string text = scripts->field("SQLText").asString();
-        if ((need == 0 || need <= level) && !text.empty()) {
+        if (runsAtLevel(need, level) && !text.empty()) {
             ctx_.progress.status(" Spuštění " + label + " " + version);
             ctx_.log._log("Spouštím script " + label + " verze " + version, "0");
             failed = parserSQL(text, 0, false);
@@ -201,6 +204,39 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
         if (scripts->field("ZMENAVERZE").asBool()) recordVersion(kind, version);
     }
     Nuluj(scripts);
+}
+
+}  // namespace vz
+
+namespace vz {
+
+ScriptRunner::Plan ScriptRunner::plannedScripts(int kind, int level) {
+    const VersionedTable chosen = versionedTable(kind);
+    Plan plan{kind, chosen.label};
+    // The version the run reads after normalising the table: rows without a kind count as
+    // kind 2, and a kind without rows starts from a copy of the table's first row.
+    const std::string k = std::to_string(kind);
+    const std::string ofKind = "poradi = " + k + (kind == 2 ? " or ISNULL(poradi,0) = 0" : "");
+    plan.recorded = ctx_.sql._SQLInt(*ctx_.state.ADC_data,
+                                     "select case when exists(select 1 from T09VERZE where " + ofKind +
+                                         ") then (select max(verze) from T09VERZE where " + ofKind +
+                                         ") else (select top 1 verze from T09VERZE) end");
+    plan.recordedAfter = plan.recorded;
+    if (plan.recorded < 0) return plan;
+    auto scripts = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, scriptsQuery(chosen, plan.recorded));
+    if (!scripts) return plan;
+    for (scripts->first(); !scripts->eof(); scripts->next()) {
+        const int version = static_cast<int>(scripts->field("VERZE").asInt());
+        if (!scripts->field("SQLText").asString().empty()) {
+            if (runsAtLevel(scripts->field("SQLDATABAZEVERZE").asInt(), level))
+                plan.versions.push_back(version);
+            else
+                plan.belowLevel.push_back(version);
+        }
+        if (scripts->field("ZMENAVERZE").asBool()) plan.recordedAfter = version;
+    }
+    Nuluj(scripts);
+    return plan;
 }
 
 }  // namespace vz

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/script_batches.h"
 
@@ -29,6 +30,20 @@ public:
 
     // The statement that replaces the version record of a kind in one transaction.
     static std::string versionRecordStatement(int kind, const std::string& version);
+
+    // What `RunScript` of a kind would run on the database on `ADC_data` at a compatibility
+    // level, read without changing anything.
+    struct Plan {
+        int kind = 0;
+        std::string label;
+        int recorded = -1;             // version recorded now; -1: unreadable (nothing runs)
+        int recordedAfter = -1;        // version recorded when every script succeeds
+        std::vector<int> versions;     // scripts that run, in order
+        std::vector<int> belowLevel;   // scripts left out: they need a higher level
+    };
+    Plan plannedScripts(int kind, int level);
+    // A script runs when it needs no level or one the database has.
+    static bool runsAtLevel(long long need, int level) { return need == 0 || need <= level; }
 
 private:
     MarkerValues markerValues() const;

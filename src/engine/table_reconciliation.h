@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "engine/schema_differences.h"
 #include "run/context.h"
 
 namespace vz {
@@ -15,13 +16,16 @@ class TableReconciliation {
 public:
     TableReconciliation(Context& ctx, ColumnDefinitions& definitions, ConstraintCatalogue& catalogue,
                         ConstraintSwitching& switching, ColumnIndexes& indexes)
-        : ctx_(ctx), definitions_(definitions), catalogue_(catalogue), switching_(switching), indexes_(indexes) {}
+        : ctx_(ctx),
+          definitions_(definitions),
+          catalogue_(catalogue),
+          switching_(switching),
+          indexes_(indexes),
+          differences_(ctx) {}
 
     void kontrolaTab();
     // Refills ##SloupceA with the current columns of the customer database.
     void AktSloupce();
-
-    static const std::string& aktSloupceInsert();
 
 private:
     void dropRemovedTables(const std::string& D);
@@ -29,8 +33,7 @@ private:
     void rebuildLargeColumnIds();
     void dropRemovedColumns(const std::string& D);
     void alterChangedColumns(const std::string& D);
-    void alterColumn(const std::string& T, const std::string& C, const std::string& declarationBefore,
-                     const std::string& declarationAfter);
+    void alterColumn(const ChangedColumn& changed);
     void addMissingColumns(const std::string& D);
     void rebuildNullability(const std::string& D);
 
@@ -43,6 +46,7 @@ private:
     ConstraintCatalogue& catalogue_;
     ConstraintSwitching& switching_;
     ColumnIndexes& indexes_;
+    SchemaDifferences differences_;
 };
 
 }  // namespace vz

@@ -29,6 +29,11 @@ std::string trimmedUpper(const std::string& text) {
     return out;
 }
 
+// What an action does to the customer table: "S" only runs the script, "I" copies without
+// deleting, "D" deletes without copying, anything else deletes and copies.
+bool deletesRows(const std::string& action) { return action != "S" && action != "I"; }
+bool copiesRows(const std::string& action) { return action != "S" && action != "D"; }
+
 }  // namespace
 
 db::ResultSet* TemplateTables::updateTable() {
@@ -97,8 +102,8 @@ bool TemplateTables::refill(const std::string& table, const std::string& action,
         return false;
     }
     bool ok = true;
-    if (action != "I") ok = ctx_.exec._updateSqlWorkI(data, "delete FROM " + table + " " + where);
-    if (ok && action != "D") ok = ctx_.exec._updateSqlWorkI(data, copy);
+    if (deletesRows(action)) ok = ctx_.exec._updateSqlWorkI(data, "delete FROM " + table + " " + where);
+    if (ok && copiesRows(action)) ok = ctx_.exec._updateSqlWorkI(data, copy);
     try {
         transaction->finish(ok);
     } catch (const std::exception& e) {
@@ -119,7 +124,7 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
     db::ResultSet* rows = updateTable();
     const int n = rows ? rows->recordCount() : 0;
     int k = 1;
-    const int installed = ctx_.sql._SQLInt(*ctx_.state.ADC_data, std::string("select max(verze) from T09Verze where poradi =") + "4");
+    const int installed = installedVersion();
     int newest = installed;
     ctx_.log._log("Zjistil jsem cislo verze (pro tabulky-4)" + std::to_string(installed), "0");
 
@@ -132,7 +137,7 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
         bool allRefilled = true;
         for (rows->first(); !rows->eof(); rows->next()) {
             const int version = static_cast<int>(rows->field("VERZE").asInt());
-            if (version == 0 || version > installed) {
+            if (rowRuns(version, installed)) {
                 if (version > newest) newest = version;
                 if (!refreshRow(*rows)) allRefilled = false;
             }
@@ -150,6 +155,24 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
         scripts_.RunScript(2, 67, 71);
         ctx_.log._log("K-Script po", "0");
     }
+}
+
+int TemplateTables::installedVersion() {
+    return ctx_.sql._SQLInt(*ctx_.state.ADC_data, std::string("select max(verze) from T09Verze where poradi =") + "4");
+}
+
+std::vector<TemplateTables::Refill> TemplateTables::plannedRefills(int& installed) {
+    std::vector<Refill> out;
+    db::ResultSet* rows = updateTable();
+    installed = installedVersion();
+    if (!rows || installed < 0) return out;
+    for (rows->first(); !rows->eof(); rows->next()) {
+        if (!rowRuns(static_cast<int>(rows->field("VERZE").asInt()), installed)) continue;
+        const std::string action = trimmedUpper(rows->field("AKCE").asString());
+        out.push_back({rows->field("TABLENAME").asString(), rows->field("PODMINKA").asString(),
+                       deletesRows(action), copiesRows(action)});
+    }
+    return out;
 }
 
 void TemplateTables::B_JenTabulkyClick() {

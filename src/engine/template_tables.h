@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/result_set.h"
 
@@ -26,6 +27,21 @@ public:
     void VzoroveTabulky(bool BezPoScript);
     // "Jen tabulky": the refill alone for every selected database.
     void B_JenTabulkyClick();
+
+    // One template table as the next refill of the database on `ADC_data` treats it.
+    struct Refill {
+        std::string table;
+        std::string condition;   // the search condition without "where"; empty: every row
+        bool deletes = false;    // its rows (under the condition) are deleted
+        bool copies = false;     // the install database's rows are copied in
+    };
+    // The rows of `REI_UPDATETABLE` that the next refill processes; `installed` receives the
+    // recorded template version (-1: unreadable, and then nothing is refilled).
+    std::vector<Refill> plannedRefills(int& installed);
+    // The recorded template version of the database on `ADC_data`; -1 when unreadable.
+    int installedVersion();
+    // A row runs when it belongs to every run (0) or is newer than the recorded version.
+    static bool rowRuns(int version, int installed) { return version == 0 || version > installed; }
 
 private:
     // `ADS_UpdateTable`: read once and kept while the install connection stays the same.

@@ -18,6 +18,7 @@ struct Outcome {
         InstallBackupMissing,        // the install kit's backup could not be read
         InstallDatabaseUnreachable,  // the restored install database could not be connected
         CatalogueEmpty,              // the install catalogue has no tables or no columns
+        DataLoss,                    // the database would lose data and the guard left it alone
     };
 
     Kind kind = Kind::Done;
@@ -27,6 +28,8 @@ struct Outcome {
     static Outcome done() { return {}; }
     static Outcome skipped(std::string why) { return {Kind::Skipped, Cause::None, std::move(why)}; }
     static Outcome stopped(Cause cause, std::string why = {}) { return {Kind::Stopped, cause, std::move(why)}; }
+    // Skipped for a cause the exit status reports (the run goes on with the next database).
+    static Outcome skipped(Cause cause, std::string why) { return {Kind::Skipped, cause, std::move(why)}; }
 
     bool isDone() const { return kind == Kind::Done; }
     bool isSkipped() const { return kind == Kind::Skipped; }
@@ -41,6 +44,7 @@ struct Outcome {
             case Cause::InstallDatabaseUnreachable:
             case Cause::CatalogueEmpty: return ExitInstallDatabaseFailed;
             case Cause::Error: return ExitRunFailed;
+            case Cause::DataLoss: return ExitDataLoss;
             case Cause::None: break;
         }
         return ExitRunEnded;

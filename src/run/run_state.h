@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "run/dbzemo.h"
+#include "run/run_report.h"
 
 namespace vz {
 
@@ -18,7 +19,8 @@ enum ExitStatus : int {
     ExitInstallDatabaseFailed = 5, // the install database could not be prepared
     ExitRunFailed = 6,            // an error stopped the run
     ExitDatabaseNotFound = 7,     // the configured database is not an application database of the server
-    ExitNewDatabaseFailed = 8     // /NOVADATABAZE: the database was not created
+    ExitNewDatabaseFailed = 8,    // /NOVADATABAZE: the database was not created
+    ExitDataLoss = 9              // /NAHLED found data that would be lost; or ZTRATADAT=STOP left a database alone
 };
 
 // Everything that one program run owns (what the main window owns in the design): the
@@ -33,6 +35,7 @@ struct RunState {
     bool FNespoustej = false;
     bool newDatabaseStart = false;   // "/NOVADATABAZE name": create `newDatabaseName` and end
     std::string newDatabaseName;
+    bool previewStart = false;       // "/NAHLED": the preview of the configured database, no run
 
     // ---- credentials and connection strings
     std::string FUser;
@@ -75,6 +78,9 @@ struct RunState {
     void noteFailure(ExitStatus status) {
         if (exitCode == ExitRunEnded) exitCode = status;
     }
+
+    // ---- what the last reinstallation run did (`vurazavur-run.json`)
+    RunReport runReport;
 
     // ---- lists
     DBZemoList FSeznamDBZemo;

@@ -35,6 +35,7 @@ int autoZprava() {
 
 std::string databazeInstal() { return _ReadIni("SQL", "DATABAZEINSTAL"); }
 bool bezRestore() { return _ReadIni("SQL", "BEZRESTORE") == "1"; }
+bool stopOnDataLoss() { return upperAscii(trimmed(_ReadIni("SQL", "ZTRATADAT"))) == "STOP"; }
 std::string odbcDriver() { return _ReadIni("SQL", "ODBCDRIVER"); }
 bool encryptionOff() { return _ReadIni("SQL", "ENCRYPT") == "0"; }
 std::string workFolder() { return _ReadIni("SQL", "WORKFOLDER"); }

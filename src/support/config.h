@@ -22,6 +22,7 @@ int autoZprava();                    // AUTOZPRAVA: seconds an unanswered box of
                                      // open; 0: for ever; 600 when missing, not a number or negative
 std::string databazeInstal();        // DATABAZEINSTAL: file name of the install backup
 bool bezRestore();                   // BEZRESTORE = "1": the install database is not restored
+bool stopOnDataLoss();               // ZTRATADAT = "STOP" (any case): a database that would lose data is left alone
 std::string odbcDriver();            // ODBCDRIVER: ODBC driver name; empty: best installed one
 bool encryptionOff();                // ENCRYPT = "0": transport encryption switched off
 std::string workFolder();            // WORKFOLDER: work folder for unpacked backups (not Windows)

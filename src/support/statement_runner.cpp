@@ -42,6 +42,7 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     }
     if (!failure.empty()) {
         onUi([&] {
+            if (outcomes_) outcomes_(false, failure);
             if (report_) report_("Chyba u SQL prikazu", failure, true);
             else log_._ShowError("Chyba u SQL prikazu", failure);
         });
@@ -49,6 +50,7 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     }
     const long long seconds = wholeSeconds(start, clock_());
     onUi([&] {
+        if (outcomes_) outcomes_(true, {});
         if (seconds > 30) log_._log("Čas " + std::to_string(seconds) + " pro SQL příkaz " + shownText, "0");
         log_._log("Konec prikazu je " + shownText, "9");
         log_._log("K TFrm_srvMain._updateSqlWorkI", "9");

@@ -25,6 +25,9 @@ public:
     StatementRunner(Log& log, UiCallQueue& calls) : log_(log), calls_(calls) {}
     void setErrorReport(ErrorReport report) { report_ = std::move(report); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // Told of every statement's end on the user-interface thread: success, or the failure's text.
+    using Outcomes = std::function<void(bool, const std::string&)>;
+    void setOutcomeObserver(Outcomes observer) { outcomes_ = std::move(observer); }
 
     bool _updateSqlWorkI(db::Connection& Database, const std::string& Sqltext);
     // The same, with the text that the trace and the error report show in place of the
@@ -37,6 +40,7 @@ private:
     Log& log_;
     UiCallQueue& calls_;
     ErrorReport report_;
+    Outcomes outcomes_;
     Clock clock_ = systemClock();
 };
 

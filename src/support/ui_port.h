@@ -94,6 +94,10 @@ public:
     // The log viewer `TFrm_log`: shows the text modally.
     virtual void showLogViewer(const std::string& text) = 0;
 
+    // A report in a window of its own, which the operator can read, search and save; `savedAs`
+    // names the file it was already written to (empty: none). Returns at once.
+    virtual void showReport(const std::string& title, const std::string& html, const std::string& savedAs) = 0;
+
     // The database-name dialog `TFrm_databaze` with `E_databaze` filled with `name`; true when
     // it was left with "OK", and `name` then holds the text typed.
     virtual bool askDatabaseName(std::string& name) = 0;

@@ -75,6 +75,9 @@ public:
         return window_.selectedGridRows(control);
     }
     void showLogViewer(const std::string& text) override { window_.showLogViewer(text); }
+    void showReport(const std::string& title, const std::string& html, const std::string& savedAs) override {
+        window_.showReport(title, html, savedAs);
+    }
     bool askDatabaseName(std::string& name) override { return window_.askDatabaseName(name); }
     void createDownloadWindow(std::function<void()> stopClicked) override {
         window_.createDownloadWindow(std::move(stopClicked));

@@ -110,6 +110,7 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
                          idle([&in] { in.catalogue.E_CestaSluzbaPropertiesEditValueChanged(); }));
     onClick(window, "B_InstalSluzby", engine([&in] { in.service.B_InstalSluzbyClick(); }));
     onClick(window, "B_JenTabulky", engine([&in] { in.templateTables.B_JenTabulkyClick(); }));
+    onClick(window, "B_Nahled", engine([&in] { in.previewWorkflow.B_NahledClick(); }));
     onClick(window, "B_Uprava", engine([&in] { in.workflow.B_UpravaClick(); }));
     onClick(window, "B_Konec", idle([&in] { in.startup.B_KonecClick(); }));
 

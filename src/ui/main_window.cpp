@@ -30,6 +30,7 @@
 #include "ui/debug_window.h"
 #include "ui/http_window.h"
 #include "ui/log_viewer.h"
+#include "ui/report_window.h"
 #include "ui/page_builders.h"
 #include "ui/widgets.h"
 
@@ -42,7 +43,7 @@ std::string s(const QString& text) { return text.toStdString(); }
 
 // The buttons whose handlers start an operation, change the page or end the program.
 const char* const kOperationButtons[] = {
-    "B_Instal", "Button5", "B_ZalozNoveDemo", "B_ZalozDemo", "B_ZmenaLevel", "B_InstalSluzby", "B_Uprava", "B_Konec",
+    "B_Instal", "Button5", "B_ZalozNoveDemo", "B_ZalozDemo", "B_ZmenaLevel", "B_InstalSluzby", "B_Nahled", "B_Uprava", "B_Konec",
     "BitBtn2", "BitBtn1", "Button3", "Button2", "B_UzivPokracovat", "B_reinstalace", "B_zpet", "cxButton1",
     "cxButton2", "B_SeznamUzivatelu", "cxButton4", "B_IstalaceKlienta", "B_SQLExpress", "BMSInstall"};
 
@@ -426,6 +427,12 @@ std::vector<std::vector<std::string>> MainWindow::selectedGridRows(const std::st
 void MainWindow::showLogViewer(const std::string& text) {
     LogViewer viewer(q(text), this);
     viewer.exec();
+}
+
+void MainWindow::showReport(const std::string& title, const std::string& html, const std::string& savedAs) {
+    // Not modal: the operator may keep it open beside the window while deciding.
+    auto* window = new ReportWindow(q(title), q(html), q(savedAs), this);
+    window->show();
 }
 
 bool MainWindow::askDatabaseName(std::string& name) {

@@ -166,6 +166,10 @@ void MarshallingUi::showLogViewer(const std::string& text) {
     ui::onWindowThread(window_, [&] { window_.showLogViewer(text); });
 }
 
+void MarshallingUi::showReport(const std::string& title, const std::string& html, const std::string& savedAs) {
+    ui::onWindowThread(window_, [&] { window_.showReport(title, html, savedAs); });
+}
+
 bool MarshallingUi::askDatabaseName(std::string& name) {
     return ui::onWindowThread(window_, [&] { return window_.askDatabaseName(name); });
 }

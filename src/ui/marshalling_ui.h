@@ -58,6 +58,7 @@ public:
                      const std::vector<std::vector<std::string>>& rows) override;
     std::vector<std::vector<std::string>> selectedGridRows(const std::string& control) const override;
     void showLogViewer(const std::string& text) override;
+    void showReport(const std::string& title, const std::string& html, const std::string& savedAs) override;
     bool askDatabaseName(std::string& name) override;
     void createDownloadWindow(std::function<void()> stopClicked) override;
     void releaseDownloadWindow() override;

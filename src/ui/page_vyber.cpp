@@ -109,6 +109,7 @@ QWidget* buildTab_Vyber() {
     column->addLayout(body, 1);
 
     column->addLayout(buttonRow({button("B_JenTabulky", QString::fromUtf8("&Jen tabulky")),
+                                 button("B_Nahled", QString::fromUtf8("&Náhled změn")),
                                  button("B_InstalSluzby", QString::fromUtf8("&Instalace služby"))},
                                 {primaryButton("B_Uprava", QString::fromUtf8("&Spustit reinstalaci")),
                                  button("B_Konec", QString::fromUtf8("&Konec"))}));

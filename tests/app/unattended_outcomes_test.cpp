@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "engine/preview_world.h"
 #include "fakes/test_app.h"
 #include "support/unit_vars.h"
 
@@ -94,6 +95,16 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
          "Reinstalace databáze FIRMA zastavena: ", false, false},
         {"configured database missing", {"/AUTO"}, "[SQL]\nRei_DATABAZE=CHYBI\n", [](test::TestApp&) {}, 7,
          "Databáze CHYBI nebyla na serveru nalezena mezi databázemi ZEMO", false, true},
+        {"data at stake logged", {"/AUTO"}, "", [](test::TestApp& t) { test::scriptLossyDatabase(t.server); }, 0,
+         "Zrušená tabulka Stara: řádků 12", true, true},
+        {"data at stake stops the database", {"/AUTO"}, "[SQL]\nZTRATADAT=Stop\n",
+         [](test::TestApp& t) { test::scriptLossyDatabase(t.server); }, 9,
+         "Databáze FIRMA by ztratila data, nereinstaluje se (ZTRATADAT=STOP)", false, true},
+        {"preview without losses", {"/nahled"}, "", [](test::TestApp&) {}, 0, "Náhled změn zapsán do ", false, false},
+        {"preview with losses", {"/NAHLED"}, "", [](test::TestApp& t) { test::scriptLossyDatabase(t.server); }, 9,
+         "Změněný sloupec T1.Nazev (varchar(100) na varchar(50)): hodnot, které se nevejdou, 3", false, false},
+        {"preview of a missing database", {"/NAHLED"}, "[SQL]\nRei_DATABAZE=CHYBI\n", [](test::TestApp&) {}, 7,
+         "Databáze CHYBI nebyla na serveru nalezena mezi databázemi ZEMO", false, false},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);

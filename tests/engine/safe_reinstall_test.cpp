@@ -80,7 +80,7 @@ TEST(SafeReinstall, AFailedCaptureAfterTheDropCreatesTheObjectsAgainBeforeTheRun
                                     "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\""})
             EXPECT_GT(at(r.t.server, created), dropped) << created << " / " << failures;
         // The tables were not touched, and the capture never left the catalogue half written.
-        EXPECT_EQ(r.t.server.countContaining("##SloupceA"), 0);
+        EXPECT_FALSE(r.t.logHas("Mažu zrušené tabulky")) << failures;
         const auto events = r.t.server.transactionEvents();
         ASSERT_FALSE(events.empty());
         EXPECT_NE(events.front().find("begin"), std::string::npos);

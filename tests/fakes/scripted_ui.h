@@ -60,6 +60,15 @@ public:
                      const std::vector<std::vector<std::string>>& rows) override;
     std::vector<std::vector<std::string>> selectedGridRows(const std::string& control) const override;
     void showLogViewer(const std::string& text) override { logViewerTexts.push_back(text); }
+    struct Report {
+        std::string title;
+        std::string html;
+        std::string savedAs;
+    };
+    void showReport(const std::string& title, const std::string& html, const std::string& savedAs) override {
+        reports.push_back({title, html, savedAs});
+    }
+    std::vector<Report> reports;
     bool askDatabaseName(std::string& name) override;
     void createDownloadWindow(std::function<void()> stopClicked) override;
     void releaseDownloadWindow() override;

@@ -1,0 +1,98 @@
+#include "app/preview_workflow.h"
+
+#include <exception>
+
+#include "engine/install_database.h"
+#include "engine/preview_files.h"
+#include "engine/reinstall_preview.h"
+#include "run/context.h"
+#include "run/run_state.h"
+#include "session/credentials.h"
+#include "support/clock.h"
+#include "support/file_utils.h"
+#include "support/log.h"
+#include "support/text_utils.h"
+#include "support/ui_port.h"
+#include "support/wait_cursor.h"
+
+namespace vz {
+
+std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::string& database) {
+    RunState& s = ctx_.state;
+    WaitCursor wait(ctx_.ui);
+    // The preview compares with the catalogue of the release the run would install.
+    if (!installDatabase_.ObnovaDat().isDone()) return std::nullopt;
+
+    s.ADC_data->close();
+    s.FRei_databaze = database;
+    s.FNazevDatabaze = database;
+    s.ADC_data->setConnectionString(credentials_.Sestavuj(database));
+    try {
+        s.ADC_data->open();
+    } catch (const std::exception& e) {
+        const std::string text = "Chyba při připojení databáze " + database;
+        ctx_.log._log(text + ": " + e.what(), "0");
+        wait.release();
+        ctx_.ui.showMessage(kApplicationTitle, text);
+        return std::nullopt;
+    }
+
+    ctx_.log._log("Z-Náhled změn databáze " + database, "0");
+    Written written;
+    try {
+        written.preview = preview_.compute();
+    } catch (const std::exception& e) {
+        ctx_.log._log("Náhled změn se nezdařil: " + std::string(e.what()), "0");
+        wait.release();
+        ctx_.ui.showMessage(kApplicationTitle, "Náhled změn se nezdařil: " + std::string(e.what()));
+        return std::nullopt;
+    }
+    for (const auto& line : written.preview.lossLines()) ctx_.log._log(line, "0");
+    try {
+        const PreviewFiles files =
+            writePreviewFiles(ctx_.log.mainLogPath().parent_path(), written.preview, localTimeNow());
+        written.htmlFile = utf8Of(files.html);
+        ctx_.log._log("Náhled změn zapsán do " + written.htmlFile + " a " + utf8Of(files.json), "0");
+    } catch (const std::exception& e) {
+        ctx_.log._log("Náhled změn nelze zapsat: " + std::string(e.what()), "0");
+    }
+    ctx_.log._log("K-Náhled změn databáze " + database, "0");
+    return written;
+}
+
+void PreviewWorkflow::B_NahledClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_NahledClick");
+    const auto items = ctx_.ui.items("dxListBox");
+    const int current = ctx_.ui.value("dxListBox");
+    if (current < 0 || current >= static_cast<int>(items.size()) || items[current].rfind("Nová", 0) == 0) {
+        ctx_.ui.showMessage("Chyba", "Není vybraná žádná databáze ");
+        return;
+    }
+    const auto written = previewOf(items[current]);
+    if (!written) return;
+    const Preview& p = written->preview;
+    if (written->htmlFile.empty())
+        ctx_.ui.showMessage(kApplicationTitle, "Náhled změn nelze zapsat vedle logu; více v logu.");
+    ctx_.ui.showReport("Náhled změn databáze " + p.database, previewHtml(p), written->htmlFile);
+}
+
+void PreviewWorkflow::runUnattended() {
+    Trace trace(ctx_.log, "TFrm_srvMain.runUnattendedPreview");
+    RunState& s = ctx_.state;
+    std::string database;
+    for (const auto& name : ctx_.ui.items("dxListBox"))
+        if (upperAscii(name) == upperAscii(s.FRei_databaze)) database = name;
+    if (database.empty()) {
+        ctx_.log._log("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO", "0");
+        s.noteFailure(ExitDatabaseNotFound);
+    } else if (const auto written = previewOf(database); !written) {
+        s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed);
+    } else {
+        if (written->htmlFile.empty()) s.noteFailure(ExitRunFailed);
+        if (!written->preview.emptyCatalogue.empty()) s.noteFailure(ExitInstallDatabaseFailed);
+        if (written->preview.losesData()) s.noteFailure(ExitDataLoss);
+    }
+    ctx_.ui.closeMainWindow();
+}
+
+}  // namespace vz

@@ -1,0 +1,264 @@
+#include "engine/preview_files.h"
+
+#include <cctype>
+
+#include "support/atomic_file.h"
+#include "support/file_utils.h"
+#include "support/json_text.h"
+
+namespace vz {
+
+namespace {
+
+const char* typeWord(const std::string& type) {
+    if (type == "P") return "procedura";
+    if (type == "V") return "view";
+    if (type == "TR") return "trigger";
+    return "funkce";
+}
+
+std::string count(long long n) { return n < 0 ? std::string("nelze zjistit") : std::to_string(n); }
+
+std::string html(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// A table of rows of cells; `loss` marks a row whose count is at stake.
+class HtmlTable {
+public:
+    HtmlTable(std::string& out, const std::string& title, std::initializer_list<const char*> headings, bool empty)
+        : out_(out) {
+        out_ += "<h2>" + html(title) + "</h2>\n";
+        if (empty) {
+            out_ += "<p>Žádné.</p>\n";
+            return;
+        }
+        out_ += "<table>\n<tr>";
+        for (const char* h : headings) out_ += "<th>" + html(h) + "</th>";
+        out_ += "</tr>\n";
+        open_ = true;
+    }
+    ~HtmlTable() {
+        if (open_) out_ += "</table>\n";
+    }
+    void row(std::initializer_list<std::string> cells, bool loss = false) {
+        out_ += loss ? "<tr class=\"ztrata\">" : "<tr>";
+        for (const auto& c : cells) out_ += "<td>" + html(c) + "</td>";
+        out_ += "</tr>\n";
+    }
+
+private:
+    std::string& out_;
+    bool open_ = false;
+};
+
+std::string versions(const std::vector<int>& list) {
+    std::string out;
+    for (int v : list) out += (out.empty() ? "" : ", ") + std::to_string(v);
+    return out.empty() ? "žádné" : out;
+}
+
+}  // namespace
+
+std::string previewFileStem(const std::string& database, const std::tm& time) {
+    std::string name;
+    for (const char c : database) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' ||
+                           static_cast<unsigned char>(c) >= 0x80;
+        name += plain ? c : '_';
+    }
+    return "vurazavur-nahled-" + name + "-" + std::to_string(time.tm_year + 1900) + two(time.tm_mon + 1) +
+           two(time.tm_mday) + two(time.tm_hour) + two(time.tm_min);
+}
+
+std::string previewJson(const Preview& p) {
+    JsonText j;
+    j.beginObject();
+    j.value("server", p.server).value("database", p.database).value("created", p.created);
+    j.value("versionNow", p.versionNow).value("versionNew", p.versionNew).value("newerInstalled", p.newerInstalled);
+    j.value("levelNow", p.levelNow).value("levelAfter", p.levelAfter);
+    j.value("backup", p.backup).value("backupFile", p.backupFile).value("emptyCatalogue", p.emptyCatalogue);
+    j.beginObject("dataLoss")
+        .value("losesData", p.losesData())
+        .value("rows", p.lostRows())
+        .value("values", p.lostValues())
+        .value("unknownCounts", p.unknownCounts())
+        .endObject();
+
+    j.beginArray("droppedTables");
+    for (const auto& t : p.droppedTables) j.beginObject().value("table", t.name).count("rows", t.rows).endObject();
+    j.endArray();
+    j.beginArray("droppedColumns");
+    for (const auto& c : p.droppedColumns)
+        j.beginObject()
+            .value("table", c.table)
+            .value("column", c.column)
+            .value("computed", c.computed)
+            .count("values", c.values)
+            .endObject();
+    j.endArray();
+    j.beginArray("changedColumns");
+    for (const auto& c : p.changedColumns)
+        j.beginObject()
+            .value("table", c.table)
+            .value("column", c.column)
+            .value("before", c.before)
+            .value("after", c.after)
+            .value("becomesComputed", c.becomesComputed)
+            .count("lostValues", c.lost)
+            .endObject();
+    j.endArray();
+    j.beginArray("rebuiltTables");
+    for (const auto& r : p.rebuilds) {
+        j.beginObject().value("table", r.table).value("reason", r.reason).beginArray("columns");
+        for (const auto& c : r.columns)
+            j.beginObject()
+                .value("column", c.column)
+                .value("notNull", c.notNull)
+                .value("default", c.defaultText)
+                .count("nulls", c.nulls)
+                .endObject();
+        j.endArray().endObject();
+    }
+    j.endArray();
+    j.beginArray("addedTables");
+    for (const auto& t : p.addedTables) j.element(t);
+    j.endArray();
+    j.beginArray("addedColumns");
+    for (const auto& c : p.addedColumns)
+        j.beginObject().value("table", c.table).value("column", c.column).value("declaration", c.declaration).endObject();
+    j.endArray();
+    j.beginArray("refilledTables");
+    for (const auto& r : p.refills)
+        j.beginObject()
+            .value("table", r.table)
+            .value("condition", r.condition)
+            .value("deletes", r.deletes)
+            .value("copies", r.copies)
+            .count("rows", r.rows)
+            .endObject();
+    j.endArray();
+    j.beginArray("objects");
+    for (const auto& o : p.objects)
+        j.beginObject().value("name", o.name).value("type", o.type).value("recreated", o.recreated).endObject();
+    j.endArray();
+    j.beginArray("updateScripts");
+    for (const auto& s : p.scripts) {
+        j.beginObject().value("kind", s.kind).value("label", s.label).count("from", s.recorded).count("to", s.recordedAfter);
+        j.beginArray("versions");
+        for (int v : s.versions) j.element(static_cast<long long>(v));
+        j.endArray().beginArray("belowLevel");
+        for (int v : s.belowLevel) j.element(static_cast<long long>(v));
+        j.endArray().endObject();
+    }
+    j.endArray();
+    j.endObject();
+    return j.text() + "\n";
+}
+
+std::string previewHtml(const Preview& p) {
+    std::string out =
+        "<!DOCTYPE html>\n<html lang=\"cs\">\n<head>\n<meta charset=\"utf-8\">\n<title>Náhled změn databáze " +
+        html(p.database) +
+        "</title>\n<style>body{font-family:sans-serif}table{border-collapse:collapse}td,th{border:1px solid #999;"
+        "padding:2px 6px;text-align:left}tr.ztrata{background:#fdd}</style>\n</head>\n<body>\n";
+    out += "<h1>Náhled změn databáze " + html(p.database) + " na serveru " + html(p.server) + "</h1>\n";
+    out += "<p>Vytvořeno " + html(p.created) + ". Náhled databázi nezměnil.</p>\n";
+    out += "<p>Stávající verze " + html(p.versionNow) + ", instalační verze " + html(p.versionNew) + ".";
+    if (p.newerInstalled) out += " <b>Stávající verze je novější, databáze se nereinstaluje.</b>";
+    if (!p.emptyCatalogue.empty())
+        out += " <b>Tabulka " + html(p.emptyCatalogue) +
+               " instalační databáze je prázdná nebo ji nelze přečíst, reinstalace se zastaví před první změnou.</b>";
+    out += "</p>\n<p>Úroveň kompatibility " + std::to_string(p.levelNow) +
+           (p.levelAfter != p.levelNow ? " se zvýší na " + std::to_string(p.levelAfter) : std::string(" se nemění")) +
+           ". " + (p.backup ? "Před reinstalací se databáze zálohuje do " + html(p.backupFile) + "."
+                            : std::string("Záloha před reinstalací se nedělá.")) +
+           "</p>\n";
+    out += "<h2>Ztráta dat</h2>\n<p>" +
+           (p.losesData() ? "<b>Reinstalace ztratí řádků " + std::to_string(p.lostRows()) + " a hodnot " +
+                                std::to_string(p.lostValues()) + "</b>" +
+                                (p.unknownCounts() > 0 ? ", počtů, které nelze zjistit: " + std::to_string(p.unknownCounts())
+                                                       : std::string()) + "."
+                          : std::string("Reinstalace neztratí žádné řádky ani hodnoty.")) +
+           "</p>\n";
+
+    {
+        HtmlTable t(out, "Zrušené tabulky", {"Tabulka", "Řádků"}, p.droppedTables.empty());
+        for (const auto& x : p.droppedTables) t.row({x.name, count(x.rows)}, x.rows != 0);
+    }
+    {
+        HtmlTable t(out, "Zrušené sloupce", {"Tabulka", "Sloupec", "Hodnot"}, p.droppedColumns.empty());
+        for (const auto& x : p.droppedColumns)
+            t.row({x.table, x.column, x.computed ? "vypočtený" : count(x.values)}, !x.computed && x.values != 0);
+    }
+    {
+        HtmlTable t(out, "Změněné sloupce", {"Tabulka", "Sloupec", "Původní deklarace", "Nová deklarace", "Hodnot, které se nevejdou"},
+                    p.changedColumns.empty());
+        for (const auto& x : p.changedColumns) t.row({x.table, x.column, x.before, x.after, count(x.lost)}, x.lost != 0);
+    }
+    {
+        HtmlTable t(out, "Přestavěné tabulky", {"Tabulka", "Důvod", "Sloupec", "Null hodnot nahrazených výchozí hodnotou"},
+                    p.rebuilds.empty());
+        for (const auto& r : p.rebuilds) {
+            if (r.columns.empty()) t.row({r.table, r.reason, "", ""});
+            for (const auto& c : r.columns)
+                t.row({r.table, r.reason, c.column,
+                       !c.notNull ? "povolí null"
+                       : c.defaultText.empty() && c.nulls != 0 ? count(c.nulls) + " (bez výchozí hodnoty: přestavba selže)"
+                                                               : count(c.nulls) + " (" + c.defaultText + ")"});
+        }
+    }
+    {
+        HtmlTable t(out, "Přidané tabulky", {"Tabulka"}, p.addedTables.empty());
+        for (const auto& x : p.addedTables) t.row({x});
+    }
+    {
+        HtmlTable t(out, "Přidané sloupce", {"Tabulka", "Sloupec", "Deklarace"}, p.addedColumns.empty());
+        for (const auto& x : p.addedColumns) t.row({x.table, x.column, x.declaration});
+    }
+    {
+        HtmlTable t(out, "Vzorové tabulky", {"Tabulka", "Podmínka", "Akce", "Řádků nyní"}, p.refills.empty());
+        for (const auto& x : p.refills)
+            t.row({x.table, x.condition,
+                   x.deletes && x.copies ? "výmaz a kopie" : x.deletes ? "výmaz" : x.copies ? "kopie" : "script",
+                   count(x.rows)});
+    }
+    {
+        const auto lost = p.lostObjects();
+        HtmlTable t(out, "Ztracené procedury, funkce, view a triggery", {"Objekt", "Druh"}, lost.empty());
+        for (const auto& x : lost) t.row({x.name, typeWord(x.type)}, true);
+    }
+    out += "<p>Zruší se a znovu vytvoří objektů: " + std::to_string(p.objects.size() - p.lostObjects().size()) + ".</p>\n";
+    {
+        HtmlTable t(out, "Aktualizační scripty", {"Druh", "Z verze", "Na verzi", "Spustí se", "Vynechané pro úroveň"},
+                    p.scripts.empty());
+        for (const auto& s : p.scripts)
+            t.row({s.label, count(s.recorded), count(s.recordedAfter), versions(s.versions), versions(s.belowLevel)});
+    }
+    return out + "</body>\n</html>\n";
+}
+
+PreviewFiles writePreviewFiles(const std::filesystem::path& folder, const Preview& preview, const std::tm& time) {
+    const std::string stem = previewFileStem(preview.database, time);
+    PreviewFiles files{folder / pathFromUtf8(stem + ".html"), folder / pathFromUtf8(stem + ".json")};
+    const auto readable = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                          std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    replaceFileContent(files.html, previewHtml(preview), readable);
+    replaceFileContent(files.json, previewJson(preview), readable);
+    return files;
+}
+
+}  // namespace vz

@@ -1,0 +1,25 @@
+#pragma once
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "engine/preview.h"
+
+namespace vz {
+
+// The preview for scripts (JSON) and for people (an HTML page a browser shows as it is).
+std::string previewJson(const Preview& preview);
+std::string previewHtml(const Preview& preview);
+
+// "vurazavur-nahled-" + database + "-" + yyyymmddhhnn; characters a file name cannot carry
+// become "_", so a database name never reaches another folder.
+std::string previewFileStem(const std::string& database, const std::tm& time);
+
+struct PreviewFiles {
+    std::filesystem::path html;
+    std::filesystem::path json;
+};
+// Writes both files into `folder`. Throws std::system_error when one cannot be written.
+PreviewFiles writePreviewFiles(const std::filesystem::path& folder, const Preview& preview, const std::tm& time);
+
+}  // namespace vz

@@ -1,0 +1,52 @@
+#pragma once
+#include <string>
+
+#include "engine/preview.h"
+#include "engine/schema_differences.h"
+
+namespace vz {
+
+struct Context;
+class ColumnDefinitions;
+class TemplateTables;
+class ScriptRunner;
+class CompatibilityLevel;
+class Backup;
+
+// Finds what a reinstallation of the database on `ADC_data` (`FNazevDatabaze`) would change,
+// with the install database on `ADC_INSTAL`, by the same catalogue queries and decisions the
+// run uses. It only reads the customer database; its one working table is the run's own
+// `##SloupceA` in tempdb, dropped again at the end.
+class ReinstallPreview {
+public:
+    struct Parts {
+        ColumnDefinitions& definitions;
+        TemplateTables& templates;
+        ScriptRunner& scripts;
+        CompatibilityLevel& level;
+        Backup& backup;
+    };
+    ReinstallPreview(Context& ctx, Parts parts) : ctx_(ctx), p_(parts), differences_(ctx) {}
+    ReinstallPreview(const ReinstallPreview&) = delete;
+    ReinstallPreview& operator=(const ReinstallPreview&) = delete;
+
+    // Everything the run would change.
+    Preview compute();
+    // Only the tables and columns, with the rows and values at stake: what the guard of a run
+    // needs before the database's first change.
+    Preview computeDataLoss();
+
+private:
+    void tablesAndColumns(Preview& preview);
+    void countLosses(Preview& preview);
+    void templateTables(Preview& preview);
+    void objects(Preview& preview);
+    void updateScripts(Preview& preview);
+    long long countOf(const std::string& statement);
+
+    Context& ctx_;
+    Parts p_;
+    SchemaDifferences differences_;
+};
+
+}  // namespace vz

@@ -1,0 +1,138 @@
+#include "run/run_report.h"
+
+#include <cstdio>
+
+#include "support/atomic_file.h"
+#include "support/clock.h"
+#include "support/json_text.h"
+
+namespace vz {
+
+namespace {
+
+std::string now() {
+    const std::tm t = localTimeNow();
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+}  // namespace
+
+void RunReport::start(const std::string& mode, const std::string& server) {
+    std::lock_guard lock(mutex_);
+    started_ = true;
+    mode_ = mode;
+    server_ = server;
+    startedAt_ = now();
+    databases_.clear();
+}
+
+bool RunReport::started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+RunReport::Database* RunReport::current() { return databases_.empty() ? nullptr : &databases_.back(); }
+
+void RunReport::beginDatabase(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    databases_.push_back({name});
+}
+
+void RunReport::versions(const std::string& before, const std::string& after) {
+    std::lock_guard lock(mutex_);
+    if (Database* d = current()) {
+        d->versionBefore = before;
+        d->versionAfter = after;
+    }
+}
+
+void RunReport::dataLoss(long long rows, long long values, int unknownCounts) {
+    std::lock_guard lock(mutex_);
+    if (Database* d = current()) {
+        d->dataLossKnown = true;
+        d->lostRows = rows;
+        d->lostValues = values;
+        d->unknownCounts = unknownCounts;
+    }
+}
+
+void RunReport::backupFile(const std::string& file) {
+    std::lock_guard lock(mutex_);
+    if (Database* d = current()) d->backupFile = file;
+}
+
+void RunReport::endDatabase(const std::string& outcome, const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    if (Database* d = current()) {
+        d->outcome = outcome;
+        d->reason = reason;
+    }
+}
+
+void RunReport::logLine(const std::string& line) {
+    if (line.size() < 3 || line[1] != '-' || (line[0] != 'Z' && line[0] != 'K' && line[0] != 'k')) return;
+    std::lock_guard lock(mutex_);
+    Database* d = current();
+    if (!d || d->outcome != "running") return;
+    const std::string name = line.substr(2);
+    if (line[0] == 'Z') {
+        d->phases.push_back({name, now(), {}});
+        return;
+    }
+    for (auto it = d->phases.rbegin(); it != d->phases.rend(); ++it)
+        if (it->name == name && it->ended.empty()) {
+            it->ended = now();
+            return;
+        }
+}
+
+void RunReport::statement(bool ok, const std::string& failure) {
+    std::lock_guard lock(mutex_);
+    Database* d = current();
+    if (!d || d->outcome != "running") return;
+    ++d->statements;
+    if (ok) return;
+    ++d->failed;
+    if (d->firstFailure.empty()) d->firstFailure = failure;
+}
+
+std::string RunReport::json(int exitStatus) const {
+    std::lock_guard lock(mutex_);
+    JsonText j;
+    j.beginObject().value("mode", mode_).value("server", server_).value("started", startedAt_).value("ended", now());
+    j.value("exitStatus", exitStatus).beginArray("databases");
+    for (const auto& d : databases_) {
+        j.beginObject()
+            .value("name", d.name)
+            .value("outcome", d.outcome)
+            .value("reason", d.reason)
+            .value("versionBefore", d.versionBefore)
+            .value("versionAfter", d.versionAfter)
+            .value("backupFile", d.backupFile)
+            .value("statements", d.statements)
+            .value("failedStatements", d.failed)
+            .value("firstFailure", d.firstFailure);
+        if (d.dataLossKnown)
+            j.beginObject("dataLoss")
+                .value("rows", d.lostRows)
+                .value("values", d.lostValues)
+                .value("unknownCounts", d.unknownCounts)
+                .endObject();
+        j.beginArray("phases");
+        for (const auto& p : d.phases) j.beginObject().value("name", p.name).value("started", p.started).value("ended", p.ended).endObject();
+        j.endArray().endObject();
+    }
+    j.endArray().endObject();
+    return j.text() + "\n";
+}
+
+void RunReport::write(const std::filesystem::path& folder, int exitStatus) const {
+    const auto readable = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                          std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    replaceFileContent(folder / "vurazavur-run.json", json(exitStatus), readable);
+}
+
+}  // namespace vz

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/preview_world.h"
+#include "fakes/reinstall_scenario.h"
+#include "fakes/test_app.h"
+#include "support/unit_vars.h"
+
+namespace vz {
+namespace {
+
+std::vector<std::filesystem::path> previewFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("vurazavur-nahled-FIRMA-", 0) == 0) out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// "Náhled změn" on the choice page: the current database, previewed against the prepared
+// install database, shown in a window of its own and written beside the log.
+TEST(PreviewWorkflow, TheButtonShowsTheCurrentDatabaseAndWritesBothFiles) {
+    test::TestApp t;
+    JenDoLogu = true;
+    t.app->state.FObnovainstal = true;
+    t.app->state.FServer = "SRV";
+    test::scriptLossyDatabase(t.server);
+    test::scriptInstallAndCustomer(t.server);
+    t.ui->setItems("dxListBox", {"JINA", "FIRMA"});
+    t.ui->setValue("dxListBox", 1);
+
+    t.app->previewWorkflow.B_NahledClick();
+
+    ASSERT_EQ(t.ui->reports.size(), 1u);
+    const auto& report = t.ui->reports[0];
+    EXPECT_EQ(report.title, "Náhled změn databáze FIRMA");
+    EXPECT_NE(report.html.find("<td>Stara</td><td>12</td>"), std::string::npos);
+    const auto files = previewFiles(t.dir.path());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].extension(), ".html");
+    EXPECT_EQ(files[1].extension(), ".json");
+    EXPECT_EQ(report.savedAs, files[0].string());
+    EXPECT_NE(t.dir.read(files[1].filename().string()).find("\"losesData\": true"), std::string::npos);
+    EXPECT_TRUE(t.logHas("Zrušená tabulka Stara: řádků 12"));
+}
+
+TEST(PreviewWorkflow, TheButtonWithoutACurrentDatabaseAsksForOne) {
+    test::TestApp t;
+    t.ui->setItems("dxListBox", {"FIRMA"});
+    t.ui->setValue("dxListBox", -1);
+    t.app->previewWorkflow.B_NahledClick();
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_EQ(t.ui->messages[0].text, "Není vybraná žádná databáze ");
+    EXPECT_TRUE(t.ui->reports.empty());
+    EXPECT_TRUE(t.server.sql().empty());
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "engine/catalogue_rows.h"
+#include "engine/created_objects.h"
+#include "engine/preview_files.h"
+#include "engine/value_fit.h"
+
+namespace vz {
+namespace {
+
+TEST(CreatedObjectNames, FindsEveryCreationButTheCommentedOnes) {
+    const NameSet names = createdObjectNames(
+        "create procedure dbo.ip_A as select 1\r\nGO\r\nCREATE   PROC [dbo].[ip B] as select 2\r\n"
+        "create or alter function fn_C() returns int as begin return 1 end\r\n"
+        "exec('create view v_D as select 1')\r\ncreate trigger \"tr_E\" on T for insert as select 1\r\n"
+        "-- create procedure ip_Komentar\r\n/* create view v_Komentar /* nested */ as */\r\n"
+        "create table T (a int)\r\nrecreate procedure ip_Ne\r\n");
+    EXPECT_EQ(names, (NameSet{"ip_A", "ip B", "fn_C", "v_D", "tr_E"}));
+    EXPECT_TRUE(names.count("IP_A"));   // the server's names ignore letter case
+}
+
+TEST(ValueDoesNotFit, ChecksConversionAndLengthOfTheNewDeclaration) {
+    struct Case {
+        CatalogueColumn row;
+        const char* condition;
+    };
+    const Case cases[] = {
+        {test::column("T", "C", "varchar", 50),
+         "([C] is not null and (TRY_CONVERT(varchar(50), [C]) is null or LEN(TRY_CONVERT(varchar(max), [C])) > 50))"},
+        {test::column("T", "C", "nchar", 10),
+         "([C] is not null and (TRY_CONVERT(nchar(10), [C]) is null or LEN(TRY_CONVERT(nvarchar(max), [C])) > 10))"},
+        {test::column("T", "C", "varbinary", 16),
+         "([C] is not null and (TRY_CONVERT(varbinary(16), [C]) is null or DATALENGTH(TRY_CONVERT(varbinary(max), "
+         "[C])) > 16))"},
+        {test::column("T", "C", "nvarchar", -1), "([C] is not null and (TRY_CONVERT(nvarchar(max), [C]) is null))"},
+        {test::column("T", "C", "numeric", 18, 2), "([C] is not null and (TRY_CONVERT(numeric(18,2), [C]) is null))"},
+        {test::column("T", "C", "smallint"), "([C] is not null and (TRY_CONVERT(smallint, [C]) is null))"},
+        {test::column("T", "C", "datetime2", 0, 3), "([C] is not null and (TRY_CONVERT(datetime2(3), [C]) is null))"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(valueDoesNotFit("[C]", c.row), c.condition) << c.row.COL_TYPENAME;
+}
+
+Preview smallPreview() {
+    Preview p;
+    p.server = "SRV";
+    p.database = "FIRMA";
+    p.droppedTables = {{"Stará<b>", 12}};
+    p.droppedColumns = {{"T1", "Old", false, -1}, {"T1", "Soucet", true, 5}};
+    p.changedColumns = {{"T1", "Nazev", "varchar(100)", "varchar(50)", false, 3}};
+    p.objects = {{"ip_Zakaznik", "P", false}, {"ip_Stara", "P", true}};
+    p.scripts = {{1, "scriptu před", 10, 12, {11, 12}, {}}};
+    return p;
+}
+
+TEST(PreviewFiles, TheJsonCarriesTheCountsAndMarksTheUnknownOnes) {
+    const std::string json = previewJson(smallPreview());
+    for (const char* part :
+         {"\"database\": \"FIRMA\"", "\"losesData\": true", "\"rows\": 12", "\"values\": 3", "\"unknownCounts\": 1",
+          "\"table\": \"Stará<b>\"", "\"values\": null", "\"lostValues\": 3", "\"recreated\": false", "\"from\": 10",
+          "\"to\": 12"})
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+}
+
+TEST(PreviewFiles, TheHtmlEscapesNamesAndListsTheLostObjectsOnly) {
+    const std::string html = previewHtml(smallPreview());
+    EXPECT_NE(html.find("Stará&lt;b&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("Stará<b>"), std::string::npos);
+    EXPECT_NE(html.find("<td>ip_Zakaznik</td>"), std::string::npos);
+    EXPECT_EQ(html.find("<td>ip_Stara</td>"), std::string::npos);
+    EXPECT_NE(html.find("nelze zjistit"), std::string::npos);
+}
+
+TEST(PreviewFiles, TheFileNameKeepsTheDatabaseInsideTheFolder) {
+    std::tm time{};
+    time.tm_year = 126;
+    time.tm_mon = 11;
+    time.tm_mday = 3;
+    time.tm_hour = 9;
+    time.tm_min = 5;
+    EXPECT_EQ(previewFileStem("FIRMA", time), "vurazavur-nahled-FIRMA-202612030905");
+    EXPECT_EQ(previewFileStem("../a\\b:c d", time), "vurazavur-nahled-___a_b_c_d-202612030905");
+}
+
+}  // namespace
+}  // namespace vz

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextBrowser>
+
+#include "app/installer.h"
+#include "fakes/fake_os.h"
+#include "fakes/fake_server.h"
+#include "fakes/temp_dir.h"
+#include "support/engine_thread.h"
+#include "support/unit_vars.h"
+#include "ui/engine_operations.h"
+#include "ui/handlers.h"
+#include "ui/main_window.h"
+#include "ui/marshalling_ui.h"
+
+namespace vz {
+namespace {
+
+// "Náhled změn", wired as the window wires it, opens the preview of the current database in a
+// window of its own, where the operator searches it.
+TEST(PreviewButton, OpensThePreviewOfTheCurrentDatabaseInItsOwnWindow) {
+    test::TempDir dir;
+    test::FakeServer server;
+    server.onQuery("from [FIRMA]..sysobjects as S  where", test::rows({"name", "id"}, {{"Stara", 5}}));
+    server.onQuery("as n0 from [Stara]", test::rows({"n0"}, {{12}}));
+    test::FakeOs os;
+    auto factory = server.factory();
+    ui::MainWindow window;
+    ui::MarshallingUi marshalled(window);
+    Installer installer{dir / "vurazavur", marshalled, os, *factory};
+    EngineThread engine{installer.calls};
+    ui::EngineOperations operations{window, engine};
+    ui::connectHandlers(window, installer, operations);
+    JenDoLogu = true;
+    installer.state.FObnovainstal = true;
+    installer.state.ADC_INSTAL->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=ZDATA_INSTALC;Data Source=SRV");
+    installer.state.ADC_INSTAL->open();
+    window.setItems("dxListBox", {"FIRMA"});
+    window.setValue("dxListBox", 0);
+
+    auto* button = window.findChild<QAbstractButton*>("B_Nahled");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromUtf8("Náhled změn"));
+    button->click();   // runs on the engine thread
+    operations.waitUntilIdle();
+    QApplication::processEvents();
+    JenDoLogu = false;
+
+    auto* preview = window.findChild<QDialog*>("TFrm_nahled");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->windowTitle(), QString::fromUtf8("Náhled změn databáze FIRMA"));
+    EXPECT_FALSE(preview->isModal());
+    auto* text = preview->findChild<QTextBrowser*>("Memo_nahled");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains("Stara"));
+    EXPECT_TRUE(preview->findChild<QLabel*>("L_ulozeno")->text().contains("vurazavur-nahled-FIRMA-"));
+
+    preview->findChild<QLineEdit*>("E_hledat")->setText("Stara");
+    preview->findChild<QAbstractButton*>("B_hledat")->click();
+    EXPECT_EQ(text->textCursor().selectedText(), "Stara");
+    preview->close();
+}
+
+}  // namespace
+}  // namespace vz
