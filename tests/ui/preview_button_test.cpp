@@ -16,6 +16,7 @@
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
+#include "ui/widgets.h"
 #include "ui/marshalling_ui.h"
 
 namespace vz {
@@ -45,7 +46,7 @@ TEST(PreviewButton, OpensThePreviewOfTheCurrentDatabaseInItsOwnWindow) {
 
     auto* button = window.findChild<QAbstractButton*>("B_Nahled");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), QString::fromUtf8("Náhled změn"));
+    EXPECT_EQ(ui::withoutMnemonic(button->text()), QString::fromUtf8("Náhled změn"));
     button->click();   // runs on the engine thread
     operations.waitUntilIdle();
     QApplication::processEvents();
