@@ -1,17 +1,19 @@
 // The window during an unattended reinstallation of the in-memory server's "FIRMA" whose "after"
 // script the server holds for 10 s: a 10 ms timer on the window's thread records the longest gap
-// between its ticks (goal: at most 100 ms). Prints also the total time of the unattended run
-// without a hold, on one thread as the core's end-to-end test runs it and with the window and
-// the engine thread as the program runs it.
+// between its ticks (goal: at most 100 ms). Prints also the time of the unattended run without a
+// hold, with the window both times, the run on the window's thread (before) and on the engine
+// thread (after), and, for reference, on one thread with the scripted window.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/installer.h"
 #include "fakes/fake_os.h"
@@ -49,51 +51,53 @@ struct RunWorld {
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
 };
 
-// One unattended run with the window and the engine thread; returns the wall time and sets the
-// longest gap of a 10 ms timer on the window's thread.
-double windowRun(milliseconds hold, double& longestGapMs) {
+// What one run of the window measured: its time from FormCreate to the window's close by the
+// run, and the longest gap of a 10 ms timer on the window's thread meanwhile.
+struct WindowRun {
+    double seconds = 0;
+    double longestGapMs = 0;
+};
+
+// One unattended run with the Qt window: on the engine thread as the program runs it, or, with
+// `engineThread` false, on the window's thread with its events processed between statements, as
+// the program ran it before the engine thread.
+WindowRun windowRun(bool engineThread, milliseconds hold) {
     RunWorld w;
-    auto& dir = w.dir;
-    auto& server = w.server;
-    auto& os = w.os;
-    auto& factory = w.factory;
-    if (hold.count() > 0) server.delay("po 21", hold, 1);
+    if (hold.count() > 0) w.server.delay("po 21", hold, 1);
     ui::MainWindow window;
     ui::MarshallingUi marshalling(window);
-    Installer installer(dir / "vurazavur", marshalling, os, *factory);
+    Installer installer(w.dir / "vurazavur", marshalling, w.os, *w.factory);
     EngineThread engine(installer.calls);
     ui::EngineOperations operations(window, engine);
-    marshalling.setOperations(&operations);
+    if (engineThread) marshalling.setOperations(&operations);
     ui::connectHandlers(window, installer, operations);
 
+    WindowRun figures;
     QElapsedTimer clock;
     qint64 last = 0;
-    longestGapMs = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (last) longestGapMs = std::max(longestGapMs, (now - last) / 1e6);
+        if (last) figures.longestGapMs = std::max(figures.longestGapMs, (now - last) / 1e6);
         last = now;
     });
+    QEventLoop loop;
+    QObject::connect(&window, &ui::MainWindow::closing, [&] { figures.seconds = clock.nsecsElapsed() / 1e9; });
+    QObject::connect(&window, &ui::MainWindow::closing, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     clock.start();
     tick.start(10);
     installer.startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
-    QEventLoop loop;
-    QObject::connect(&window, &ui::MainWindow::closing, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     window.show();
     loop.exec();
     operations.waitUntilIdle();
-    return clock.nsecsElapsed() / 1e9;
+    return figures;
 }
 
-// The same run on one thread with the scripted window, as before the engine thread.
+// The same run on one thread with the scripted window, as the core's end-to-end test runs it.
 double oneThreadRun() {
     RunWorld w;
-    auto& dir = w.dir;
-    auto& os = w.os;
-    auto& factory = w.factory;
     test::ScriptedUi ui;
-    Installer installer(dir / "vurazavur", ui, os, *factory);
+    Installer installer(w.dir / "vurazavur", ui, w.os, *w.factory);
     ui.setQueue(&installer.calls);
     const auto start = steady_clock::now();
     installer.startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
@@ -102,21 +106,41 @@ double oneThreadRun() {
     return duration<double>(steady_clock::now() - start).count();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    constexpr int kRuns = 10;
-    double single = 0, threaded = 0, gap = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        single += oneThreadRun();
-        threaded += windowRun(milliseconds(0), gap);
+    // The first runs pay for what a process does once (fonts, styles, the driver's tables).
+    for (int i = 0; i < 2; ++i) {
+        windowRun(false, milliseconds(0));
+        windowRun(true, milliseconds(0));
+        oneThreadRun();
     }
-    std::printf("unattended run, mean of %d: one thread (before) %.1f ms, window + engine thread (after) %.1f ms (%+.1f %%)\n",
-                kRuns, single / kRuns * 1e3, threaded / kRuns * 1e3, (threaded / single - 1) * 100);
-    const double total = windowRun(seconds(10), gap);
+    // Interleaved, each going first every other time, so that the machine's other load falls on
+    // both alike; the median leaves out the runs that such load hit.
+    constexpr int kRuns = 41;
+    std::vector<double> before, after, scripted;
+    for (int i = 0; i < kRuns; ++i) {
+        if (i % 2) after.push_back(windowRun(true, milliseconds(0)).seconds);
+        before.push_back(windowRun(false, milliseconds(0)).seconds);
+        if (i % 2 == 0) after.push_back(windowRun(true, milliseconds(0)).seconds);
+        scripted.push_back(oneThreadRun());
+    }
+    const double b = median(before), a = median(after);
+    std::printf("unattended run, FormCreate to the window's close, median of %d:\n", kRuns);
+    std::printf("  window, run on the window's thread (before): %.1f ms\n", b * 1e3);
+    std::printf("  window, run on the engine thread (after):    %.1f ms (%+.1f %%, goal <= +5 %%)\n", a * 1e3,
+                (a / b - 1) * 100);
+    std::printf("  scripted window, one thread (core alone):    %.1f ms\n", median(scripted) * 1e3);
+    const WindowRun held = windowRun(true, seconds(10));
     std::printf("statement held 10 s: run %.1f s, longest stall of the window's 10 ms timer %.1f ms (goal <= 100 ms)\n",
-                total, gap);
+                held.seconds, held.longestGapMs);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "engine/worker_pool.h"
 
+#include <deque>
+#include <vector>
+
 #include "db/connection.h"
 #include "run/context.h"
 #include "run/progress.h"
@@ -12,21 +15,83 @@
 
 namespace vz {
 
+namespace {
+
+// The threads that run the workers' tasks, kept for the next task once one is over. A new thread
+// is started only when no kept one is idle, so there are never more than tasks run at once.
+class TaskThreads {
+public:
+    static TaskThreads& shared() {
+        static TaskThreads threads;
+        return threads;
+    }
+    ~TaskThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        posted_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+
+    void run(std::function<void()> job) {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        // Idle threads and waiting jobs are counted alike until a thread takes its job.
+        if (idle_ < jobs_.size())
+            threads_.emplace_back([this] { serve(); });
+        else
+            posted_.notify_one();
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            posted_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
 WorkerTask::WorkerTask(std::function<void()> body, std::function<void()> onFinished)
     : body_(std::move(body)), onFinished_(std::move(onFinished)) {}
 
 WorkerTask::~WorkerTask() { join(); }
 
 void WorkerTask::start() {
-    thread_ = std::thread([this] {
+    started_ = true;
+    TaskThreads::shared().run([this] {
         body_();
         finished_.store(true);
         onFinished_();
+        // The last touch of this task: once over, its owner may release it.
+        std::lock_guard lock(mutex_);
+        isOver_ = true;
+        over_.notify_all();
     });
 }
 
 void WorkerTask::join() {
-    if (thread_.joinable()) thread_.join();
+    if (!started_) return;
+    std::unique_lock lock(mutex_);
+    over_.wait(lock, [this] { return isOver_; });
 }
 
 WorkerPool::WorkerPool(Context& ctx) : ctx_(ctx) {}

@@ -2,8 +2,10 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -14,23 +16,28 @@ namespace db { class Connection; }
 
 // One task of a worker slot: made without starting, started once, then running until its body
 // returns. The body never lets an exception out, so a task always ends as completed. When it
-// ends it wakes the user-interface thread, which may be waiting for a free slot.
+// ends it wakes the user-interface thread, which may be waiting for a free slot. Tasks run on
+// threads kept between tasks: starting a thread for every batch costs more than a short batch.
 class WorkerTask {
 public:
     WorkerTask(std::function<void()> body, std::function<void()> onFinished);
-    ~WorkerTask();   // waits for the thread when it was started
+    ~WorkerTask();   // waits for the task when it was started
     WorkerTask(const WorkerTask&) = delete;
     WorkerTask& operator=(const WorkerTask&) = delete;
 
     void start();
     bool finished() const { return finished_.load(); }
+    // Waits until the task is over, its wake-up included.
     void join();
 
 private:
     std::function<void()> body_;
     std::function<void()> onFinished_;
-    std::thread thread_;
     std::atomic<bool> finished_{false};
+    bool started_ = false;
+    std::mutex mutex_;
+    std::condition_variable over_;
+    bool isOver_ = false;
 };
 
 // The worker pool of the script runner: four slots, each with a connection of its own copied

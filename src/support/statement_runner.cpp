@@ -26,13 +26,15 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
 
 bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::string& Sqltext,
                                       const std::string& shownText) {
+    // The opening lines in one call: a worker waits for the serving thread at each call, and on
+    // a pool of short batches those waits, not the server, set the pace.
+    const int timeout = Database.commandTimeout();
     onUi([&] {
         log_._log("Z TFrm_srvMain._updateSqlWorkI", "9");
         log_._log("Zacatek prikazu je " + shownText, "9");
+        log_._log("ConnectionTimeaut je " + std::to_string(timeout), "9");
     });
     const auto start = clock_();
-    const int timeout = Database.commandTimeout();
-    onUi([&] { log_._log("ConnectionTimeaut je " + std::to_string(timeout), "9"); });
 
     std::string failure;
     try {

@@ -11,9 +11,10 @@
 
 namespace vz::ui {
 
-void EngineOperations::start(std::function<void()> operation) {
-    ++pending_;
+void EngineOperations::start(const std::string& what, std::function<void()> operation) {
+    pending_.push_back(what);
     window_.setOperationRunning(true);
+    window_.setRunningOperation(pending_.front());
     engine_.post([this, operation = std::move(operation)] {
         try {
             operation();
@@ -27,8 +28,16 @@ void EngineOperations::start(std::function<void()> operation) {
     });
 }
 
+void EngineOperations::startPosted(std::function<void()> call) {
+    start(postedName_ ? postedName_() : std::string(), std::move(call));
+}
+
 void EngineOperations::finished() {
-    if (--pending_ == 0) window_.setOperationRunning(false);
+    pending_.pop_front();
+    if (pending_.empty())
+        window_.setOperationRunning(false);
+    else
+        window_.setRunningOperation(pending_.front());
 }
 
 void EngineOperations::waitUntilIdle() {

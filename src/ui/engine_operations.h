@@ -1,5 +1,7 @@
 #pragma once
+#include <deque>
 #include <functional>
+#include <string>
 
 namespace vz {
 class EngineThread;
@@ -19,9 +21,13 @@ public:
     EngineOperations& operator=(const EngineOperations&) = delete;
 
     // Runs `operation` on the engine thread after those already started. A failure that escapes
-    // it is shown to the operator, as the window shows a failed handler.
-    void start(std::function<void()> operation);
-    bool running() const { return pending_ > 0; }
+    // it is shown to the operator, as the window shows a failed handler. `what` names it for the
+    // operator (Czech, "reinstalace databáze"), who is told what runs when closing the window.
+    void start(const std::string& what, std::function<void()> operation);
+    // A call that core posts (the unattended start), named by `postedName` when it is posted.
+    void startPosted(std::function<void()> call);
+    void namePostedOperations(std::function<std::string()> postedName) { postedName_ = std::move(postedName); }
+    bool running() const { return !pending_.empty(); }
     // Keeps the window's events flowing until every started operation has ended (the program's
     // end, when an unattended run has closed the window from inside the run).
     void waitUntilIdle();
@@ -31,7 +37,8 @@ private:
 
     MainWindow& window_;
     EngineThread& engine_;
-    int pending_ = 0;
+    std::deque<std::string> pending_;   // names of the started operations, the running one first
+    std::function<std::string()> postedName_;
 };
 
 }  // namespace vz::ui

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <exception>
 #include <functional>
+#include <string>
 
 #include "app/installer.h"
 #include "ui/engine_operations.h"
@@ -41,12 +42,18 @@ std::function<void()> whenIdle(MainWindow& window, EngineOperations& operations,
     };
 }
 
-// A handler that starts a long operation on the engine thread.
-std::function<void()> onEngine(EngineOperations& operations, std::function<void()> operation) {
-    return [&operations, operation = std::move(operation)] {
-        if (!operations.running()) operations.start(operation);
+// A handler that starts a long operation on the engine thread; `what` names it for the operator.
+std::function<void()> onEngine(EngineOperations& operations, const char* what, std::function<void()> operation) {
+    return [&operations, what, operation = std::move(operation)] {
+        if (!operations.running()) operations.start(what, operation);
     };
 }
+
+// The operations as the operator is told of them when closing the window meanwhile.
+constexpr char kReinstalace[] = "reinstalace databáze";
+constexpr char kNovaDatabaze[] = "příprava nové databáze";
+constexpr char kUzivatele[] = "kontrola přihlášených uživatelů";
+constexpr char kNahled[] = "náhled změn";
 
 void onClick(MainWindow& window, const char* name, std::function<void()> handler) {
     auto* b = window.findChild<QAbstractButton*>(name);
@@ -65,7 +72,15 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     EngineOperations& ops = operations;
     window.setCallQueue(&in.calls);
     const auto idle = [&window, &ops](std::function<void()> handler) { return whenIdle(window, ops, std::move(handler)); };
-    const auto engine = [&ops](std::function<void()> operation) { return onEngine(ops, std::move(operation)); };
+    const auto engine = [&ops](const char* what, std::function<void()> operation) {
+        return onEngine(ops, what, std::move(operation));
+    };
+    // Core posts only the unattended start: a reinstallation, a new database or a preview, each
+    // in its own mode.
+    ops.namePostedOperations([&in] {
+        if (in.state.newDatabaseStart) return std::string(kNovaDatabaze);
+        return std::string(in.state.previewStart ? kNahled : kReinstalace);
+    });
 
     // ---- the window
     QObject::connect(&window, &MainWindow::activated, &window, idle([&in] { in.startup.FormActivate(); }));
@@ -86,19 +101,19 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     };
 
     // ---- Tab_Uvod
-    onClick(window, "B_Instal", engine([&in] { in.catalogue.B_InstalClick(); }));
+    onClick(window, "B_Instal", engine("příprava seznamu databází", [&in] { in.catalogue.B_InstalClick(); }));
     onClick(window, "Button5", idle([&in] { in.startup.Button5Click(); }));
-    onClick(window, "B_ZalozNoveDemo", engine([&in] { in.newDatabase.B_ZalozNoveDemoClick(); }));
-    onClick(window, "B_ZalozDemo", engine([&in] { in.newDatabase.B_ZalozDemoClick(); }));
-    onClick(window, "B_SQLExpress", engine([&in] { in.sqlServerInstallation.B_SQLExpressClick(); }));
-    onClick(window, "BMSInstall", engine([&in] { in.sqlServerInstallation.BMSInstallClick(); }));
-    onClick(window, "B_IstalaceKlienta", engine([&in] { in.sqlServerInstallation.B_IstalaceKlientaClick(); }));
+    onClick(window, "B_ZalozNoveDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.B_ZalozNoveDemoClick(); }));
+    onClick(window, "B_ZalozDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.B_ZalozDemoClick(); }));
+    onClick(window, "B_SQLExpress", engine("instalace SQL serveru 2017 express", [&in] { in.sqlServerInstallation.B_SQLExpressClick(); }));
+    onClick(window, "BMSInstall", engine("instalace Management Studia 2017", [&in] { in.sqlServerInstallation.BMSInstallClick(); }));
+    onClick(window, "B_IstalaceKlienta", engine("instalace klienta", [&in] { in.sqlServerInstallation.B_IstalaceKlientaClick(); }));
 
     // ---- Tab_Vyber
     for (const char* list : {"dxListBox", "dx_seznam"})
         if (auto* w = window.findChild<ImageListBox*>(list))
             QObject::connect(w, &ImageListBox::chosen, &window, idle([&in] { in.catalogue.dxListBoxClick(); }));
-    onClick(window, "B_ZmenaLevel", engine([&in] { in.compatibilityLevel.B_ZmenaLevelClick(); }));
+    onClick(window, "B_ZmenaLevel", engine("změna úrovně kompatibility databáze", [&in] { in.compatibilityLevel.B_ZmenaLevelClick(); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,
                          idle([&in] { in.backup.Ch_backupPropertiesEditValueChanged(); }));
@@ -108,32 +123,32 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     if (auto* w = window.findChild<QLineEdit*>("E_CestaSluzba"))
         QObject::connect(w, &QLineEdit::textChanged, &window,
                          idle([&in] { in.catalogue.E_CestaSluzbaPropertiesEditValueChanged(); }));
-    onClick(window, "B_InstalSluzby", engine([&in] { in.service.B_InstalSluzbyClick(); }));
-    onClick(window, "B_JenTabulky", engine([&in] { in.templateTables.B_JenTabulkyClick(); }));
-    onClick(window, "B_Nahled", engine([&in] { in.previewWorkflow.B_NahledClick(); }));
-    onClick(window, "B_Uprava", engine([&in] { in.workflow.B_UpravaClick(); }));
+    onClick(window, "B_InstalSluzby", engine("instalace služby", [&in] { in.service.B_InstalSluzbyClick(); }));
+    onClick(window, "B_JenTabulky", engine("úprava vzorových tabulek", [&in] { in.templateTables.B_JenTabulkyClick(); }));
+    onClick(window, "B_Nahled", engine(kNahled, [&in] { in.previewWorkflow.B_NahledClick(); }));
+    onClick(window, "B_Uprava", engine(kReinstalace, [&in] { in.workflow.B_UpravaClick(); }));
     onClick(window, "B_Konec", idle([&in] { in.startup.B_KonecClick(); }));
 
     // ---- Tab_Uzivatele
-    onClick(window, "BitBtn2", engine([&in] { in.connectedUsers.B_ObnovitClick(); }));
-    onClick(window, "BitBtn1", engine([&in] { in.connectedUsers.BitBtn1Click(); }));
-    onClick(window, "Button3", engine([&in] { in.connectedUsers.Button3Click(); }));
-    onClick(window, "Button2", engine([&in] { in.connectedUsers.Button2Click(); }));
-    onAction(window, "Act_Pokracovat", engine([&in] { in.pages.Act_PokracovatExecute(); }));
+    onClick(window, "BitBtn2", engine(kUzivatele, [&in] { in.connectedUsers.B_ObnovitClick(); }));
+    onClick(window, "BitBtn1", engine("ukončení relací uživatelů", [&in] { in.connectedUsers.BitBtn1Click(); }));
+    onClick(window, "Button3", engine("odeslání zprávy uživatelům", [&in] { in.connectedUsers.Button3Click(); }));
+    onClick(window, "Button2", engine("ukončení programu", [&in] { in.connectedUsers.Button2Click(); }));
+    onAction(window, "Act_Pokracovat", engine(kReinstalace, [&in] { in.pages.Act_PokracovatExecute(); }));
     onAction(window, "Act_ZpetStartzZemo", idle([&in] { in.pages.Act_ZpetStartzZemoExecute(); }));
 
     // ---- Tab_Krok1
-    onClick(window, "B_reinstalace", engine([&in] { in.workflow.B_reinstalaceClick(); }));
+    onClick(window, "B_reinstalace", engine(kReinstalace, [&in] { in.workflow.B_reinstalaceClick(); }));
     onClick(window, "B_zpet", idle([&in] { in.pages.B_zpetClick(); }));
     onClick(window, "LL_Log", guarded(window, [&in] { in.pages.LL_LogClick(); }));
     if (auto* choice = window.findChild<RadioGroup*>("RG_Hlaseni"))
         QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in] { in.progress.RG_HlaseniClick(); }));
 
     // ---- Tab_UvodzZemo
-    onClick(window, "cxButton1", engine([&in] { in.workflow.B_UpravaClick(); }));
+    onClick(window, "cxButton1", engine(kReinstalace, [&in] { in.workflow.B_UpravaClick(); }));
     onClick(window, "cxButton2", idle([&in] { in.pages.cxButton2Click(); }));
-    onClick(window, "B_SeznamUzivatelu", engine([&in] { in.connectedUsers.B_SeznamUzivateluClick(); }));
-    onClick(window, "cxButton4", engine([&in] { in.changesPage.cxButton4Click(); }));
+    onClick(window, "B_SeznamUzivatelu", engine(kUzivatele, [&in] { in.connectedUsers.B_SeznamUzivateluClick(); }));
+    onClick(window, "cxButton4", engine("otevření změn v nové verzi", [&in] { in.changesPage.cxButton4Click(); }));
 }
 
 }  // namespace vz::ui

@@ -48,8 +48,10 @@ const char* const kOperationButtons[] = {
     "cxButton2", "B_SeznamUzivatelu", "cxButton4", "B_IstalaceKlienta", "B_SQLExpress", "BMSInstall"};
 
 // What the operator is told when closing the window while an operation runs.
-constexpr char kOperationRunningText[] =
-    "Probíhá reinstalace databáze, program nyní nelze ukončit.\nVyčkejte prosím na její dokončení.";
+std::string operationRunningText(const std::string& what) {
+    return "Probíhá " + (what.empty() ? std::string("práce programu") : what) +
+           ", program nyní nelze ukončit.\nVyčkejte prosím na dokončení.";
+}
 
 QAction* action(QObject* owner, const char* name, const QString& text) {
     auto* a = new QAction(text, owner);
@@ -491,9 +493,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (operationRunning_ && !closingByProgram_) {
-        // Ending the program now would leave a database half-way through its reinstallation.
+        // Ending the program now would leave the running operation half-way (a database half
+        // reinstalled, a backup or a restore cut off).
         event->ignore();
-        showMessage(kApplicationTitle, kOperationRunningText);
+        showMessage(kApplicationTitle, operationRunningText(runningOperation_));
         return;
     }
     emit closing();

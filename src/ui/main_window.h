@@ -34,6 +34,8 @@ public:
     // meanwhile is kept and shown once the operation has ended.
     void setOperationRunning(bool running);
     bool operationRunning() const { return operationRunning_; }
+    // What the running operation is, as the operator is told when closing the window meanwhile.
+    void setRunningOperation(const std::string& what) { runningOperation_ = what; }
 
     // ---- Ui
     void showMessage(const std::string& caption, const std::string& text) override;
@@ -104,6 +106,7 @@ private:
     HttpWindow* http_ = nullptr;   // owned by this window while it exists
     Cursor cursor_ = Cursor::Default;
     bool operationRunning_ = false;
+    std::string runningOperation_;
     bool closingByProgram_ = false;
 };
 

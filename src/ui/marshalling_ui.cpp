@@ -1,5 +1,7 @@
 #include "ui/marshalling_ui.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +14,16 @@ namespace vz::ui {
 
 namespace {
 constexpr std::chrono::milliseconds kBusyPoll{40};
+}
+
+MarshallingUi::MarshallingUi(MainWindow& window) : window_(window) {
+    // By the control that the name reaches, as the window looks names up.
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (name.isEmpty()) continue;
+        QWidget* reached = window.findChild<QWidget*>(name);
+        if (qobject_cast<QLabel*>(reached) || qobject_cast<QProgressBar*>(reached)) displayOnly_.insert(name.toStdString());
+    }
 }
 
 bool MarshallingUi::onWindowThread() const { return QThread::currentThread() == window_.thread(); }
@@ -41,7 +53,14 @@ std::string MarshallingUi::currentPage() const {
 }
 
 Ui::Cursor MarshallingUi::setCursor(Cursor cursor) {
-    return ui::onWindowThread(window_, [&] { return window_.setCursor(cursor); });
+    if (onWindowThread()) {
+        const Cursor before = window_.setCursor(cursor);
+        cursor_ = cursor;
+        return before;
+    }
+    const Cursor before = cursor_.exchange(cursor);
+    if (before != cursor) laterOnWindowThread(window_, [this, cursor] { window_.setCursor(cursor); });
+    return before;
 }
 
 void MarshallingUi::processEvents() {
@@ -52,7 +71,10 @@ void MarshallingUi::processEvents() {
 }
 
 void MarshallingUi::setText(const std::string& control, const std::string& text) {
-    ui::onWindowThread(window_, [&] { window_.setText(control, text); });
+    if (displayOnly_.count(control))
+        laterOnWindowThread(window_, [this, control, text] { window_.setText(control, text); });
+    else
+        ui::onWindowThread(window_, [&] { window_.setText(control, text); });
 }
 
 std::string MarshallingUi::text(const std::string& control) const {
@@ -100,7 +122,10 @@ void MarshallingUi::setBrowseRoot(const std::string& control, const std::string&
 }
 
 void MarshallingUi::setValue(const std::string& control, int value) {
-    ui::onWindowThread(window_, [&] { window_.setValue(control, value); });
+    if (displayOnly_.count(control))
+        laterOnWindowThread(window_, [this, control, value] { window_.setValue(control, value); });
+    else
+        ui::onWindowThread(window_, [&] { window_.setValue(control, value); });
 }
 
 int MarshallingUi::value(const std::string& control) const {
@@ -138,7 +163,7 @@ void MarshallingUi::post(std::function<void()> call) {
     }
     // After the current event of the window, as the window's own post; then on the engine.
     EngineOperations* operations = operations_;
-    window_.post([operations, call = std::move(call)] { operations->start(call); });
+    window_.post([operations, call = std::move(call)] { operations->startPosted(call); });
 }
 
 void MarshallingUi::layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) {

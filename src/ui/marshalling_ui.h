@@ -1,5 +1,8 @@
 #pragma once
+#include <atomic>
 #include <optional>
+#include <set>
+#include <string>
 #include "support/ui_port.h"
 
 namespace vz::ui {
@@ -11,9 +14,13 @@ class EngineOperations;
 // thread a call goes straight to the window; on the engine thread it is queued to the window's
 // thread and waits for it (for questions and dialogs the answer, for the rest the order).
 // No Qt object is touched from another thread.
+// The engine thread does not wait for what only shows (texts of labels, progress bars, the
+// cursor): each such call is a round trip between the threads, and a run makes hundreds of them.
+// Those calls keep their order with every other call, which is queued behind them.
 class MarshallingUi : public Ui {
 public:
-    explicit MarshallingUi(MainWindow& window) : window_(window) {}
+    // On the window's thread, once the window has built its controls.
+    explicit MarshallingUi(MainWindow& window);
 
     // Where posted calls run: on the engine thread as operations. Without it they run on the
     // window's thread.
@@ -70,6 +77,10 @@ private:
 
     MainWindow& window_;
     EngineOperations* operations_ = nullptr;
+    // The labels and progress bars of the window: setting them starts no handler.
+    std::set<std::string> displayOnly_;
+    // The cursor as set last through this Ui; the engine thread answers the previous one from it.
+    std::atomic<Cursor> cursor_{Cursor::Default};
 };
 
 }  // namespace vz::ui

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace vz::ui {
 
@@ -54,6 +55,18 @@ auto onWindowThread(QObject& window, Call&& call) -> decltype(call()) {
         if (error) std::rethrow_exception(error);
         return std::move(*result);
     }
+}
+
+// Runs `call` on the thread of `window` without waiting for it: at once when called there,
+// otherwise queued after what the caller queued before, so that it keeps its place among the
+// caller's other calls. Only for calls that answer nothing, cannot fail and start no handler.
+template <class Call>
+void laterOnWindowThread(QObject& window, Call&& call) {
+    if (QThread::currentThread() == window.thread()) {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(&window, std::forward<Call>(call), Qt::QueuedConnection);
 }
 
 }  // namespace vz::ui

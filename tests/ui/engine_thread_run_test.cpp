@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <thread>
 
+#include "db/odbc_connection.h"
 #include "fakes/reinstall_scenario.h"
+#include "fakes/tds_responder.h"
 #include "program_fixture.h"
 
 namespace vz {
@@ -87,6 +92,53 @@ TEST(EngineThreadRun, WindowAliveWhileAStatementIsHeldAndClosingIsRefused) {
     EXPECT_FALSE(p.window.operationRunning());
 }
 
+// "Jen tabulky" through ODBC against the loopback responder, which holds the operation's first
+// statement for 2 s (and its later repetition): meanwhile an event posted to the window's thread
+// runs at once, and the operation then ends as it does unheld.
+TEST(EngineThreadRun, WindowAliveWhileTheResponderHoldsAStatement) {
+    constexpr char kHeld[] = "select Name,xtype from sysobjects where (XTYPE = 'U')";
+    test::TdsResponder responder;
+    responder.on(kHeld, {}, 2s);
+    Program p(std::make_unique<db::OdbcConnectionFactory>(odbcOptionsFromConfiguration));
+    JenDoLogu = true;
+    p.installer.state.FServer = "127.0.0.1," + std::to_string(responder.port());
+    p.installer.credentials.setJmeno("sa");
+    p.installer.credentials.setPassword("heslo");
+    p.window.setItems("dxListBox", {"FIRMA"});
+    p.window.setSelected("dxListBox", 0, true);
+    p.window.show();
+    const auto heldBatches = [&] {
+        int n = 0;
+        for (const auto& event : responder.events("batch")) n += event.fields.at("sql").find(kHeld) != std::string::npos;
+        return n;
+    };
+
+    QElapsedTimer clock;
+    qint64 postedAt = -1, ranAt = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (postedAt >= 0 || heldBatches() == 0 || !p.operations.running()) return;
+        postedAt = clock.elapsed();
+        QMetaObject::invokeMethod(&p.window, [&] { ranAt = clock.elapsed(); }, Qt::QueuedConnection);
+    });
+    clock.start();
+    watch.start(50);
+    p.window.findChild<QAbstractButton*>("B_JenTabulky")->click();
+    p.operations.waitUntilIdle();
+    const qint64 total = clock.elapsed();
+
+    ASSERT_GE(postedAt, 0);
+    ASSERT_GE(ranAt, 0);
+    EXPECT_LT(ranAt - postedAt, 200) << "posted at " << postedAt << " ms";
+    EXPECT_LT(postedAt + 1000, total) << "the statement was no longer held";
+    EXPECT_EQ(heldBatches(), 2);   // constraints off, on
+    int versionQueries = 0;
+    for (const auto& event : responder.events("batch"))
+        versionQueries += event.fields.at("sql").find("select max(verze) from T09Verze where poradi =4") != std::string::npos;
+    EXPECT_EQ(versionQueries, 1);
+    EXPECT_EQ(p.installer.state.FRei_databaze, "FIRMA");
+}
+
 // A question asked on the engine thread is answered on the window's thread, and the operation
 // goes on with the answer; the start buttons are disabled only meanwhile.
 TEST(EngineThreadRun, QuestionOfTheEngineIsAnsweredOnTheWindowsThread) {
@@ -96,7 +148,7 @@ TEST(EngineThreadRun, QuestionOfTheEngineIsAnsweredOnTheWindowsThread) {
     std::atomic<bool> askedOnEngine{false};
     bool startDisabled = false;
     QTimer::singleShot(0, [&] { startDisabled = !p.window.findChild<QWidget*>("B_Uprava")->isEnabled(); });
-    p.operations.start([&] {
+    p.operations.start("zkouška", [&] {
         askedOnEngine = QThread::currentThread() != p.window.thread();
         answer = p.installer.ctx.ui.askYesNo(kApplicationTitle, "Pokračovat?") ? 1 : 0;
         p.installer.ctx.ui.setText("L_Hlaseni", answer == 0 ? "ne" : "ano");
@@ -107,6 +159,85 @@ TEST(EngineThreadRun, QuestionOfTheEngineIsAnsweredOnTheWindowsThread) {
     EXPECT_EQ(p.window.text("L_Hlaseni"), "ne");
     EXPECT_TRUE(startDisabled);
     EXPECT_TRUE(p.window.findChild<QWidget*>("B_Uprava")->isEnabled());
+}
+
+// Closing the window while an operation started by its button runs names that operation; the
+// window stays open and the operation ends as it would have.
+TEST(EngineThreadRun, ClosingDuringAnOperationNamesIt) {
+    const struct {
+        const char* button;
+        const char* told;
+    } cases[] = {
+        {"B_JenTabulky", "Probíhá úprava vzorových tabulek,"},
+        {"B_ZmenaLevel", "Probíhá změna úrovně kompatibility databáze,"},
+        {"BitBtn2", "Probíhá kontrola přihlášených uživatelů,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Program p;
+        JenDoLogu = true;
+        p.installer.state.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
+        p.installer.state.ADC_master->open();
+        p.window.setItems("dxListBox", {"FIRMA"});
+        p.window.setSelected("dxListBox", 0, true);
+        p.window.setText("L_NazevDatabaze", "FIRMA");
+        // The operation's first statement waits until the window has been closed.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> held{false};
+        p.server.on([&](const test::FakeServer::Batch&) -> std::optional<test::FakeServer::Response> {
+            held = true;
+            released.wait_for(10s);
+            return std::nullopt;
+        }, 1);
+        std::vector<QString> texts;
+        answerBoxes(&p.window, QMessageBox::Ok, &texts);
+        p.window.show();
+
+        p.window.findChild<QAbstractButton*>(c.button)->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (!held && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(held);
+        p.window.close();
+        EXPECT_TRUE(p.window.QWidget::isVisible());
+        release.set_value();
+        p.operations.waitUntilIdle();
+
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(c.told))) << texts[0].toStdString();
+        EXPECT_FALSE(p.window.operationRunning());
+    }
+}
+
+// Labels, progress bars and the cursor set on the engine thread, which does not wait for them,
+// keep their order with the calls that do wait: a value read back is the one set last, and the
+// previous cursor is answered as the window had it.
+TEST(EngineThreadRun, DisplayCallsOfTheEngineKeepTheirOrder) {
+    Program p;
+    Ui& ui = p.marshalling;
+    std::string status;
+    int position = -1;
+    std::vector<Ui::Cursor> previous;
+    p.operations.start("zkouška", [&] {
+        for (int i = 1; i <= 50; ++i) {
+            ui.setText("L_Hlaseni", "krok " + std::to_string(i));
+            ui.setValue("Prg", i);
+        }
+        status = ui.text("L_Hlaseni");
+        position = ui.value("Prg");
+        previous.push_back(ui.setCursor(Ui::Cursor::Wait));
+        previous.push_back(ui.setCursor(Ui::Cursor::SqlWait));
+        previous.push_back(ui.setCursor(Ui::Cursor::Wait));
+        previous.push_back(ui.setCursor(Ui::Cursor::Default));
+    });
+    p.operations.waitUntilIdle();
+    EXPECT_EQ(status, "krok 50");
+    EXPECT_EQ(position, 50);
+    EXPECT_EQ(previous, (std::vector<Ui::Cursor>{Ui::Cursor::Default, Ui::Cursor::Wait, Ui::Cursor::SqlWait,
+                                                 Ui::Cursor::Wait}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(p.window.setCursor(Ui::Cursor::Default), Ui::Cursor::Default);
 }
 
 }  // namespace

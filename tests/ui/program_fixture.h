@@ -16,8 +16,8 @@
 
 namespace vz::test {
 
-// The program as main() builds it, over the in-memory server: the Qt window, the marshalling
-// Ui, the engine thread.
+// The program as main() builds it, over the in-memory server unless given another: the Qt
+// window, the marshalling Ui, the engine thread.
 struct Program {
     std::filesystem::path cwd = std::filesystem::current_path();
     TempDir dir;
@@ -30,7 +30,10 @@ struct Program {
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
 
-    Program() {
+    Program() { wire(); }
+    // Over another server: the loopback wire-protocol responder through ODBC.
+    explicit Program(std::unique_ptr<db::ConnectionFactory> other) : factory(std::move(other)) { wire(); }
+    void wire() {
         SouborIni = (dir / "vurazavur.ini").string();
         marshalling.setOperations(&operations);
         ui::connectHandlers(window, installer, operations);
