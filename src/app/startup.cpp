@@ -99,11 +99,7 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     Trace trace(ctx_.log, "TFrm_srvMain.FormCreate");
     // The mode follows from the parameters alone. Known before the driver check, a box of that
     // check in an unattended start is logged and closes itself instead of waiting for nobody.
-    const RunMode mode = runModeOf(parameters);
-    s.FAutoStart = mode.autoStart;
-    s.FZemoStart = mode.zemoStart;
-    s.FSluzbaStart = mode.sluzbaStart;
-    s.newDatabaseStart = mode.newDatabase;
+    takeModeFlags(runModeOf(parameters));
     s.SQLProvider = "Provider=SQLOLEDB.1;";
     try {
         serverChecks_.DriverCheck();
@@ -186,15 +182,20 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     ui.setVisible("Panel_OS", !environment_.isWindows() || ui.isVisible("B_SQLExpress"));
 }
 
-void Startup::takeRunMode(const std::vector<std::string>& parameters) {
+void Startup::takeModeFlags(const RunMode& mode) {
     RunState& s = ctx_.state;
-    const RunMode mode = runModeOf(parameters);
     // The preview logs in, lists and prepares the install database as "/AUTO" does.
     s.FAutoStart = mode.autoStart || mode.preview;
     s.previewStart = mode.preview;
     s.FZemoStart = mode.zemoStart;
     s.FSluzbaStart = mode.sluzbaStart;
     s.newDatabaseStart = mode.newDatabase;
+}
+
+void Startup::takeRunMode(const std::vector<std::string>& parameters) {
+    RunState& s = ctx_.state;
+    const RunMode mode = runModeOf(parameters);
+    takeModeFlags(mode);
     s.newDatabaseName = mode.databaseName;
     if (!mode.unattended()) {
         JenDoLogu = false;

@@ -78,6 +78,8 @@ public:
 
 private:
     void takeRunMode(const std::vector<std::string>& parameters);
+    // The unattended modes' flags, which decide whether a box waits for an operator.
+    void takeModeFlags(const RunMode& mode);
     void prepareWorkFolder();
     void enterProgramFolder(bool networkForm);
 
