@@ -173,7 +173,6 @@ TEST_F(WindowsOsProcesses, AFailedStartCarriesTheSystemsCodeAndText) {
         EXPECT_EQ(c.result.errorCode, c.code);
         // The operator reads it in the error box: text, whole, without the system's line end.
         const std::string& text = c.result.errorText;
-        EXPECT_FALSE(text.empty());
         EXPECT_TRUE(isUtf8(text)) << text;
         EXPECT_TRUE(!text.empty() && text.back() != '\n' && text.back() != '\r' && text.back() != ' ') << text;
     }
@@ -242,21 +241,22 @@ TEST(WindowsOsRegistry, ReadsTheViewA32BitProgramHas) {
     ScratchKey both64(HKEY_LOCAL_MACHINE, "both", KEY_WOW64_64KEY);
     ScratchKey both32(HKEY_LOCAL_MACHINE, "both", KEY_WOW64_32KEY);
     ScratchKey only64(HKEY_LOCAL_MACHINE, "only64", KEY_WOW64_64KEY);
+    ScratchKey only32(HKEY_LOCAL_MACHINE, "only32", KEY_WOW64_32KEY);
     if (both64.status() == ERROR_ACCESS_DENIED) GTEST_SKIP() << "HKEY_LOCAL_MACHINE needs an elevated test run";
-    ASSERT_EQ(both64.status(), ERROR_SUCCESS);
-    ASSERT_EQ(both32.status(), ERROR_SUCCESS);
-    ASSERT_EQ(only64.status(), ERROR_SUCCESS);
+    for (const ScratchKey* key : {&both64, &both32, &only64, &only32}) ASSERT_EQ(key->status(), ERROR_SUCCESS);
     both64.setText("Bits", "64");
     both32.setText("Bits", "32");
     only64.setText("Bits", "64");
     only64.setNumber("Number", 64);
+    only32.setNumber("Number", 32);
     // The system keeps them apart, or this test shows nothing.
-    ASSERT_TRUE(only64.existsIn(KEY_WOW64_64KEY));
-    ASSERT_FALSE(only64.existsIn(KEY_WOW64_32KEY));
+    ASSERT_TRUE(only64.existsIn(KEY_WOW64_64KEY) && !only64.existsIn(KEY_WOW64_32KEY));
+    ASSERT_TRUE(only32.existsIn(KEY_WOW64_32KEY) && !only32.existsIn(KEY_WOW64_64KEY));
 
     WindowsOs os;
     EXPECT_EQ(os.regReadString("HKEY_LOCAL_MACHINE", both32.path(), "Bits"), std::string("32"));
-    EXPECT_TRUE(os.regKeyExists("HKEY_LOCAL_MACHINE", both32.path()));
+    EXPECT_TRUE(os.regKeyExists("HKEY_LOCAL_MACHINE", only32.path()));
+    EXPECT_EQ(os.regReadNumber("HKEY_LOCAL_MACHINE", only32.path(), "Number"), 32u);
     EXPECT_FALSE(os.regKeyExists("HKEY_LOCAL_MACHINE", only64.path()));
     EXPECT_EQ(os.regReadString("HKEY_LOCAL_MACHINE", only64.path(), "Bits"), std::nullopt);
     EXPECT_EQ(os.regReadNumber("HKEY_LOCAL_MACHINE", only64.path(), "Number"), std::nullopt);
