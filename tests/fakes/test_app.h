@@ -17,7 +17,8 @@ namespace vz::test {
 // connected to the fake server ("master", "ZDATA_INSTALC", "FIRMA") unless told otherwise.
 class TestApp {
     // Start-up makes the program's folder (a temporary one here) the current folder; the next
-    // test must not find itself in a folder that no longer exists.
+    // test must not find itself in a folder that no longer exists. Declared after the folder, so
+    // that it is left before the folder goes: Windows does not remove a current folder.
     struct KeepCurrentFolder {
         std::filesystem::path folder = std::filesystem::current_path();
         ~KeepCurrentFolder() {
@@ -35,8 +36,8 @@ public:
     std::vector<std::string> logLines() const;         // its lines without the time stamps
     bool logHas(const std::string& fragment) const;
 
-    KeepCurrentFolder keep;
     TempDir dir;
+    KeepCurrentFolder keep;
     FakeServer server;
     FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory;
