@@ -7,17 +7,9 @@
 #include <QLineEdit>
 #include <QTextBrowser>
 
-#include "app/installer.h"
-#include "fakes/fake_os.h"
-#include "fakes/fake_server.h"
-#include "fakes/temp_dir.h"
-#include "support/engine_thread.h"
 #include "support/unit_vars.h"
-#include "ui/engine_operations.h"
-#include "ui/handlers.h"
-#include "ui/main_window.h"
 #include "ui/widgets.h"
-#include "ui/marshalling_ui.h"
+#include "ui/program_fixture.h"
 
 namespace vz {
 namespace {
@@ -25,34 +17,25 @@ namespace {
 // "Náhled změn", wired as the window wires it, opens the preview of the current database in a
 // window of its own, where the operator searches it.
 TEST(PreviewButton, OpensThePreviewOfTheCurrentDatabaseInItsOwnWindow) {
-    test::TempDir dir;
-    test::FakeServer server;
-    server.onQuery("from [FIRMA]..sysobjects as S  where", test::rows({"name", "id"}, {{"Stara", 5}}));
-    server.onQuery("as n0 from [Stara]", test::rows({"n0"}, {{12}}));
-    test::FakeOs os;
-    auto factory = server.factory();
-    ui::MainWindow window;
-    ui::MarshallingUi marshalled(window);
-    Installer installer{dir / "vurazavur", marshalled, os, *factory};
-    EngineThread engine{installer.calls};
-    ui::EngineOperations operations{window, engine};
-    ui::connectHandlers(window, installer, operations);
+    test::Program p;
+    p.server.onQuery("from [FIRMA]..sysobjects as S  where", test::rows({"name", "id"}, {{"Stara", 5}}));
+    p.server.onQuery("as n0 from [Stara]", test::rows({"n0"}, {{12}}));
     JenDoLogu = true;
-    installer.state.FObnovainstal = true;
-    installer.state.ADC_INSTAL->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=ZDATA_INSTALC;Data Source=SRV");
-    installer.state.ADC_INSTAL->open();
-    window.setItems("dxListBox", {"FIRMA"});
-    window.setValue("dxListBox", 0);
+    p.installer.state.FObnovainstal = true;
+    p.installer.state.ADC_INSTAL->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=ZDATA_INSTALC;Data Source=SRV");
+    p.installer.state.ADC_INSTAL->open();
+    p.window.setItems("dxListBox", {"FIRMA"});
+    p.window.setValue("dxListBox", 0);
 
-    auto* button = window.findChild<QAbstractButton*>("B_Nahled");
+    auto* button = p.window.findChild<QAbstractButton*>("B_Nahled");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(ui::withoutMnemonic(button->text()), QString::fromUtf8("Náhled změn"));
     button->click();   // runs on the engine thread
-    operations.waitUntilIdle();
+    p.operations.waitUntilIdle();
     QApplication::processEvents();
     JenDoLogu = false;
 
-    auto* preview = window.findChild<QDialog*>("TFrm_nahled");
+    auto* preview = p.window.findChild<QDialog*>("TFrm_nahled");
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->windowTitle(), QString::fromUtf8("Náhled změn databáze FIRMA"));
     EXPECT_FALSE(preview->isModal());
