@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "engine/preview_world.h"
+#include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
 #include "support/unit_vars.h"
 
@@ -17,19 +18,6 @@ using test::rows;
 
 const char kBaseIni[] = "[SQL]\nSERVER=SRV\nUSER=sluzba\nRei_DATABAZE=FIRMA\nbackup=0\nBEZRESTORE=1\nAUTOZPRAVA=5\n"
                         "[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n";
-
-// A server with the install database and one customer database "FIRMA", both at the same
-// version, whose run lock is free: every unattended run over it reinstalls FIRMA.
-void scriptHealthyServer(test::FakeServer& server) {
-    server.onQuery("exec sp_helpdb", rows({"name"}, {{"master"}, {"ZDATA_INSTALC"}, {"FIRMA"}}));
-    for (const char* marker : {"[FIRMA]..C0000", "[FIRMA]..T20KFH", "[ZDATA_INSTALC]..REI_INSTALSCRIPT"})
-        server.onQuery(std::string("select object_ID('") + marker + "')", rows({"id"}, {{7}}));
-    server.onQuery("..sp_helpfile", rows({"name", "filename"}, {{"ZDATA", "C:\\DATA\\ZDATA_INSTALC.mdf"},
-                                                                {"ZDATA_log", "C:\\DATA\\ZDATA_INSTALC.ldf"}}));
-    server.onQuery("select @@SPID", rows({"spid"}, {{55}}));
-    server.onQuery("SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{"15.0.2000.5"}}));
-    server.onQuery("from rei_aktmoduly", rows({"DATUMCOMPILACE"}, {{"2024050100"}}));
-}
 
 // The run lock is there; `own`: this program's master connection holds it.
 void lockHeld(test::FakeServer& server, bool own) {
@@ -113,7 +101,7 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
         t.writeIni(row.ini + kBaseIni);
         t.ui->nobodyAnswers = true;
         row.world(t);
-        scriptHealthyServer(t.server);
+        test::scriptListedServer(t.server);
 
         t.app->startup.FormCreate(row.parameters, "DATECOMPILE:202412130900");
         t.app->startup.FormActivate();

@@ -47,6 +47,10 @@ void scriptInstallAndCustomer(FakeServer& server) {
 
 void scriptUnattendedRun(FakeServer& server) {
     scriptInstallAndCustomer(server);
+    scriptListedServer(server);
+}
+
+void scriptListedServer(FakeServer& server) {
     server.onQuery("exec sp_helpdb", rows({"name"}, {{"master"}, {"ZDATA_INSTALC"}, {"FIRMA"}}));
     for (const char* marker : {"[FIRMA]..C0000", "[FIRMA]..T20KFH", "[ZDATA_INSTALC]..REI_INSTALSCRIPT"})
         server.onQuery(std::string("select object_ID('") + marker + "')", rows({"id"}, {{7}}));

@@ -12,8 +12,13 @@ inline constexpr char kUnattendedIni[] =
     "[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\nbackup=0\nBEZRESTORE=1\n"
     "[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n";
 
+// A server that lists the install database and "FIRMA" as an application database, with the
+// install database's files, this connection's session and the server's version; FIRMA's
+// version is that of the install catalogue, and the run lock is free.
+void scriptListedServer(FakeServer& server);
+
 // The server of an unattended reinstallation of "FIRMA": the catalogue and the customer
-// database above, plus the listing, the markers, the install database's files and the server.
+// database above on the listed server.
 void scriptUnattendedRun(FakeServer& server);
 
 }  // namespace vz::test
