@@ -103,6 +103,7 @@ WorkerPool::~WorkerPool() {
         ctx_.calls.waitForWork(kPollInterval);
         ctx_.calls.drain();
     }
+    ctx_.calls.drain();
     release();
 }
 
@@ -174,7 +175,11 @@ void WorkerPool::findSlot() {
         const int found = freeSlot();
         if (found >= 0) current_ = found;
         ctx_.ui.processEvents();
-        if (found >= 0) return;
+        if (found >= 0) {
+            // The lines the slot's last task queued before it ended come before the next task's.
+            ctx_.calls.drain();
+            return;
+        }
         ctx_.calls.waitForWork(kPollInterval);
     }
 }
@@ -197,6 +202,8 @@ void WorkerPool::close() {
     if (!open_) return;
     ctx_.log._log("Pred ukoncenim vlaken", "0");
     waitForWorkers();
+    // What the last tasks queued is written before the pool is gone.
+    ctx_.calls.drain();
     release();
 }
 

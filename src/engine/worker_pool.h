@@ -43,7 +43,9 @@ private:
 // The worker pool of the script runner: four slots, each with a connection of its own copied
 // from `ADC_data`, running batches with `_updateSqlWorkI` on worker threads. The workers' log
 // lines and error reports run on the user-interface thread through the call queue, which this
-// thread serves while it searches for a slot and while it waits for the end.
+// thread serves while it searches for a slot and while it waits for the end. Log lines are queued
+// without waiting; a slot's queued lines are written before it takes its next task, and all of
+// them before the pool closes.
 //
 // Use, all on the user-interface thread, for one script:
 //   WorkerPool pool(ctx);

@@ -26,10 +26,11 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
 
 bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::string& Sqltext,
                                       const std::string& shownText) {
-    // The opening lines in one call: a worker waits for the serving thread at each call, and on
-    // a pool of short batches those waits, not the server, set the pace.
+    // The lines of a statement that went well are queued, not waited for: on a pool of short
+    // batches the workers' waits for the serving thread, not the server, would set the pace.
+    // A failure's report is waited for, so that the run knows of it before the task ends.
     const int timeout = Database.commandTimeout();
-    onUi([&] {
+    calls_.post([this, shownText, timeout] {
         log_._log("Z TFrm_srvMain._updateSqlWorkI", "9");
         log_._log("Zacatek prikazu je " + shownText, "9");
         log_._log("ConnectionTimeaut je " + std::to_string(timeout), "9");
@@ -51,7 +52,7 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
         return false;
     }
     const long long seconds = wholeSeconds(start, clock_());
-    onUi([&] {
+    calls_.post([this, shownText, seconds] {
         if (outcomes_) outcomes_(true, {});
         if (seconds > 30) log_._log("Čas " + std::to_string(seconds) + " pro SQL příkaz " + shownText, "0");
         log_._log("Konec prikazu je " + shownText, "9");

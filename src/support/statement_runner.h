@@ -16,7 +16,7 @@ class UiCallQueue;
 
 // `_updateSqlWorkI`: the one operation through which the engine runs a statement for its
 // effect, on the user-interface thread or on a worker. Its log lines and its error report
-// always run on the user-interface thread (through the call queue).
+// always run on the user-interface thread (through the call queue, in the worker's order).
 class StatementRunner {
 public:
     // `_error`(title, text, log) of the run; set by the composition root.
@@ -26,6 +26,7 @@ public:
     void setErrorReport(ErrorReport report) { report_ = std::move(report); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
     // Told of every statement's end on the user-interface thread: success, or the failure's text.
+    // A worker's success may be told after its task ended: the pool drains the queue when it closes.
     using Outcomes = std::function<void(bool, const std::string&)>;
     void setOutcomeObserver(Outcomes observer) { outcomes_ = std::move(observer); }
 

@@ -5,6 +5,7 @@ namespace vz {
 struct UiCallQueue::Pending {
     std::function<void()> call;
     std::exception_ptr error;
+    bool waited = false;
     bool done = false;
     std::condition_variable finished;
 };
@@ -27,11 +28,26 @@ void UiCallQueue::invoke(const std::function<void()>& call) {
     }
     auto pending = std::make_shared<Pending>();
     pending->call = call;
+    pending->waited = true;
     std::unique_lock lock(mutex_);
     pending_.push_back(pending);
+    ++waitedCalls_;
     arrived_.notify_all();
     pending->finished.wait(lock, [&] { return pending->done; });
     if (pending->error) std::rethrow_exception(pending->error);
+}
+
+void UiCallQueue::post(std::function<void()> call) {
+    if (onUiThread()) {
+        call();
+        return;
+    }
+    auto pending = std::make_shared<Pending>();
+    pending->call = std::move(call);
+    // No wake-up: a queued call is run at the serving thread's next drain, and waking it for
+    // every log line would cost more than the line.
+    std::lock_guard lock(mutex_);
+    pending_.push_back(std::move(pending));
 }
 
 int UiCallQueue::drain() {
@@ -43,6 +59,7 @@ int UiCallQueue::drain() {
             if (pending_.empty()) return ran;
             next = pending_.front();
             pending_.pop_front();
+            if (next->waited) --waitedCalls_;
         }
         try {
             next->call();
@@ -58,7 +75,7 @@ int UiCallQueue::drain() {
 
 void UiCallQueue::waitForWork(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, timeout, [&] { return !pending_.empty() || woken_; });
+    arrived_.wait_for(lock, timeout, [&] { return waitedCalls_ > 0 || woken_; });
     woken_ = false;
 }
 

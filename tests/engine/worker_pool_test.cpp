@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -31,7 +32,9 @@ TEST(WorkerPool, FewerBatchesThanSlotsStillClosesAndReleasesAllFour) {
     ASSERT_TRUE(pool.open());
     EXPECT_EQ(t.server.openedConnections(), before + 4);
     EXPECT_EQ(pool.currentSlot(), 0);
-    runBatches(pool, {"create procedure A as select 1\r\n", "create procedure B as select 2\r\n"});
+    // Held, so that the first is still running when the second looks for a slot.
+    t.server.delay("held", 20ms);
+    runBatches(pool, {"create procedure A as select 1 -- held\r\n", "create procedure B as select 2 -- held\r\n"});
     pool.close();
 
     EXPECT_TRUE(t.logHas("Pred ukoncenim vlaken"));
@@ -108,6 +111,35 @@ TEST(WorkerPool, WaitingForASlotServesTheWorkersWithoutSpinning) {
     EXPECT_GE(events, 2);
     EXPECT_LT(events, 200) << "the slot search must sleep between scans";
     pool.close();
+}
+
+TEST(WorkerPool, EachBatchsLinesKeepTheirOrderAndAreAllWrittenWhenThePoolCloses) {
+    test::TestApp t;
+    t.writeIni("[DEBUG]\nPriorita=9\n");
+    t.server.delay("held", 2ms);
+    WorkerPool pool(t.app->ctx);
+    ASSERT_TRUE(pool.open());
+    std::vector<std::string> batches;
+    for (int i = 0; i < 24; ++i) batches.push_back("select " + std::to_string(i) + " -- held");
+    runBatches(pool, batches);
+    pool.close();
+
+    const auto lines = t.logLines();
+    const auto at = [&](const std::string& line) {
+        const auto found = std::find(lines.begin(), lines.end(), line);
+        return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
+    };
+    const int closing = at("Pred ukoncenim vlaken");
+    ASSERT_GE(closing, 0);
+    for (const auto& batch : batches) {
+        const int begun = at("Zacatek prikazu je " + batch);
+        const int ended = at("Konec prikazu je " + batch);
+        ASSERT_GE(begun, 0) << batch;
+        EXPECT_GT(ended, begun) << batch;
+        EXPECT_TRUE(ended < closing || batches.size() - (&batch - batches.data()) <= 4)
+            << "only the last four batches may end after the closing line: " << batch;
+    }
+    EXPECT_EQ(t.app->calls.drain(), 0) << "nothing is left queued after closing";
 }
 
 TEST(WorkerPool, SwitchedOffOpensNoWorkerConnection) {
