@@ -11,9 +11,9 @@ namespace vz {
 
 // Calls from worker threads onto the thread that serves them. A worker's call waits until a
 // serving thread has run it inside `drain()`, which the Ui's processEvents() calls, or, posted,
-// only queues it. The
-// serving threads are the user-interface thread and the engine thread, which runs the long
-// operations and with them the worker pool; a call made on a serving thread runs at once.
+// is only queued. The serving threads are the user-interface thread and the engine thread, which
+// runs the long operations and with them the worker pool; a call made on a serving thread runs
+// at once.
 class UiCallQueue {
 public:
     UiCallQueue();
