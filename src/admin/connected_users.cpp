@@ -103,7 +103,7 @@ std::string ConnectedUsers::VratF() const {
 
 void ConnectedUsers::ADP_SP_who2AfterOpen() {
     Trace trace(ctx_.log, "TFrm_srvMain.ADP_SP_who2AfterOpen");
-    filterText_ = VratF();
+    VratF();   // traced as the list's filter is formed; the filter itself is the names below
     filterNames_.clear();
     for (const auto& name : ctx_.ui.items("dx_seznam")) filterNames_.push_back(upperAscii(name));
     if (ADP_SP_who2) {

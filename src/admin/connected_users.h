@@ -30,8 +30,6 @@ public:
     void ADP_SP_who2AfterOpen();
     // Filter text of the session list: the databases of `dx_seznam`.
     std::string VratF() const;
-    // The filter in force on the session list.
-    const std::string& filterText() const { return filterText_; }
 
     void B_ObnovitClick();
     void BitBtn1Click();
@@ -51,7 +49,6 @@ private:
 
     Context& ctx_;
     std::unique_ptr<db::ResultSet> ADP_SP_who2;
-    std::string filterText_;
     std::vector<std::string> filterNames_;
     std::vector<GridRow> shown_;
 };

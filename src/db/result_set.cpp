@@ -18,7 +18,7 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 ResultSet::ResultSet(std::vector<Column> columns, std::vector<Row> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)), deleted_(rows_.size(), false) {
+    : columns_(std::move(columns)), rows_(std::move(rows)) {
     refilter();
 }
 
@@ -31,17 +31,13 @@ int ResultSet::fieldIndex(const std::string& name) const {
 void ResultSet::refilter() {
     visible_.clear();
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (!deleted_[i] && (!filter_ || filter_(*this, rows_[i]))) visible_.push_back(i);
+        if (!filter_ || filter_(*this, rows_[i])) visible_.push_back(i);
     first();
 }
 
-void ResultSet::first() { pos_ = 0; bof_ = true; }
-void ResultSet::next() { if (pos_ < recordCount()) ++pos_; bof_ = false; }
-void ResultSet::prior() {
-    if (pos_ > 0) --pos_;
-    else bof_ = true;
-}
-void ResultSet::last() { pos_ = recordCount() > 0 ? recordCount() - 1 : 0; bof_ = recordCount() == 0; }
+void ResultSet::first() { pos_ = 0; }
+void ResultSet::next() { if (pos_ < recordCount()) ++pos_; }
+void ResultSet::last() { pos_ = recordCount() > 0 ? recordCount() - 1 : 0; }
 bool ResultSet::eof() const { return pos_ >= recordCount(); }
 
 const Value& ResultSet::field(int index) const {
@@ -60,26 +56,6 @@ const Value& ResultSet::field(const std::string& name) const {
 void ResultSet::setFilter(std::function<bool(const ResultSet&, const Row&)> predicate) {
     filter_ = std::move(predicate);
     refilter();
-}
-
-bool ResultSet::locate(const std::string& fieldName, const std::string& value, bool caseInsensitive) {
-    const int index = fieldIndex(fieldName);
-    if (index < 0) throw DataAccessError("Pole " + fieldName + " nenalezeno");
-    for (int i = 0; i < recordCount(); ++i) {
-        const std::string text = rows_[visible_[static_cast<std::size_t>(i)]][static_cast<std::size_t>(index)].asString();
-        if (caseInsensitive ? equalNoCase(text, value) : text == value) {
-            pos_ = i;
-            bof_ = false;
-            return true;
-        }
-    }
-    return false;
-}
-
-void ResultSet::deleteCurrent() {
-    if (eof()) throw DataAccessError("Žádný aktuální záznam");
-    deleted_[visible_[static_cast<std::size_t>(pos_)]] = true;
-    visible_.erase(visible_.begin() + pos_);
 }
 
 }  // namespace vz::db

@@ -14,7 +14,7 @@ struct Column {
 };
 
 // A fully fetched result (a client-side static cursor): columns, typed rows and a cursor.
-// Filtering and deleting act on the client copy only.
+// Filtering acts on the client copy only.
 class ResultSet {
 public:
     using Row = std::vector<Value>;
@@ -31,11 +31,8 @@ public:
 
     void first();
     void next();
-    void prior();
     void last();
     bool eof() const;
-    bool bof() const { return bof_; }
-    int recNo() const { return pos_; }   // 0-based position among the visible rows
 
     // Field of the current row; throws DataAccessError for an unknown name or no current row.
     const Value& field(const std::string& name) const;
@@ -43,11 +40,6 @@ public:
 
     // Keeps only the rows for which the predicate holds (empty predicate: all rows).
     void setFilter(std::function<bool(const ResultSet&, const Row&)> predicate);
-    // Moves to the first visible row whose field equals the value (text comparison,
-    // case-insensitive when asked); false and no move when there is none.
-    bool locate(const std::string& field, const std::string& value, bool caseInsensitive = false);
-    // Removes the current row from the client copy; the cursor stays on the next one.
-    void deleteCurrent();
 
     const std::vector<Row>& allRows() const { return rows_; }
 
@@ -57,10 +49,8 @@ private:
     std::vector<Column> columns_;
     std::vector<Row> rows_;
     std::vector<std::size_t> visible_;
-    std::vector<bool> deleted_;
     std::function<bool(const ResultSet&, const Row&)> filter_;
     int pos_ = 0;
-    bool bof_ = true;
 };
 
 }  // namespace vz::db

@@ -23,7 +23,6 @@ public:
     EngineThread& operator=(const EngineThread&) = delete;
 
     void post(std::function<void()> operation);
-    bool onEngineThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
     void run(UiCallQueue& calls, std::promise<void>* started);
