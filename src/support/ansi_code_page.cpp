@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "db/utf8.h"
 #include "support/text_encoding.h"
 
 #ifdef _WIN32
@@ -95,7 +96,7 @@ std::string ansiToUtf8(std::string_view bytes) {
     out.reserve(bytes.size() * 2);
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        appendUtf8(out, byte < 0x80 ? byte : kWindows1250[byte - 0x80]);
+        db::appendUtf8(out, byte < 0x80 ? byte : kWindows1250[byte - 0x80]);
     }
     return out;
 }

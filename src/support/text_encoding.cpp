@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "db/utf8.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -40,32 +42,14 @@ std::string fromSystemCodePage(const std::string& bytes) {
 #endif
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-char32_t unitAt(std::string_view bytes, std::size_t i, bool bigEndian) {
+char16_t unitAt(std::string_view bytes, std::size_t i, bool bigEndian) {
     const auto b0 = static_cast<unsigned char>(bytes[i]);
     const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-    return bigEndian ? static_cast<char32_t>(b0 << 8 | b1) : static_cast<char32_t>(b1 << 8 | b0);
+    return static_cast<char16_t>(bigEndian ? b0 << 8 | b1 : b1 << 8 | b0);
 }
 
 void appendUnit(std::string& out, char32_t unit, bool bigEndian) {
@@ -98,21 +82,11 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 }  // namespace
 
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-        char32_t unit = unitAt(bytes, i, bigEndian);
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
-            const char32_t low = unitAt(bytes, i + 2, bigEndian);
-            if (low >= 0xDC00 && low < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        appendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? kReplacement : unit);
-    }
-    if (i < bytes.size()) appendUtf8(out, kReplacement);
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) units += unitAt(bytes, i, bigEndian);
+    std::string out = db::utf8FromUtf16(units);
+    if (bytes.size() % 2 != 0) db::appendUtf8(out, kReplacement);
     return out;
 }
 
