@@ -4,7 +4,7 @@
 
 #include "support/atomic_file.h"
 #include "support/file_utils.h"
-#include "support/json_text.h"
+#include "support/json_document.h"
 
 namespace vz {
 
@@ -85,88 +85,69 @@ std::string previewFileStem(const std::string& database, const std::tm& time) {
 }
 
 std::string previewJson(const Preview& p) {
-    JsonText j;
-    j.beginObject();
-    j.value("server", p.server).value("database", p.database).value("created", p.created);
-    j.value("versionNow", p.versionNow).value("versionNew", p.versionNew).value("newerInstalled", p.newerInstalled);
-    j.value("levelNow", p.levelNow).value("levelAfter", p.levelAfter);
-    j.value("backup", p.backup).value("backupFile", p.backupFile).value("emptyCatalogue", p.emptyCatalogue);
-    j.beginObject("dataLoss")
-        .value("losesData", p.losesData())
-        .value("rows", p.lostRows())
-        .value("values", p.lostValues())
-        .value("unknownCounts", p.unknownCounts())
-        .endObject();
-
-    j.beginArray("droppedTables");
-    for (const auto& t : p.droppedTables) j.beginObject().value("table", t.name).count("rows", t.rows).endObject();
-    j.endArray();
-    j.beginArray("droppedColumns");
-    for (const auto& c : p.droppedColumns)
-        j.beginObject()
-            .value("table", c.table)
-            .value("column", c.column)
-            .value("computed", c.computed)
-            .count("values", c.values)
-            .endObject();
-    j.endArray();
-    j.beginArray("changedColumns");
-    for (const auto& c : p.changedColumns)
-        j.beginObject()
-            .value("table", c.table)
-            .value("column", c.column)
-            .value("before", c.before)
-            .value("after", c.after)
-            .value("becomesComputed", c.becomesComputed)
-            .count("lostValues", c.lost)
-            .endObject();
-    j.endArray();
-    j.beginArray("rebuiltTables");
-    for (const auto& r : p.rebuilds) {
-        j.beginObject().value("table", r.table).value("reason", r.reason).beginArray("columns");
-        for (const auto& c : r.columns)
-            j.beginObject()
-                .value("column", c.column)
-                .value("notNull", c.notNull)
-                .value("default", c.defaultText)
-                .count("nulls", c.nulls)
-                .endObject();
-        j.endArray().endObject();
-    }
-    j.endArray();
-    j.beginArray("addedTables");
-    for (const auto& t : p.addedTables) j.element(t);
-    j.endArray();
-    j.beginArray("addedColumns");
-    for (const auto& c : p.addedColumns)
-        j.beginObject().value("table", c.table).value("column", c.column).value("declaration", c.declaration).endObject();
-    j.endArray();
-    j.beginArray("refilledTables");
-    for (const auto& r : p.refills)
-        j.beginObject()
-            .value("table", r.table)
-            .value("condition", r.condition)
-            .value("deletes", r.deletes)
-            .value("copies", r.copies)
-            .count("rows", r.rows)
-            .endObject();
-    j.endArray();
-    j.beginArray("objects");
-    for (const auto& o : p.objects)
-        j.beginObject().value("name", o.name).value("type", o.type).value("recreated", o.recreated).endObject();
-    j.endArray();
-    j.beginArray("updateScripts");
-    for (const auto& s : p.scripts) {
-        j.beginObject().value("kind", s.kind).value("label", s.label).count("from", s.recorded).count("to", s.recordedAfter);
-        j.beginArray("versions");
-        for (int v : s.versions) j.element(static_cast<long long>(v));
-        j.endArray().beginArray("belowLevel");
-        for (int v : s.belowLevel) j.element(static_cast<long long>(v));
-        j.endArray().endObject();
-    }
-    j.endArray();
-    j.endObject();
-    return j.text() + "\n";
+    JsonDocument j;
+    j["server"] = p.server;
+    j["database"] = p.database;
+    j["created"] = p.created;
+    j["versionNow"] = p.versionNow;
+    j["versionNew"] = p.versionNew;
+    j["newerInstalled"] = p.newerInstalled;
+    j["levelNow"] = p.levelNow;
+    j["levelAfter"] = p.levelAfter;
+    j["backup"] = p.backup;
+    j["backupFile"] = p.backupFile;
+    j["emptyCatalogue"] = p.emptyCatalogue;
+    j["dataLoss"] = {{"losesData", p.losesData()},
+                     {"rows", p.lostRows()},
+                     {"values", p.lostValues()},
+                     {"unknownCounts", p.unknownCounts()}};
+    j["droppedTables"] = jsonArray(p.droppedTables, [](const Preview::Table& t) -> JsonDocument {
+        return {{"table", t.name}, {"rows", jsonCount(t.rows)}};
+    });
+    j["droppedColumns"] = jsonArray(p.droppedColumns, [](const Preview::DroppedColumn& c) -> JsonDocument {
+        return {{"table", c.table}, {"column", c.column}, {"computed", c.computed}, {"values", jsonCount(c.values)}};
+    });
+    j["changedColumns"] = jsonArray(p.changedColumns, [](const Preview::ChangedColumn& c) -> JsonDocument {
+        return {{"table", c.table},
+                {"column", c.column},
+                {"before", c.before},
+                {"after", c.after},
+                {"becomesComputed", c.becomesComputed},
+                {"lostValues", jsonCount(c.lost)}};
+    });
+    j["rebuiltTables"] = jsonArray(p.rebuilds, [](const Preview::Rebuild& r) -> JsonDocument {
+        return {{"table", r.table},
+                {"reason", r.reason},
+                {"columns", jsonArray(r.columns, [](const Preview::NullColumn& c) -> JsonDocument {
+                     return {{"column", c.column},
+                             {"notNull", c.notNull},
+                             {"default", c.defaultText},
+                             {"nulls", jsonCount(c.nulls)}};
+                 })}};
+    });
+    j["addedTables"] = jsonArray(p.addedTables, [](const std::string& t) { return JsonDocument(t); });
+    j["addedColumns"] = jsonArray(p.addedColumns, [](const Preview::AddedColumn& c) -> JsonDocument {
+        return {{"table", c.table}, {"column", c.column}, {"declaration", c.declaration}};
+    });
+    j["refilledTables"] = jsonArray(p.refills, [](const Preview::Refill& r) -> JsonDocument {
+        return {{"table", r.table},
+                {"condition", r.condition},
+                {"deletes", r.deletes},
+                {"copies", r.copies},
+                {"rows", jsonCount(r.rows)}};
+    });
+    j["objects"] = jsonArray(p.objects, [](const Preview::Object& o) -> JsonDocument {
+        return {{"name", o.name}, {"type", o.type}, {"recreated", o.recreated}};
+    });
+    j["updateScripts"] = jsonArray(p.scripts, [](const ScriptRunner::Plan& s) -> JsonDocument {
+        return {{"kind", s.kind},
+                {"label", s.label},
+                {"from", jsonCount(s.recorded)},
+                {"to", jsonCount(s.recordedAfter)},
+                {"versions", JsonDocument(s.versions)},
+                {"belowLevel", JsonDocument(s.belowLevel)}};
+    });
+    return jsonFileText(j);
 }
 
 std::string previewHtml(const Preview& p) {

@@ -4,7 +4,7 @@
 
 #include "support/atomic_file.h"
 #include "support/clock.h"
-#include "support/json_text.h"
+#include "support/json_document.h"
 
 namespace vz {
 
@@ -101,32 +101,30 @@ void RunReport::statement(bool ok, const std::string& failure) {
 
 std::string RunReport::json(int exitStatus) const {
     std::lock_guard lock(mutex_);
-    JsonText j;
-    j.beginObject().value("mode", mode_).value("server", server_).value("started", startedAt_).value("ended", now());
-    j.value("exitStatus", exitStatus).beginArray("databases");
-    for (const auto& d : databases_) {
-        j.beginObject()
-            .value("name", d.name)
-            .value("outcome", d.outcome)
-            .value("reason", d.reason)
-            .value("versionBefore", d.versionBefore)
-            .value("versionAfter", d.versionAfter)
-            .value("backupFile", d.backupFile)
-            .value("statements", d.statements)
-            .value("failedStatements", d.failed)
-            .value("firstFailure", d.firstFailure);
+    JsonDocument j;
+    j["mode"] = mode_;
+    j["server"] = server_;
+    j["started"] = startedAt_;
+    j["ended"] = now();
+    j["exitStatus"] = exitStatus;
+    j["databases"] = jsonArray(databases_, [](const Database& d) {
+        JsonDocument database = {{"name", d.name},
+                                 {"outcome", d.outcome},
+                                 {"reason", d.reason},
+                                 {"versionBefore", d.versionBefore},
+                                 {"versionAfter", d.versionAfter},
+                                 {"backupFile", d.backupFile},
+                                 {"statements", d.statements},
+                                 {"failedStatements", d.failed},
+                                 {"firstFailure", d.firstFailure}};
         if (d.dataLossKnown)
-            j.beginObject("dataLoss")
-                .value("rows", d.lostRows)
-                .value("values", d.lostValues)
-                .value("unknownCounts", d.unknownCounts)
-                .endObject();
-        j.beginArray("phases");
-        for (const auto& p : d.phases) j.beginObject().value("name", p.name).value("started", p.started).value("ended", p.ended).endObject();
-        j.endArray().endObject();
-    }
-    j.endArray().endObject();
-    return j.text() + "\n";
+            database["dataLoss"] = {{"rows", d.lostRows}, {"values", d.lostValues}, {"unknownCounts", d.unknownCounts}};
+        database["phases"] = jsonArray(d.phases, [](const Phase& p) -> JsonDocument {
+            return {{"name", p.name}, {"started", p.started}, {"ended", p.ended}};
+        });
+        return database;
+    });
+    return jsonFileText(j);
 }
 
 void RunReport::write(const std::filesystem::path& folder, int exitStatus) const {
