@@ -2,6 +2,7 @@
 
 #include "engine/column_definitions.h"
 #include "engine/catalogue_rows.h"
+#include "fakes/golden.h"
 #include "fakes/test_app.h"
 
 namespace vz {
@@ -13,61 +14,41 @@ struct DefinitionCase {
     const char* what;
     CatalogueColumn row;
     bool doplCon;
-    const char* expected;
     bool setsDefault;
 };
-void PrintTo(const DefinitionCase& c, std::ostream* os) { *os << c.what; }
 
-class ColumnDefinition : public ::testing::TestWithParam<DefinitionCase> {};
-
-TEST_P(ColumnDefinition, IsWrittenFromTheCatalogueRow) {
-    const auto& c = GetParam();
-    bool fDefault = false;
-    EXPECT_EQ(ADS_CreateTableCalcFields(c.row, c.doplCon, fDefault), c.expected);
-    EXPECT_EQ(fDefault, c.setsDefault);
+// Every definition is compared whole with tests/golden/column_definitions.sql, under a line
+// naming its case.
+TEST(ColumnDefinition, IsWrittenFromTheCatalogueRow) {
+    const DefinitionCase cases[] = {
+        {"varchar with default", test::notNull(column("T1", "Nazev", "varchar", 50), "('')"), true, true},
+        {"identity", test::identity(column("T1", "ID", "int")), true, false},
+        {"nvarchar max", column("T", "Text", "nvarchar", -1), false, false},
+        {"varbinary max has no collation", column("T", "Data", "varbinary", -1), false, false},
+        {"nchar has a collation", column("T", "Kod", "nchar", 3), false, false},
+        {"numeric", column("T", "Cena", "numeric", 18, 2), false, false},
+        {"decimal carries no size", column("T", "Cena", "decimal", 18, 2), false, false},
+        {"datetime2 scale 3", column("T", "Kdy", "datetime2", 23, 3), false, false},
+        {"datetime2 scale 0", column("T", "Kdy", "datetime2", 19, 0), false, false},
+        {"datetime2 scale 7", column("T", "Kdy", "datetime2", 27, 7), false, false},
+        {"computed", test::computed(column("T", "Celkem", "int"), "([A]+[B])"), true, false},
+        {"default only while asked", test::notNull(column("T", "Pocet", "int"), "((0))"), false, false},
+        {"nullable never gets a default",
+         [] {
+             auto c = column("T", "Pocet", "int");
+             c.DEFAULTTEXT = "((0))";
+             return c;
+         }(),
+         true, false},
+        {"NOT NULL without default", test::notNull(column("T", "Pocet", "int")), true, false}};
+    std::string definitions;
+    for (const auto& c : cases) {
+        bool fDefault = false;
+        definitions += std::string("-- ") + c.what + "\n" + ADS_CreateTableCalcFields(c.row, c.doplCon, fDefault) + "\n";
+        EXPECT_EQ(fDefault, c.setsDefault) << c.what;
+    }
+    EXPECT_EQ(definitions, test::golden("column_definitions.sql", definitions));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ColumnDefinition,
-    ::testing::Values(
-        DefinitionCase{"varchar with default", test::notNull(column("T1", "Nazev", "varchar", 50), "('')"), true,
-                       "[Nazev] varchar  (50)  collate database_default  NOT NULL CONSTRAINT [DF_T1_Nazev] default ('')",
-                       true},
-        DefinitionCase{"identity", test::identity(column("T1", "ID", "int")), true, "[ID] int IDENTITY (1,1)   NOT NULL ",
-                       false},
-        DefinitionCase{"nvarchar max", column("T", "Text", "nvarchar", -1), false,
-                       "[Text] nvarchar (max) collate database_default  NULL ", false},
-        DefinitionCase{"varbinary max has no collation", column("T", "Data", "varbinary", -1), false,
-                       "[Data] varbinary (max) NULL ", false},
-        DefinitionCase{"nchar has a collation", column("T", "Kod", "nchar", 3), false,
-                       "[Kod] nchar  (3)  collate database_default  NULL ", false},
-        DefinitionCase{"numeric", column("T", "Cena", "numeric", 18, 2), false, "[Cena] numeric  (18,2)  NULL ", false},
-        DefinitionCase{"decimal carries no size", column("T", "Cena", "decimal", 18, 2), false, "[Cena] decimal   NULL ",
-                       false},
-        DefinitionCase{"datetime2 scale 3", column("T", "Kdy", "datetime2", 23, 3), false, "[Kdy] datetime2 ( 3)  NULL ",
-                       false},
-        DefinitionCase{"datetime2 scale 0", column("T", "Kdy", "datetime2", 19, 0), false, "[Kdy] datetime2   NULL ",
-                       false},
-        DefinitionCase{"datetime2 scale 7", column("T", "Kdy", "datetime2", 27, 7), false, "[Kdy] datetime2   NULL ",
-                       false},
-        DefinitionCase{"computed", test::computed(column("T", "Celkem", "int"), "([A]+[B])"), true,
-                       "[Celkem] as ([A]+[B])", false},
-        DefinitionCase{"default only while asked", test::notNull(column("T", "Pocet", "int"), "((0))"), false,
-                       "[Pocet] int   NOT NULL ", false},
-        DefinitionCase{"nullable never gets a default", [] {
-                           auto c = column("T", "Pocet", "int");
-                           c.DEFAULTTEXT = "((0))";
-                           return c;
-                       }(),
-                       true, "[Pocet] int   NULL ", false},
-        DefinitionCase{"NOT NULL without default", test::notNull(column("T", "Pocet", "int")), true,
-                       "[Pocet] int   NOT NULL ", false}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
 
 class CreateTabulkyTest : public ::testing::Test {
 protected:
@@ -83,17 +64,13 @@ protected:
 };
 
 TEST_F(CreateTabulkyTest, WritesTheTableOrItsCopyWithDefaultsAndRestoresFDoplCon) {
-    EXPECT_EQ(defs.CreateTabulky("T1", false),
-              "CREATE TABLE [T1] ( \r\n[ID] int IDENTITY (1,1)   NOT NULL  ,\r\n"
-              "[Nazev] varchar  (50)  collate database_default  NOT NULL  ,\r\n[Dvakrat] as ([ID]*(2)) )");
+    const std::string table = defs.CreateTabulky("T1", false);
     EXPECT_FALSE(defs.FDefault);
-
-    EXPECT_EQ(defs.CreateTabulky("t1", true),
-              "CREATE TABLE [#R_t1] ( \r\n[ID] int IDENTITY (1,1)   NOT NULL  ,\r\n"
-              "[Nazev] varchar  (50)  collate database_default  NOT NULL CONSTRAINT [DF_T1_Nazev] default ('') ,\r\n"
-              "[Dvakrat] as ([ID]*(2)) )");
+    const std::string copy = defs.CreateTabulky("t1", true);
     EXPECT_TRUE(defs.FDefault);
     EXPECT_FALSE(defs.FDoplCon);
+    const std::string statements = test::batchesText({table, copy});
+    EXPECT_EQ(statements, test::golden("create_table_t1_and_copy.sql", statements));
 }
 
 TEST_F(CreateTabulkyTest, AnUnknownTableGivesAnEmptyStatementAndTheCatalogueIsReadOnce) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/catalogue_rows.h"
+#include "fakes/golden.h"
 #include "fakes/test_app.h"
 #include "support/unit_vars.h"
 
@@ -145,8 +146,8 @@ TEST_F(KontrolaTab, ACustomersOwnTableIsNeitherRebuiltNorGivenColumns) {
 TEST_F(KontrolaTab, MissingTablesAreCreatedWithoutDefaults) {
     t.server.onQuery("select name,id from REI_TABULKY", rows({"name", "id"}, {{"T1", 1}}));
     t.app->tableReconciliation.kontrolaTab();
-    EXPECT_EQ(t.server.countContaining("CREATE TABLE [T1] ( \r\n[Nazev] varchar  (100)  collate database_default  NOT NULL  ,"),
-              1);
+    const auto created = test::batchesText(t.server.sqlContaining("CREATE TABLE [T1]"));
+    EXPECT_EQ(created, test::golden("table_created_t1.sql", created));
     EXPECT_EQ(t.server.countContaining("CONSTRAINT DF_"), 0);
     EXPECT_TRUE(t.logHas("Přidávám tabulku T1"));
 }
@@ -171,9 +172,8 @@ TEST_F(KontrolaTab, ADroppedColumnTakesItsIndexesAndLeavesTheCurrentColumns) {
 }
 
 struct DefaultNameCase {
-    const char* what;
+    const char* what;   // also names the golden file: the default keeps the captured name, or gets its own
     std::vector<std::vector<db::Value>> captured;
-    const char* name;
 };
 
 class KontrolaTabDefaultName : public KontrolaTab, public ::testing::WithParamInterface<DefaultNameCase> {};
@@ -193,25 +193,14 @@ TEST_P(KontrolaTabDefaultName, ALengthenedColumnKeepsItsDefault) {
                          "varchar1001000"));
     const auto batches = t.server.sqlContaining("ALTER COLUMN");
     ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(batches[0],
-              "DECLARE @TABULKA VarChar(200),\r\n @SLOUPEC VarChar(200), \r\n @DEFAULT VarChar(200) \r\n"
-              " select @TABULKA = 'T1',\r\n @SLOUPEC = 'Nazev'\r\n SELECT @DEFAULT=d.name \r\n"
-              " FROM sys.default_constraints AS d \r\n INNER JOIN sys.columns AS c \r\n"
-              " ON d.parent_object_id = c.object_id \r\n AND d.parent_column_id = c.column_id \r\n"
-              " WHERE d.parent_object_id = OBJECT_ID(@TABULKA, N'U') \r\n AND c.name = @SLOUPEC \r\n"
-              " if @DEFAULT is not null \r\n begin \r\n"
-              " DECLARE @S VarChar(max) = 'ALTER TABLE '+QUOTENAME(@TABULKA)+' DROP CONSTRAINT '+QUOTENAME(@DEFAULT) \r\n"
-              " print @s \r\n exec (@s) \r\n end \r\n\r\n"
-              " ALTER TABLE [T1] ALTER COLUMN [Nazev] varchar  (100)  collate database_default  NOT NULL \r\n"
-              "ALTER TABLE [T1] ADD CONSTRAINT [" +
-                  std::string(GetParam().name) + "] default ('') FOR [Nazev]");
+    EXPECT_EQ(batches[0], test::golden("table_column_lengthened_" + std::string(GetParam().what) + ".sql", batches[0]));
     // No constraint covers the column, so the table keeps its constraints.
     EXPECT_EQ(t.server.countContaining("sp_MSdropconstraints"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KontrolaTabDefaultName,
-                         ::testing::Values(DefaultNameCase{"captured", {{"DF_Puvodni", "t1", "NAZEV"}}, "DF_Puvodni"},
-                                           DefaultNameCase{"none_captured", {{"DF_Jiny", "T1", "Volna"}}, "DF_T1_Nazev"}),
+                         ::testing::Values(DefaultNameCase{"captured", {{"DF_Puvodni", "t1", "NAZEV"}}},
+                                           DefaultNameCase{"none_captured", {{"DF_Jiny", "T1", "Volna"}}}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(KontrolaTab, AChangedColumnUnderAConstraintFreesItsTableFirst) {
@@ -226,16 +215,16 @@ TEST_F(KontrolaTab, AChangedColumnUnderAConstraintFreesItsTableFirst) {
     EXPECT_LT(at("exec sp_MSdropconstraints 'T1'"), at("ALTER COLUMN [Volna] int   NULL "));
     // A column that becomes computed is dropped and added again.
     EXPECT_LT(at("ALTER TABLE [T1] drop column [Soucet]"), at("ALTER TABLE [T1] ADD [Soucet] as ([A]+[B])"));
+    const auto changes = test::batchesText(t.server.sqlContaining("ALTER TABLE [T1] "));
+    EXPECT_EQ(changes, test::golden("table_columns_changed_t1.sql", changes));
 }
 
 TEST_F(KontrolaTab, ANewNotNullColumnFillsItsRowsThroughATemporaryDefault) {
     t.server.onQuery("select TableName,Table_ID,Col_name,Col_ID from REI_Sloupce",
                      rows({"TableName", "Table_ID", "Col_name", "Col_ID"}, {{"T1", 1, "Nova", 2}, {"T1", 1, "Volna", 3}}));
     t.app->tableReconciliation.kontrolaTab();
-    EXPECT_EQ(t.server.sqlContaining("ALTER TABLE [T1] "),
-              (std::vector<std::string>{"ALTER TABLE [T1] ADD [Nova] int   NOT NULL CONSTRAINT [DF_T1_Nova] default ((0))",
-                                        "ALTER TABLE [T1] drop CONSTRAINT [DF_T1_Nova]",
-                                        "ALTER TABLE [T1] ADD [Volna] int   NULL "}));
+    const auto added = test::batchesText(t.server.sqlContaining("ALTER TABLE [T1] "));
+    EXPECT_EQ(added, test::golden("table_columns_added_t1.sql", added));
     EXPECT_TRUE(t.logHas("Přidávám sloupec Nova v tabulce T1"));
     EXPECT_TRUE(t.logHas("Přidávám sloupec Volna v tabulce T1"));
 }
@@ -266,29 +255,8 @@ protected:
 TEST_F(KontrolaTabRebuild, CarriesRowsAndIdentityValuesThroughTheCopyInOneTransaction) {
     t.app->tableReconciliation.kontrolaTab();
     EXPECT_TRUE(t.logHas("Upravuji not null hodnoty u tabulky T2"));
-    const std::vector<std::string> expected{
-        "CREATE TABLE [#R_T2] ( \r\n[ID] int IDENTITY (1,1)   NOT NULL  ,\r\n"
-        "[Nazev] varchar  (100)  collate database_default  NOT NULL CONSTRAINT [DF_T2_Nazev] default ('') ,\r\n"
-        "[Pozn] varchar  (20)  collate database_default  NULL  ,\r\n[Dvakrat] as ([ID]*(2)) )",
-        "select * from [#R_T2]",
-        "SET IDENTITY_INSERT [#R_T2] ON",
-        "insert into [#R_T2] ( [ID],[Nazev],[Pozn]) \r\n select [ID],Isnull([Nazev],''),[Pozn] from [T2]",
-        "SET IDENTITY_INSERT [#R_T2] OFF",
-        "exec sp_MSdropconstraints 'T2'",
-        "SELECT 'ALTER TABLE ' +  QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id))+'.' + "
-        "QUOTENAME(OBJECT_NAME(parent_object_id))+ ' DROP CONSTRAINT ' + QUOTENAME(name) FROM sys.foreign_keys WHERE "
-        "referenced_object_id = object_id('T2')",
-        "SELECT distinct 'ALTER TABLE '+  QUOTENAME(TABLE_NAME)+ '  DROP CONSTRAINT '+ QUOTENAME(CONSTRAINT_NAME) FROM "
-        "[INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] where TABLE_NAME = 'T2'",
-        "drop table [T2]",
-        "CREATE TABLE [T2] ( \r\n[ID] int IDENTITY (1,1)   NOT NULL  ,\r\n"
-        "[Nazev] varchar  (100)  collate database_default  NOT NULL  ,\r\n"
-        "[Pozn] varchar  (20)  collate database_default  NULL  ,\r\n[Dvakrat] as ([ID]*(2)) )",
-        "SET IDENTITY_INSERT [T2] ON",
-        "insert into [T2] ( [ID],[Nazev],[Pozn]) \r\n select [ID],[Nazev],[Pozn] from [#R_T2]",
-        "SET IDENTITY_INSERT [T2] OFF",
-        "drop table [#R_T2]"};
-    EXPECT_EQ(rebuild(), expected);
+    const auto statements = test::batchesText(rebuild());
+    EXPECT_EQ(statements, test::golden("table_rebuild_t2.sql", statements));
     const auto events = t.server.transactionEvents();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_NE(events[0].find("begin"), std::string::npos);

@@ -1,0 +1,6 @@
+ALTER TABLE [T1] ADD [Nova] int   NOT NULL CONSTRAINT [DF_T1_Nova] default ((0))
+GO
+ALTER TABLE [T1] drop CONSTRAINT [DF_T1_Nova]
+GO
+ALTER TABLE [T1] ADD [Volna] int   NULL 
+GO
