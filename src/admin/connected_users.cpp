@@ -94,7 +94,7 @@ void ConnectedUsers::Tab_UzivateleEnter() {
 std::string ConnectedUsers::VratF() const {
     Trace trace(ctx_.log, "VratF (TFrm_srvMain)");
     std::string filter;
-    for (const auto& name : ctx_.ui.items("dx_seznam")) {
+    for (const auto& name : plan_.databases) {
         if (!filter.empty()) filter += " or ";
         filter += "(dbname = " + quoteLiteral(name) + ")";
     }
@@ -105,7 +105,7 @@ void ConnectedUsers::ADP_SP_who2AfterOpen() {
     Trace trace(ctx_.log, "TFrm_srvMain.ADP_SP_who2AfterOpen");
     VratF();   // traced as the list's filter is formed; the filter itself is the names below
     filterNames_.clear();
-    for (const auto& name : ctx_.ui.items("dx_seznam")) filterNames_.push_back(upperAscii(name));
+    for (const auto& name : plan_.databases) filterNames_.push_back(upperAscii(name));
     if (ADP_SP_who2) {
         const int dbname = ADP_SP_who2->fieldIndex("dbname");
         // The list's filter compares text without regard to case; no names: every session.

@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "db/result_set.h"
+#include "run/run_plan.h"
 
 namespace vz {
 
 struct Context;
 
-// The sessions connected to the databases of a run: the check before a run, the users page
-// `Tab_Uzivatele` with its grid `DBG_WHO2`, network messages and the end of sessions. All
+// The sessions connected to the databases of a run (its plan): the check before a run, the users
+// page `Tab_Uzivatele` with its grid `DBG_WHO2`, network messages and the end of sessions. All
 // statements run on `ADC_master`.
 class ConnectedUsers {
 public:
-    explicit ConnectedUsers(Context& ctx) : ctx_(ctx) {}
+    ConnectedUsers(Context& ctx, const RunPlan& plan) : ctx_(ctx), plan_(plan) {}
     ConnectedUsers(const ConnectedUsers&) = delete;
     ConnectedUsers& operator=(const ConnectedUsers&) = delete;
 
@@ -48,6 +49,7 @@ private:
     void endSessions(const std::vector<GridRow>& rows);
 
     Context& ctx_;
+    const RunPlan& plan_;
     std::unique_ptr<db::ResultSet> ADP_SP_who2;
     std::vector<std::string> filterNames_;
     std::vector<GridRow> shown_;

@@ -25,6 +25,7 @@
 #include "run/context.h"
 #include "run/database_list.h"
 #include "run/progress.h"
+#include "run/run_plan.h"
 #include "run/run_state.h"
 #include "reporting/changes_page.h"
 #include "reporting/mail_report.h"
@@ -70,6 +71,9 @@ public:
     StatementRunner exec;
     Progress progress;
     Context ctx;
+    // The databases of the reinstallation run: planned by the workflow (or the "/ZEMOSTART"
+    // start page), read by the run and the connected users' page.
+    RunPlan plan;
 
     // ---- subsystems, in dependency order
     Environment environment;

@@ -29,8 +29,8 @@ std::string stampDate(const std::string& stamp) {
     return copyOf(stamp, 7, 2) + "." + copyOf(stamp, 5, 2) + "." + copyOf(stamp, 1, 4);
 }
 
-Pages::Pages(Context& ctx, Credentials& credentials, RunLock& runLock)
-    : ctx_(ctx), credentials_(credentials), runLock_(runLock) {}
+Pages::Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan)
+    : ctx_(ctx), plan_(plan), credentials_(credentials), runLock_(runLock) {}
 
 void Pages::B_zpetClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_zpetClick");
@@ -100,7 +100,8 @@ void Pages::fillTab_UvodzZemo() {
 
     s.FStringVerze = {";" + newVersion};
     s.ADC_data->close();
-    ctx_.ui.setItems("dx_seznam", {s.FRei_databaze});
+    plan_.databases = {s.FRei_databaze};
+    ctx_.ui.setItems("dx_seznam", plan_.databases);
 }
 
 void Pages::DisableAllButtons() {

@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "run/run_plan.h"
+
 namespace vz {
 
 struct Context;
@@ -9,10 +11,11 @@ class Credentials;
 class RunLock;
 
 // The wizard pages of the main window: moving between them, the start page of the
-// "/ZEMOSTART" mode, the buttons of the start page and the log viewer.
+// "/ZEMOSTART" mode (which plans that mode's run: its one database), the buttons of the start
+// page and the log viewer.
 class Pages {
 public:
-    Pages(Context& ctx, Credentials& credentials, RunLock& runLock);
+    Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan);
 
     // The reinstallation run (`B_reinstalaceClick`), set by the composition root: the run
     // itself uses these pages, so it cannot be handed in at construction.
@@ -42,6 +45,7 @@ private:
     void fillTab_UvodzZemo();
 
     Context& ctx_;
+    RunPlan& plan_;
     Credentials& credentials_;
     RunLock& runLock_;
     std::function<void()> reinstallation_;

@@ -2,10 +2,12 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
 #include "app/pages.h"
+#include "app/run_planning.h"
 #include "app/startup.h"
 #include "engine/reinstall_run.h"
 #include "reporting/mail_report.h"
@@ -68,7 +70,8 @@ void ReinstallWorkflow::B_reinstalaceClick() {
     // Only now: the operator has seen the connected users, or the unattended run ended them.
     run_.switchSnapshotIsolation();
 
-    for (const auto& name : ctx_.ui.items("dx_seznam")) {
+    const std::vector<std::string> databases = plan_.databases;
+    for (const auto& name : databases) {
         ctx_.state.FNazevDatabaze = name;
         ctx_.ui.setText("L_Databaze", name);
         ctx_.state.runReport.beginDatabase(name);
@@ -151,19 +154,20 @@ void ReinstallWorkflow::prepareRun() {
     RunState& s = ctx_.state;
     // The service's mode uses the install database as it is on the server, like the start page
     // of "/ZEMOSTART" does; nothing else connects it in this mode.
-    if (s.FSluzbaStart) {
+    if (s.mode.is(RunMode::sluzbaStart)) {
         const Outcome connected = connectInstallDatabase();
         if (!connected.isDone()) {
             installDatabaseStopped(connected);
             return;
         }
     }
+    planRun();
     const ReinstallRun::Preparation prepared = run_.prepareRun();
     if (!prepared.outcome.isDone()) {
         installDatabaseStopped(prepared.outcome);
         return;
     }
-    if (run_.unattended() && ctx_.ui.items("dx_seznam").empty()) {
+    if (run_.unattended() && plan_.databases.empty()) {
         // The run still ends as usual; the scheduler learns from the status and the log.
         ctx_.log._log("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO", "0");
         s.noteFailure(ExitDatabaseNotFound);
@@ -179,12 +183,19 @@ void ReinstallWorkflow::prepareRun() {
     ctx_.ui.setEnabled("B_reinstalace", false);
 }
 
+void ReinstallWorkflow::planRun() {
+    if (ctx_.state.mode.is(RunMode::zemoStart)) return;
+    const auto listed = ctx_.ui.items("dxListBox");
+    plan_ = run_.interactive() ? plannedBySelection(listed, ctx_.ui.selectedIndexes("dxListBox"))
+                               : plannedByConfiguration(listed, ctx_.state.FRei_databaze);
+    ctx_.ui.setItems("dx_seznam", plan_.databases);
+}
+
 void ReinstallWorkflow::B_UpravaClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_UpravaClick");
     RunState& s = ctx_.state;
-    s.runReport.start(s.FSluzbaStart ? "/SLUZBASTART" : s.FZemoStart ? "/ZEMOSTART" : s.FAutoStart ? "/AUTO" : "interaktivní",
-                      s.FServer);
-    if ((s.FZemoStart || s.FSluzbaStart) && runLock_.KontrolaInstalace()) {
+    s.runReport.start(s.mode.reportName(), s.FServer);
+    if (s.mode.startedByApplication() && runLock_.KontrolaInstalace()) {
         ctx_.ui.setCursor(Ui::Cursor::Default);
         refuseRun(ExitLockRefused);
         return;

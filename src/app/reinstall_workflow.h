@@ -7,6 +7,7 @@
 namespace vz {
 
 struct Context;
+struct RunPlan;
 class ReinstallRun;
 class RunLock;
 class ServerChecks;
@@ -20,9 +21,11 @@ class Credentials;
 class ReinstallWorkflow {
 public:
     // `kitVersion`: the version text of the installation kit, as the confirmation names it.
-    ReinstallWorkflow(Context& ctx, ReinstallRun& run, RunLock& runLock, ServerChecks& checks, ConnectedUsers& users,
-                      Pages& pages, MailReport& mail, Credentials& credentials, std::function<std::string()> kitVersion)
+    ReinstallWorkflow(Context& ctx, RunPlan& plan, ReinstallRun& run, RunLock& runLock, ServerChecks& checks,
+                      ConnectedUsers& users, Pages& pages, MailReport& mail, Credentials& credentials,
+                      std::function<std::string()> kitVersion)
         : ctx_(ctx),
+          plan_(plan),
           run_(run),
           runLock_(runLock),
           checks_(checks),
@@ -36,11 +39,14 @@ public:
 
     // "Spustit reinstalaci": confirmation, the run list, the install database, the users.
     void B_UpravaClick();
-    // Reinstalls every database of `dx_seznam`, in order.
+    // Reinstalls every database of the plan, in order.
     void B_reinstalaceClick();
 
 private:
     void prepareRun();
+    // The run's databases from the list of the choice page, shown in `dx_seznam`; the
+    // "/ZEMOSTART" start page has planned its own.
+    void planRun();
     Outcome connectInstallDatabase();
     void installDatabaseStopped(const Outcome& outcome);
     void stopRun();
@@ -50,6 +56,7 @@ private:
     void writeRunReport();
 
     Context& ctx_;
+    RunPlan& plan_;
     ReinstallRun& run_;
     RunLock& runLock_;
     ServerChecks& checks_;

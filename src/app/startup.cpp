@@ -45,23 +45,22 @@ long positionOf(const std::string& text, const std::string& what) {
 
 }  // namespace
 
-RunMode runModeOf(const std::vector<std::string>& parameters) {
-    RunMode mode;
-    if (parameters.empty()) return mode;
+StartParameters startParametersOf(const std::vector<std::string>& parameters) {
+    StartParameters start;
+    if (parameters.empty()) return start;
     const std::string first = upperAscii(parameters[0]);
-    mode.autoStart = first == "/AUTO";
-    mode.zemoStart = first == "/ZEMOSTART";
-    mode.sluzbaStart = first == "/SLUZBASTART";
-    mode.newDatabase = first == "/NOVADATABAZE";
-    mode.preview = first == "/NAHLED";
-    if ((mode.zemoStart || mode.sluzbaStart) && parameters.size() > 1) mode.password = parameters[1];
-    if (mode.newDatabase && parameters.size() > 1) mode.databaseName = parameters[1];
-    return mode;
+    if (first == "/AUTO") start.mode = RunMode::autoStart;
+    if (first == "/ZEMOSTART") start.mode = RunMode::zemoStart;
+    if (first == "/SLUZBASTART") start.mode = RunMode::sluzbaStart;
+    if (first == "/NOVADATABAZE") start.mode = RunMode::newDatabase;
+    if (first == "/NAHLED") start.mode = RunMode::preview;
+    const bool hasPassword = start.mode == RunMode::zemoStart || start.mode == RunMode::sluzbaStart;
+    if (hasPassword && parameters.size() > 1) start.password = parameters[1];
+    if (start.mode == RunMode::newDatabase && parameters.size() > 1) start.databaseName = parameters[1];
+    return start;
 }
 
-int programExitStatus(const RunState& s) {
-    return s.FAutoStart || s.FZemoStart || s.FSluzbaStart || s.newDatabaseStart ? s.exitCode : 0;
-}
+int programExitStatus(const RunState& s) { return s.mode.exitStatusTellsOutcome() ? s.exitCode : 0; }
 
 std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal) {
     std::string t;
@@ -99,7 +98,7 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     Trace trace(ctx_.log, "TFrm_srvMain.FormCreate");
     // The mode follows from the parameters alone. Known before the driver check, a box of that
     // check in an unattended start is logged and closes itself instead of waiting for nobody.
-    takeModeFlags(runModeOf(parameters));
+    takeMode(startParametersOf(parameters).mode);
     s.SQLProvider = "Provider=SQLOLEDB.1;";
     try {
         serverChecks_.DriverCheck();
@@ -159,7 +158,6 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     s.ADC_master->close();
     s.ADC_INSTAL->close();
     s.ADC_data->close();
-    s.FJeSpusteno = false;
 
     takeRunMode(parameters);
     s.FBezVlakna = config::bezVlakna();
@@ -170,7 +168,7 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     s.FNeSluzbaini = config::neSluzba();
     ui.setChecked("Ch_backup", s.FBackupINI);
 
-    if (s.FZemoStart) {
+    if (s.mode.is(RunMode::zemoStart)) {
         ui.showPage("Tab_UvodzZemo");
         pages_.CreateTab_UvodzZemo();
     } else {
@@ -182,31 +180,23 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     ui.setVisible("Panel_OS", !environment_.isWindows() || ui.isVisible("B_SQLExpress"));
 }
 
-void Startup::takeModeFlags(const RunMode& mode) {
-    RunState& s = ctx_.state;
-    // The preview logs in, lists and prepares the install database as "/AUTO" does.
-    s.FAutoStart = mode.autoStart || mode.preview;
-    s.previewStart = mode.preview;
-    s.FZemoStart = mode.zemoStart;
-    s.FSluzbaStart = mode.sluzbaStart;
-    s.newDatabaseStart = mode.newDatabase;
-}
+void Startup::takeMode(RunMode mode) { ctx_.state.mode = CurrentRunMode(mode); }
 
 void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     RunState& s = ctx_.state;
-    const RunMode mode = runModeOf(parameters);
-    takeModeFlags(mode);
-    s.newDatabaseName = mode.databaseName;
-    if (!mode.unattended()) {
+    const StartParameters start = startParametersOf(parameters);
+    takeMode(start.mode);
+    s.newDatabaseName = start.databaseName;
+    if (start.mode == RunMode::interactive) {
         JenDoLogu = false;
         return;
     }
     std::string user;
-    std::string password = mode.password;
-    if (mode.autoStart || mode.newDatabase || mode.preview) {
+    std::string password = start.password;
+    if (start.mode == RunMode::autoStart || start.mode == RunMode::newDatabase || start.mode == RunMode::preview) {
         user = config::autostartUser();
         password = config::autostartPassword();
-    } else if (mode.zemoStart) {
+    } else if (start.mode == RunMode::zemoStart) {
         user = config::autostartUser();
     } else {
         user = config::sqlUser();
@@ -250,7 +240,7 @@ void Startup::enterProgramFolder(bool networkForm) {
 
 std::string Startup::getRverze() {
     Trace trace(ctx_.log, "TFrm_srvMain.getRverze");
-    if (ctx_.state.FZemoStart) return ctx_.ui.text("Lx_NovaVerze") + " ze dne " + ctx_.ui.text("lx_NovaVerzeDatum");
+    if (ctx_.state.mode.is(RunMode::zemoStart)) return ctx_.ui.text("Lx_NovaVerze") + " ze dne " + ctx_.ui.text("lx_NovaVerzeDatum");
     return kitVersionText(ctx_.state.FStringVerze, config::databazeInstal());
 }
 
@@ -267,16 +257,12 @@ void Startup::Loaded() {
 
 void Startup::FormActivate() {
     Trace trace(ctx_.log, "TFrm_srvMain.FormActivate");
-    RunState& s = ctx_.state;
-    if ((s.FAutoStart || s.FSluzbaStart || s.newDatabaseStart) && !s.FJeSpusteno) {
-        ctx_.ui.post([this] { Start(); });
-        s.FJeSpusteno = true;
-    }
+    if (ctx_.state.mode.claimSelfStart()) ctx_.ui.post([this] { Start(); });
 }
 
 void Startup::Start() {
     Trace trace(ctx_.log, "TFrm_srvMain.Start");
-    if (ctx_.state.newDatabaseStart) {
+    if (ctx_.state.mode.is(RunMode::newDatabase)) {
         if (newDatabase_) newDatabase_();
         return;
     }
@@ -286,7 +272,7 @@ void Startup::Start() {
         ctx_.ui.closeMainWindow();
         return;
     }
-    if (ctx_.state.previewStart) {
+    if (ctx_.state.mode.is(RunMode::preview)) {
         if (preview_) preview_();
         return;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "run/run_mode.h"
+
 namespace vz {
 
 struct Context;
@@ -15,21 +17,15 @@ class Environment;
 class Pages;
 class ServerChecks;
 
-// The run mode chosen by the first command-line parameter.
-struct RunMode {
-    bool autoStart = false;     // "/AUTO"
-    bool zemoStart = false;     // "/ZEMOSTART"
-    bool sluzbaStart = false;   // "/SLUZBASTART"
-    bool newDatabase = false;   // "/NOVADATABAZE"
-    bool preview = false;       // "/NAHLED"
+// What the command line asks for: the run mode by the first parameter, and the second.
+struct StartParameters {
+    RunMode mode = RunMode::interactive;
     std::string password;       // second parameter of "/ZEMOSTART" and "/SLUZBASTART"
     std::string databaseName;   // second parameter of "/NOVADATABAZE"
-
-    bool unattended() const { return autoStart || zemoStart || sluzbaStart || newDatabase || preview; }
 };
 
 // The first parameter, upper-cased, compared as a whole; anything else is the interactive mode.
-RunMode runModeOf(const std::vector<std::string>& parameters);
+StartParameters startParametersOf(const std::vector<std::string>& parameters);
 
 // The program's exit status: the outcome of an unattended run (`RunState::exitCode`) for the
 // schedulers that start it; 0 in the interactive mode.
@@ -78,8 +74,9 @@ public:
 
 private:
     void takeRunMode(const std::vector<std::string>& parameters);
-    // The unattended modes' flags, which decide whether a box waits for an operator.
-    void takeModeFlags(const RunMode& mode);
+    // The run's mode, which decides whether a box waits for an operator; a new start-up
+    // forgets a takeover and a posted start of the previous one.
+    void takeMode(RunMode mode);
     void prepareWorkFolder();
     void enterProgramFolder(bool networkForm);
 

@@ -42,7 +42,7 @@ bool InstallDatabase::createInstallDatabase(db::ResultSet& databases) {
         // Only a database of exactly this name stands in the way of the new one; longer names
         // with the prefix are somebody else's and stay.
         if (!catalogue::hasInstallPrefix(found) || found.size() != name.size()) continue;
-        if (ctx_.state.FAutoStart) {
+        if (ctx_.state.mode.behavesAsAutoStart()) {
             ctx_.log._log("Existovala neznámá databáze " + name + ". Provedl se výmaz této databáze", "0");
         } else if (!ctx_.ui.askYesNo("Upozornění",
                                      "Databáze " + name + " existuje, ale není založena pro zemo.Lze ji vymazat? ")) {

@@ -1,6 +1,5 @@
 #include "engine/reinstall_run.h"
 
-#include <algorithm>
 #include <cctype>
 #include <exception>
 
@@ -37,11 +36,9 @@ constexpr const char* kStartPageTitle = "ZEMO - Instalace a reinstalace databáz
 
 }  // namespace
 
-bool ReinstallRun::unattended() const { return ctx_.state.FAutoStart || ctx_.state.FSluzbaStart; }
+bool ReinstallRun::unattended() const { return ctx_.state.mode.runsWithoutOperator(); }
 
-bool ReinstallRun::interactive() const {
-    return !ctx_.state.FAutoStart && !ctx_.state.FZemoStart && !ctx_.state.FSluzbaStart;
-}
+bool ReinstallRun::interactive() const { return ctx_.state.mode.operatorChoosesDatabases(); }
 
 std::string ReinstallRun::VerzeOld() {
     Trace trace(ctx_.log, "TFrm_srvMain.VerzeOld");
@@ -68,7 +65,7 @@ bool ReinstallRun::versionConfirmation() {
 bool ReinstallRun::JeInstalaceSluzby() {
     Trace trace(ctx_.log, "TFrm_srvMain.JeInstalaceSluzby");
     if (!interactive()) return false;
-    for (const auto& name : ctx_.ui.items("dx_seznam")) {
+    for (const auto& name : plan_.databases) {
         const DBZemo rec = p_.databases.NajdiDB(name);
         if (rec.InstalSluzba && !rec.JeInstalSluzba) return true;
     }
@@ -202,33 +199,17 @@ void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {
 }
 
 void ReinstallRun::switchSnapshotIsolation() {
-    for (const auto& name : ctx_.ui.items("dx_seznam")) p_.level.enableReadCommittedSnapshot(name);
+    for (const auto& name : plan_.databases) p_.level.enableReadCommittedSnapshot(name);
 }
 
 ReinstallRun::Preparation ReinstallRun::prepareRun() {
     RunState& s = ctx_.state;
     WaitCursor wait(ctx_.ui);
-    if (!s.FZemoStart) {
-        const auto listed = ctx_.ui.items("dxListBox");
-        std::vector<std::string> chosen;
-        if (interactive()) {
-            auto selected = ctx_.ui.selectedIndexes("dxListBox");
-            std::sort(selected.begin(), selected.end());
-            for (int index : selected)
-                if (index >= 0 && index < static_cast<int>(listed.size())) chosen.push_back(listed[index]);
-        } else {
-            // The configured database, whatever the operator selected.
-            for (const auto& name : listed)
-                if (upperAscii(name) == upperAscii(s.FRei_databaze)) chosen.push_back(name);
-        }
-        ctx_.ui.setItems("dx_seznam", chosen);
-    }
-    const auto chosen = ctx_.ui.items("dx_seznam");
     Preparation prepared;
-    for (const auto& name : chosen)
+    for (const auto& name : plan_.databases)
         if (p_.users.existPripojeniUzivatele(upperAscii(name))) prepared.usersConnected = true;
 
-    if (!s.FZemoStart && !s.FSluzbaStart) {
+    if (!s.mode.startedByApplication()) {
         prepared.outcome = p_.installDatabase.ObnovaDat();
         if (!prepared.outcome.isDone()) return prepared;
     }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "run/outcome.h"
+#include "run/run_plan.h"
 
 namespace vz {
 
@@ -19,9 +20,9 @@ class ProgrammableObjects;
 class ServiceInstaller;
 class ReinstallPreview;
 
-// The reinstallation's work: the run list, the install database, the connected users, and
-// each database in turn through the phases of the engine. Every step answers an outcome; the
-// workflow above decides what the operator sees.
+// The reinstallation's work on the databases of its plan: the install database, the connected
+// users, and each database in turn through the phases of the engine. Every step answers an
+// outcome; the workflow above plans the run and decides what the operator sees.
 class ReinstallRun {
 public:
     struct Parts {
@@ -45,17 +46,17 @@ public:
         bool usersConnected = false;
     };
 
-    ReinstallRun(Context& ctx, Parts parts) : ctx_(ctx), p_(parts) {}
+    ReinstallRun(Context& ctx, const RunPlan& plan, Parts parts) : ctx_(ctx), plan_(plan), p_(parts) {}
     ReinstallRun(const ReinstallRun&) = delete;
     ReinstallRun& operator=(const ReinstallRun&) = delete;
 
-    // The run list `dx_seznam`, the connected users, the install database; in the unattended
+    // The connected users of the planned databases, the install database; in the unattended
     // modes the users' sessions are ended.
     Preparation prepareRun();
-    // Read-committed snapshot isolation for every database of `dx_seznam`. Its switch rolls back
-    // the work of every other session, so it comes after the connected users were dealt with.
+    // Read-committed snapshot isolation for every planned database. Its switch rolls back the
+    // work of every other session, so it comes after the connected users were dealt with.
     void switchSnapshotIsolation();
-    // Whether some chosen database gets the application's service installed during the run.
+    // Whether some planned database gets the application's service installed during the run.
     bool JeInstalaceSluzby();
     // Reinstalls `FNazevDatabaze`: done, skipped (newer version, edition refused) or stopped
     // (the whole run must stop).
@@ -66,8 +67,8 @@ public:
     // Compares the editions and asks when they differ; false: skip this database.
     bool versionConfirmation();
 
-    bool unattended() const;   // "/AUTO" or "/SLUZBASTART": nobody answers, the window closes
-    bool interactive() const;  // no run-mode flag at all
+    bool unattended() const;   // the mode's `runsWithoutOperator`: nobody answers, the window closes
+    bool interactive() const;  // the mode's `operatorChoosesDatabases`
 
 private:
     // Before the database's first change: what the run would lose goes to the log, and with
@@ -78,6 +79,7 @@ private:
     void restoreAfterStop(bool constraintsSwitchedOff);
 
     Context& ctx_;
+    const RunPlan& plan_;
     Parts p_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "db/connection.h"
 #include "run/dbzemo.h"
+#include "run/run_mode.h"
 #include "run/run_report.h"
 
 namespace vz {
@@ -27,15 +28,10 @@ enum ExitStatus : int {
 // credentials, the three connections, run-mode and error flags, the lists. Field names are
 // the system's own. Subsystems share this one object; the composition root builds it.
 struct RunState {
-    // ---- run modes (first command-line parameter)
-    bool FAutoStart = false;
-    bool FZemoStart = false;
-    bool FSluzbaStart = false;
-    bool FJeSpusteno = false;
+    // ---- run mode (first command-line parameter)
+    CurrentRunMode mode;
     bool FNespoustej = false;
-    bool newDatabaseStart = false;   // "/NOVADATABAZE name": create `newDatabaseName` and end
-    std::string newDatabaseName;
-    bool previewStart = false;       // "/NAHLED": the preview of the configured database, no run
+    std::string newDatabaseName;     // "/NOVADATABAZE name": the database to create
 
     // ---- credentials and connection strings
     std::string FUser;

@@ -180,7 +180,7 @@ void ServiceInstaller::B_InstalSluzbyClick() {
 
 void ServiceInstaller::afterReinstallation() {
     const RunState& s = ctx_.state;
-    if (s.FAutoStart || s.FZemoStart || s.FSluzbaStart) return;
+    if (!s.mode.operatorChoosesDatabases()) return;
     const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
     if (rec.InstalSluzba && !rec.JeInstalSluzba) InstalujSluzbu();
 }

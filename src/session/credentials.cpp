@@ -85,10 +85,10 @@ bool Credentials::prihlaseni() {
     Trace trace(ctx_.log, "TFrm_srvMain.prihlaseni");
     auto& s = ctx_.state;
     if (s.ADC_master->connected()) return true;
-    if (s.FAutoStart || s.FZemoStart || s.FSluzbaStart) {
+    if (s.mode.logsInSilently()) {
         // A failed silent login has logged and shown its cause and noted the exit status.
         if (silentLogin) silentLogin();
-        if (s.FZemoStart) s.FAutoStart = true;
+        s.mode.zemoStartLoggedIn();
         return s.ADC_master->connected();
     }
     return interactiveLogin && interactiveLogin();

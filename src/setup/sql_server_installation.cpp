@@ -220,7 +220,7 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
         // Shown while the run is still interactive: the boxes of an unattended run are logged,
         // and a password this short is not masked there.
         ctx_.ui.showMessage(kApplicationTitle, names + ", heslo \"" + password + "\"");
-        s.FAutoStart = true;
+        s.mode.newInstanceTakenOver();
         return;
     }
     // Without the password the next login asks for it, with the new instance filled in.

@@ -78,8 +78,8 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     // Core posts only the unattended start: a reinstallation, a new database or a preview, each
     // in its own mode.
     ops.namePostedOperations([&in] {
-        if (in.state.newDatabaseStart) return std::string(kNovaDatabaze);
-        return std::string(in.state.previewStart ? kNahled : kReinstalace);
+        if (in.state.mode.is(RunMode::newDatabase)) return std::string(kNovaDatabaze);
+        return std::string(in.state.mode.is(RunMode::preview) ? kNahled : kReinstalace);
     });
 
     // ---- the window

@@ -46,17 +46,17 @@ TEST_F(ConnectedUsersTest, OtherSessionsIgnoreSystemSessionsAndOurOwnAndLetterCa
 }
 
 TEST_F(ConnectedUsersTest, FilterTextOfTheChosenDatabases) {
-    t.ui->setItems("dx_seznam", {"A", "B"});
+    t.app->plan.databases = {"A", "B"};
     EXPECT_EQ(users().VratF(), "(dbname = 'A') or (dbname = 'B')");
-    t.ui->setItems("dx_seznam", {"O'Neil"});
+    t.app->plan.databases = {"O'Neil"};
     EXPECT_EQ(users().VratF(), "(dbname = 'O''Neil')");
-    t.ui->setItems("dx_seznam", {});
+    t.app->plan.databases = {};
     EXPECT_EQ(users().VratF(), "");
 }
 
 TEST_F(ConnectedUsersTest, ThePageShowsTheSessionsOfTheChosenDatabasesOnly) {
     t.server.onQuery("exec sp_who2", fourSessions());
-    t.ui->setItems("dx_seznam", {"FIRMA"});
+    t.app->plan.databases = {"FIRMA"};
     t.ui->showPage("Tab_Uzivatele");
     users().Tab_UzivateleEnter();
     EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
@@ -75,7 +75,7 @@ TEST_F(ConnectedUsersTest, EndingSelectedSessionsKillsNumbersOnlyTellsTheCompute
                      who2({{"61   ", "", "jan", "PC07", "", "FIRMA", "", "ZEMO"},
                            {"1;shutdown", "", "x", "PC66", "", "FIRMA", "", "ZEMO"},
                            {"62   ", "", "eva", "PC09", "", "FIRMA", "", "ZEMO"}}));
-    t.ui->setItems("dx_seznam", {"FIRMA"});
+    t.app->plan.databases = {"FIRMA"};
     t.app->state.FNazevDatabaze = "FIRMA";
     users().Tab_UzivateleEnter();
     t.ui->selectGridRows("DBG_WHO2", {2, 1, 0});
@@ -111,7 +111,7 @@ TEST_F(ConnectedUsersTest, MessagesGoToTheSelectedComputersOnly) {
 
 TEST_F(ConnectedUsersTest, UnattendedEndOfSessionsTakesEveryShownRow) {
     t.server.onQuery("exec sp_who2", fourSessions());
-    t.ui->setItems("dx_seznam", {"JINA"});
+    t.app->plan.databases = {"JINA"};
     users().ukoncitVsechnyUzivatele();
     EXPECT_EQ(t.server.sqlContaining("kill"), (std::vector<std::string>{"kill 70"}));
 }

@@ -14,7 +14,7 @@ using Response = test::FakeServer::Response;
 
 TEST(ReinstallWorkflow, AutoModeTakesTheConfiguredDatabaseWhateverIsSelected) {
     RunServer r;
-    r.t.app->state.FAutoStart = true;
+    r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
     r.t.app->state.FRei_databaze = "db2";
     r.t.ui->setSelected("dxListBox", 0, true);
     r.t.app->workflow.B_UpravaClick();
@@ -28,7 +28,7 @@ TEST(ReinstallWorkflow, AutoModeTakesTheConfiguredDatabaseWhateverIsSelected) {
 
 TEST(ReinstallWorkflow, AConfiguredNameThatIsNotListedGivesAnEmptyRunThatEnds) {
     RunServer r;
-    r.t.app->state.FAutoStart = true;
+    r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
     r.t.app->state.FRei_databaze = "CHYBI";
     r.t.app->workflow.B_UpravaClick();
     EXPECT_TRUE(r.t.ui->items("dx_seznam").empty());
@@ -144,7 +144,7 @@ TEST(ReinstallWorkflow, AFailedInstallDatabaseLetsTheOperatorStartAgainFromTheSt
 
 TEST(ReinstallWorkflow, ZemoStartConfirmationNamesTheVersionOfItsStartPage) {
     RunServer r;
-    r.t.app->state.FZemoStart = true;
+    r.t.app->state.mode = CurrentRunMode(RunMode::zemoStart);
     r.t.ui->setText("Lx_NovaVerze", "2024050100");
     r.t.ui->setText("lx_NovaVerzeDatum", "01.05.2024");
     r.t.ui->answers = {false};

@@ -25,26 +25,24 @@ private:
 TEST(RunMode, FirstParameterIsComparedWholeAndWithoutRegardToCase) {
     struct Case {
         std::vector<std::string> parameters;
-        bool autoStart, zemoStart, sluzbaStart;
+        RunMode mode;
         std::string password;
     };
     const Case cases[] = {
-        {{}, false, false, false, ""},
-        {{"/auto"}, true, false, false, ""},
-        {{"/AUTO", "x"}, true, false, false, ""},
-        {{"-AUTO"}, false, false, false, ""},
-        {{"/AUTOSTART"}, false, false, false, ""},
-        {{"/ZemoStart", "tajne"}, false, true, false, "tajne"},
-        {{"/SLUZBASTART", "heslo", "navic"}, false, false, true, "heslo"},
-        {{"x", "/AUTO"}, false, false, false, ""},
+        {{}, RunMode::interactive, ""},
+        {{"/auto"}, RunMode::autoStart, ""},
+        {{"/AUTO", "x"}, RunMode::autoStart, ""},
+        {{"-AUTO"}, RunMode::interactive, ""},
+        {{"/AUTOSTART"}, RunMode::interactive, ""},
+        {{"/ZemoStart", "tajne"}, RunMode::zemoStart, "tajne"},
+        {{"/SLUZBASTART", "heslo", "navic"}, RunMode::sluzbaStart, "heslo"},
+        {{"x", "/AUTO"}, RunMode::interactive, ""},
     };
     for (const auto& c : cases) {
-        const RunMode mode = runModeOf(c.parameters);
+        const StartParameters start = startParametersOf(c.parameters);
         const std::string label = c.parameters.empty() ? "(none)" : c.parameters[0];
-        EXPECT_EQ(mode.autoStart, c.autoStart) << label;
-        EXPECT_EQ(mode.zemoStart, c.zemoStart) << label;
-        EXPECT_EQ(mode.sluzbaStart, c.sluzbaStart) << label;
-        EXPECT_EQ(mode.password, c.password) << label;
+        EXPECT_EQ(start.mode, c.mode) << label;
+        EXPECT_EQ(start.password, c.password) << label;
     }
 }
 
@@ -98,7 +96,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     t.app->startup.FormCreate({"/auto", "ignored"}, kStamp);
 
     const auto& s = t.app->state;
-    EXPECT_TRUE(s.FAutoStart);
+    EXPECT_TRUE(s.mode.behavesAsAutoStart());
     EXPECT_EQ(s.FServer, "SRV\\ZEMO");
     EXPECT_EQ(s.FJmeno, "admin");
     EXPECT_EQ(s.FUser, "admin");
@@ -131,7 +129,7 @@ TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
     test::TestApp t(false);
     JenDoLogu = true;
     t.app->startup.FormCreate({"-AUTO"}, kStamp);
-    EXPECT_FALSE(t.app->state.FAutoStart);
+    EXPECT_FALSE(t.app->state.mode.behavesAsAutoStart());
     EXPECT_FALSE(JenDoLogu);
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 0);
     EXPECT_TRUE(t.ui->isChecked("Ch_backup"));
@@ -144,7 +142,7 @@ TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
     test::TestApp t(false);
     t.writeIni("[SQL]\nUSER=sluzba\n[AUTOSTART]\nUSER=admin\nPASSWORD=jine\n");
     t.app->startup.FormCreate({"/SLUZBASTART", "Heslo;1"}, kStamp);
-    EXPECT_TRUE(t.app->state.FSluzbaStart);
+    EXPECT_TRUE(t.app->state.mode.is(RunMode::sluzbaStart));
     EXPECT_EQ(t.app->state.FJmeno, "sluzba");
     EXPECT_EQ(t.app->state.FPassword, "Heslo;1");
     EXPECT_EQ(t.app->state.FNAZEVINSTAL, "ZDATA_INSTALC");
@@ -159,7 +157,7 @@ TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     t.app->startup.FormActivate();
     t.app->startup.FormActivate();
     EXPECT_EQ(t.ui->posted.size(), 1u);
-    EXPECT_TRUE(t.app->state.FJeSpusteno);
+    EXPECT_TRUE(t.app->state.mode.selfStartPosted());
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(t.ui->runPosted(), 1);
     EXPECT_TRUE(t.logHas("Z TFrm_srvMain.Start"));

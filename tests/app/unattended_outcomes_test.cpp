@@ -139,7 +139,7 @@ TEST(UnattendedOutcomes, BoxesAreLoggedAndCloseThemselvesAfterAutozprava) {
     test::TestApp t(false);
     t.writeIni("[SQL]\nAUTOZPRAVA=0\n");
     t.ui->nobodyAnswers = true;
-    t.app->state.FSluzbaStart = true;
+    t.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
     t.app->ctx.ui.showMessage("Titulek", "Záloha databáze se nezdařila");
     EXPECT_TRUE(t.logHas("Zpráva \"Titulek\": Záloha databáze se nezdařila"));
     EXPECT_FALSE(t.logHas("zavřela sama"));  // 0: it waited for an answer
@@ -151,7 +151,7 @@ TEST(UnattendedOutcomes, BoxesAreLoggedAndCloseThemselvesAfterAutozprava) {
     EXPECT_EQ(t.ui->boxTimeouts, (std::vector<int>{0, 600}));
 
     // Interactively the boxes wait for the operator and the log stays as it was.
-    t.app->state.FSluzbaStart = false;
+    t.app->state.mode = CurrentRunMode();
     t.app->ctx.ui.showMessage("Titulek", "Jen na obrazovku");
     EXPECT_FALSE(t.logHas("Jen na obrazovku"));
     EXPECT_EQ(t.ui->boxTimeouts.size(), 2u);

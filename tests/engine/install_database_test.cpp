@@ -87,7 +87,7 @@ TEST_F(InstallDatabaseTest, AnUnmarkedInstallDatabaseIsDroppedAndCreatedAfterThe
 }
 
 TEST_F(InstallDatabaseTest, InAutoModeTheDropIsLoggedNotAsked) {
-    t.app->state.FAutoStart = true;
+    t.app->state.mode = CurrentRunMode(RunMode::autoStart);
     t.server.onQuery("exec sp_helpdb", databases({"Zdata_Instalc"}));
     backupListsTwoFiles();
     ASSERT_TRUE(prepare());

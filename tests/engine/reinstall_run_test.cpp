@@ -2,6 +2,7 @@
 
 #include "engine/reinstall_run.h"
 #include "engine/run_server.h"
+#include "run/run_plan.h"
 
 namespace vz {
 namespace {
@@ -62,6 +63,28 @@ TEST(ReinstallRun, TheEditionQuestionOnlyWhenTheEditionsDiffer) {
             EXPECT_EQ(r.t.ui->questions[0].text, c.question);
         }
     }
+}
+
+// The run works on the plan it is given, in the plan's order; the window's lists play no part.
+TEST(ReinstallRun, APlanOfTwoDatabasesIsPreparedAndSwitchedInItsOrder) {
+    RunServer r;
+    r.t.ui->setItems("dxListBox", {});
+    r.t.server.onQuery("is_read_committed_snapshot_on", test::rows({"on"}, {{"False"}}));
+    Installer& a = *r.t.app;
+    const RunPlan plan{{"DB3", "DB1"}};
+    ReinstallRun run(a.ctx, plan,
+                     {a.credentials, a.databases, a.compatibilityLevel, a.connectedUsers, a.installDatabase, a.backup,
+                      a.constraintSwitching, a.tableReconciliation, a.templateTables, a.objects, a.service, a.preview});
+    ASSERT_TRUE(run.prepareRun().outcome.isDone());
+    run.switchSnapshotIsolation();
+
+    std::vector<std::string> switched;
+    for (const auto& b : r.t.server.batches())
+        if (b.sql.rfind("ALTER DATABASE", 0) == 0) switched.push_back(b.sql);
+    EXPECT_EQ(switched, (std::vector<std::string>{
+                            "ALTER DATABASE [DB3] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
+                            "ALTER DATABASE [DB1] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE"}));
+    EXPECT_TRUE(r.t.ui->items("dx_seznam").empty());
 }
 
 }  // namespace

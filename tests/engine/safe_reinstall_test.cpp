@@ -153,7 +153,7 @@ TEST(SafeReinstall, SnapshotIsolationIsSwitchedOnlyAfterTheUsersWereSeen) {
     {   // unattended: the sessions are ended first
         RunServer r;
         world(r);
-        r.t.app->state.FAutoStart = true;
+        r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
         r.t.app->state.FRei_databaze = "DB2";
         r.t.app->workflow.B_UpravaClick();
         const int killed = at(r.t.server, "kill 61");

@@ -240,7 +240,7 @@ TEST(MailReport, OnlyARunThatEndsSendsTheMailNamingItsLastDatabase) {
         t.server.onQuery("select @@SPID", rows({"spid"}, {{55}}));
         t.app->state.FSeznamDBZemo = {DBZemo{"DB1", true}, DBZemo{"DB2", true}};
         t.server.onQuery("EXEC IP99_BackupR", rows({"NAVRAT", "TextovaChyba"}, {{backupFails ? 1 : 0, "Disk je plný"}}));
-        t.ui->setItems("dx_seznam", {"DB1", "DB2"});
+        t.app->plan.databases = {"DB1", "DB2"};
         t.app->workflow.B_reinstalaceClick();
         const auto messages = w.smtp.messages();
         if (backupFails) {

@@ -252,23 +252,22 @@ TEST_F(ServiceTest, ExecuteFileAnswersMinusOneZeroOrTheExitCode) {
 TEST(Service, TheRunInstallsOnlyInteractivelyForARecordThatAsksAndHasNoService) {
     struct Case {
         std::string name;
-        bool autoStart, zemoStart, sluzbaStart, instalSluzba, jeInstalSluzba;
+        RunMode mode;
+        bool instalSluzba, jeInstalSluzba;
         bool installs;
     };
     const std::vector<Case> cases{
-        {"interactive", false, false, false, true, false, true},
-        {"/AUTO", true, false, false, true, false, false},
-        {"/ZEMOSTART", false, true, false, true, false, false},
-        {"/SLUZBASTART", false, false, true, true, false, false},
-        {"not asked for", false, false, false, false, false, false},
-        {"already reporting", false, false, false, true, true, false},
+        {"interactive", RunMode::interactive, true, false, true},
+        {"/AUTO", RunMode::autoStart, true, false, false},
+        {"/ZEMOSTART", RunMode::zemoStart, true, false, false},
+        {"/SLUZBASTART", RunMode::sluzbaStart, true, false, false},
+        {"not asked for", RunMode::interactive, false, false, false},
+        {"already reporting", RunMode::interactive, true, true, false},
     };
     for (const auto& c : cases) {
         ServiceWorld f;
         f.t.server.onQuery("select @@SPID", rows({"spid"}, {{55}}));
-        f.s.FAutoStart = c.autoStart;
-        f.s.FZemoStart = c.zemoStart;
-        f.s.FSluzbaStart = c.sluzbaStart;
+        f.s.mode = CurrentRunMode(c.mode);
         f.record().InstalSluzba = c.instalSluzba;
         f.record().JeInstalSluzba = c.jeInstalSluzba;
         f.s.FNazevDatabaze = "Firma";

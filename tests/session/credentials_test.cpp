@@ -161,25 +161,25 @@ TEST_F(CredentialsTest, PrihlaseniShortCutsWhenConnected) {
 }
 
 TEST_F(CredentialsTest, UnattendedLoginIsSilentAndZemoStartBecomesAuto) {
-    s.FZemoStart = true;
+    s.mode = CurrentRunMode(RunMode::zemoStart);
     bool autoStartDuringLogin = true;
     int silent = 0;
     c.interactiveLogin = [] { ADD_FAILURE() << "no dialog in an unattended mode"; return false; };
-    c.silentLogin = [&] { ++silent; autoStartDuringLogin = s.FAutoStart; };
+    c.silentLogin = [&] { ++silent; autoStartDuringLogin = s.mode.behavesAsAutoStart(); };
     EXPECT_FALSE(c.prihlaseni());   // the silent login did not connect: the start stops there
     EXPECT_EQ(silent, 1);
     EXPECT_FALSE(autoStartDuringLogin);
-    EXPECT_TRUE(s.FAutoStart);
+    EXPECT_TRUE(s.mode.behavesAsAutoStart());
 
     test::TestApp sluzba{false};
-    sluzba.app->state.FSluzbaStart = true;
+    sluzba.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
     sluzba.app->credentials.silentLogin = [&] {
         ++silent;
         sluzba.app->state.ADC_master->open();
     };
     EXPECT_TRUE(sluzba.app->credentials.prihlaseni());
     EXPECT_EQ(silent, 2);
-    EXPECT_FALSE(sluzba.app->state.FAutoStart);
+    EXPECT_FALSE(sluzba.app->state.mode.behavesAsAutoStart());
 }
 
 }  // namespace

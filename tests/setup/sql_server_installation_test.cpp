@@ -163,7 +163,7 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
         EXPECT_EQ(i.t.ui->isVisible("B_SQLExpress"), !c.installed);
         EXPECT_TRUE(i.t.ui->isEnabled("B_Instal"));
         EXPECT_TRUE(fs::is_directory(i.t.dir / "TEMP" / "SQLEXPRESS"));
-        EXPECT_EQ(i.s.FAutoStart, c.installed);
+        EXPECT_EQ(i.s.mode.behavesAsAutoStart(), c.installed);
         EXPECT_EQ(i.s.FServer, c.installed ? ".\\veltar" : "");
         if (c.installed) {
             EXPECT_EQ(i.s.FJmeno, "SA");
@@ -181,7 +181,7 @@ TEST(SqlServerInstallation, WithoutThePasswordInTheSetupFileTheLoginAsksForIt) {
     EXPECT_EQ(i.messages(), (std::vector<std::string>{
                                 "Název sql serveru \".\\veltar\", uživatel \"sa\". Heslo uživatele sa zadejte při "
                                 "přihlášení (instalační soubor ConfigurationFile.INI ho neobsahuje)."}));
-    EXPECT_FALSE(i.s.FAutoStart);
+    EXPECT_FALSE(i.s.mode.behavesAsAutoStart());
     EXPECT_EQ(i.s.FPassword, "");
     EXPECT_EQ(config::server(), ".\\veltar");
 }

@@ -96,7 +96,7 @@ TEST(LoginDialog, WindowsAuthenticationIgnoresNameAndPassword) {
 TEST(LoginDialog, SilentLoginFailureLogsItsCauseAndMarksTheExit) {
     test::TestApp t(false);
     t.server.refuseLogin("master", 18456, "Login failed");
-    t.app->state.FAutoStart = true;
+    t.app->state.mode = CurrentRunMode(RunMode::autoStart);
     t.app->state.FServer = "SRV";
     t.app->credentials.setPassword("Heslo123");
     EXPECT_FALSE(t.app->credentials.prihlaseni());
@@ -109,7 +109,7 @@ TEST(LoginDialog, SilentLoginFailureLogsItsCauseAndMarksTheExit) {
 
     // Without a server there is nothing to log in to, and the message says so.
     test::TestApp u(false);
-    u.app->state.FSluzbaStart = true;
+    u.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
     EXPECT_FALSE(u.app->credentials.prihlaseni());
     ASSERT_EQ(u.ui->messages.size(), 1u);
     EXPECT_EQ(u.ui->messages[0].text, "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)");
@@ -119,7 +119,7 @@ TEST(LoginDialog, SilentLoginFailureLogsItsCauseAndMarksTheExit) {
 TEST(LoginDialog, SilentLoginRefusesAnOldServer) {
     test::TestApp t(false);
     t.server.properties["DBMS Version"] = "10.50.1600";
-    t.app->state.FSluzbaStart = true;
+    t.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
     t.app->state.FServer = "SRV";
     t.app->credentials.prihlaseni();
     EXPECT_FALSE(t.app->state.ADC_master->connected());

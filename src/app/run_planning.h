@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "run/run_plan.h"
+
+namespace vz {
+
+// The databases the operator selected in the list of the choice page, in the list's order;
+// indexes outside the list are ignored.
+RunPlan plannedBySelection(const std::vector<std::string>& listed, std::vector<int> selected);
+
+// The listed database named in the configuration (compared without regard to case), whatever
+// the operator selected; none when it is not listed.
+RunPlan plannedByConfiguration(const std::vector<std::string>& listed, const std::string& configured);
+
+}  // namespace vz
