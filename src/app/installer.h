@@ -24,7 +24,9 @@
 #include "engine/template_tables.h"
 #include "run/context.h"
 #include "run/database_list.h"
+#include "run/phase_log.h"
 #include "run/progress.h"
+#include "run/progress_bar.h"
 #include "run/run_state.h"
 #include "reporting/changes_page.h"
 #include "reporting/mail_report.h"
@@ -69,6 +71,8 @@ public:
     SqlHelpers sql;
     StatementRunner exec;
     Progress progress;
+    PhaseLog phaseLog{log};
+    ProgressBar progressBar{window};
     Context ctx;
 
     // ---- subsystems, in dependency order
