@@ -109,4 +109,15 @@ void RunLock::ZruseniMrize() {
         ctx_.exec._updateSqlWorkI(master, " DROP TABLE TEMPDB..##ZEMOREINSTALACE  ");
 }
 
+void RunLock::progressed(int position) {
+    if (!ctx_.state.FNazevDatabaze.empty() && position != position_ && ctx_.state.ADC_master) {
+        const std::string q = quoteLiteral(ctx_.state.FNazevDatabaze);
+        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_master,
+                                  "UPDATE ##ZEMOREINSTALACE SET PROCENTO = " + std::to_string(position) + "," +
+                                      "                             Reinstalace_DB = " + q + "," +
+                                      "                             DBID =DB_ID(" + q + ") where SPID = @@SPID");
+    }
+    position_ = position;
+}
+
 }  // namespace vz

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "db/value.h"
+#include "run/run_observer.h"
 
 namespace vz {
 
@@ -9,8 +10,9 @@ struct Context;
 
 // The run lock: a global temporary table `##ZEMOREINSTALACE` created through `ADC_master`, so
 // that two installers never upgrade databases of one server at the same time. It lives as long
-// as that connection, or until the start page is entered again.
-class RunLock {
+// as that connection, or until the start page is entered again. Its row shows the database that
+// runs and the run's position on the bar to the installers that find the server locked.
+class RunLock : public RunObserver {
 public:
     explicit RunLock(Context& ctx) : ctx_(ctx) {}
     RunLock(const RunLock&) = delete;
@@ -22,8 +24,12 @@ public:
     // Releases the lock when this connection holds it.
     void ZruseniMrize();
 
+    // Writes a new position into the row while a database runs (a repeated one is not written again).
+    void progressed(int position) override;
+
 private:
     Context& ctx_;
+    int position_ = 0;
 };
 
 // A date and time as the holder's message shows it: "d.m.y h:m:s", two-digit year, no

@@ -15,7 +15,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       kwlib(log, window, os),
       sql(log, window),
       exec(log, calls),
-      progress(state, log, window, exec),
+      progress(state, log, window),
       ctx{state, log, window, os, calls, connections, sql, exec, progress, kwlib},
       environment(ctx),
       driverInstallation(ctx),
@@ -43,8 +43,13 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       newDatabase(ctx, credentials, executable.parent_path()),
       changesPage(ctx) {
     log.setUi(&window);
-    log.setLineObserver([this](const std::string& line) { state.runReport.logLine(line); });
-    exec.setOutcomeObserver([this](bool ok, const std::string& failure) { state.runReport.statement(ok, failure); });
+    // The run's observers, in the order they are told: the log's phase lines before the report,
+    // the bar before the run lock's row.
+    progress.observe(phaseLog);
+    progress.observe(state.runReport);
+    progress.observe(progressBar);
+    progress.observe(runLock);
+    exec.setOutcomeObserver([this](bool ok, const std::string& failure) { progress.statementEnded(ok, failure); });
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
     });

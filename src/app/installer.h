@@ -24,7 +24,9 @@
 #include "engine/template_tables.h"
 #include "run/context.h"
 #include "run/database_list.h"
+#include "run/phase_log.h"
 #include "run/progress.h"
+#include "run/progress_bar.h"
 #include "run/run_plan.h"
 #include "run/run_state.h"
 #include "reporting/changes_page.h"
@@ -70,6 +72,8 @@ public:
     SqlHelpers sql;
     StatementRunner exec;
     Progress progress;
+    PhaseLog phaseLog{log};
+    ProgressBar progressBar{window};
     Context ctx;
     // The databases of the reinstallation run: planned by the workflow (or the "/ZEMOSTART"
     // start page), read by the run and the connected users' page.

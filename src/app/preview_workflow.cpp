@@ -6,6 +6,7 @@
 #include "engine/preview_files.h"
 #include "engine/reinstall_preview.h"
 #include "run/context.h"
+#include "run/progress.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "support/clock.h"
@@ -37,7 +38,7 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
         return std::nullopt;
     }
 
-    ctx_.log._log("Z-Náhled změn databáze " + database, "0");
+    ctx_.progress.phaseStarted({Phase::Preview, database});
     Written written;
     try {
         written.preview = preview_.compute();
@@ -56,7 +57,7 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
     } catch (const std::exception& e) {
         ctx_.log._log("Náhled změn nelze zapsat: " + std::string(e.what()), "0");
     }
-    ctx_.log._log("K-Náhled změn databáze " + database, "0");
+    ctx_.progress.phaseEnded({Phase::Preview, database});
     return written;
 }
 

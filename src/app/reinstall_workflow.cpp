@@ -213,7 +213,7 @@ void ReinstallWorkflow::B_UpravaClick() {
     ctx_.ui.setEnabled("B_reinstalace", false);
     ctx_.ui.processEvents();
     ctx_.progress.status(" Příprava reinstalační databáze ");
-    ctx_.progress.pozice(3);
+    ctx_.progress.reached(ProgressStep::Preparation);
 
     if (run_.interactive() && ctx_.ui.selectedIndexes("dxListBox").empty()) {
         // The listing switched errors to the log alone; this one the operator must see to choose.

@@ -5,6 +5,7 @@
 #include "constraints/command_timeout.h"
 #include "constraints/index_selection.h"
 #include "db/transaction.h"
+#include "run/progress.h"
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/name_compare.h"
@@ -98,7 +99,7 @@ const std::string& ConstraintCatalogue::ADC_NatahniConstraints_Data() {
 }
 
 void ConstraintCatalogue::Natahniconstraints() {
-    ctx_.log._log("Z-Natažení constraint", "0");
+    ctx_.progress.phaseStarted({Phase::ConstraintCapture});
     const std::string command =
         _ReplaceText(ADC_NatahniConstraints_Data(), "xInstal", quoteIdentifier(ctx_.state.FNAZEVINSTAL), "U");
     db::Connection& data = *ctx_.state.ADC_data;
@@ -112,7 +113,7 @@ void ConstraintCatalogue::Natahniconstraints() {
     } catch (const std::exception& e) {
         throw ConstraintCaptureError(e.what());
     }
-    ctx_.log._log("K-Natažení constraint", "0");
+    ctx_.progress.phaseEnded({Phase::ConstraintCapture});
 }
 
 void ConstraintCatalogue::openAds_Default() {

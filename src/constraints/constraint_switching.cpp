@@ -2,6 +2,7 @@
 
 #include "constraints/column_indexes.h"
 #include "constraints/constraint_catalogue.h"
+#include "run/progress.h"
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -48,9 +49,9 @@ void ConstraintSwitching::VypniConstraints() {
 }
 
 void ConstraintSwitching::VymazNeplatneConstraints() {
-    ctx_.log._log("Z-VymazNeplatneConstraints", "0");
+    ctx_.progress.phaseStarted({Phase::InvalidConstraintsDropped});
     runEachRow(dropListQuery(), "Ruším constraint ");
-    ctx_.log._log("K-VymazNeplatneConstraints", "0");
+    ctx_.progress.phaseEnded({Phase::InvalidConstraintsDropped});
 }
 
 void ConstraintSwitching::ZapniConstraints() {

@@ -174,13 +174,13 @@ Outcome InstallDatabase::ObnovaDat() {
     if (!restore || !logical2.empty())
         statement += "MOVE " + quoteLiteral(logical2) + " TO " + quoteLiteral(file2) + " , ";
     statement += "replace";
-    ctx_.log._log("Z-" + statement, "0");
+    ctx_.progress.phaseStarted({Phase::InstallDatabaseRestore, statement});
     if (restore) {
         if (!ctx_.sql._SQLExec(master, statement)) {
             ctx_.ui.showMessage(kApplicationTitle, "Chyba při obnově reinstalační databáze " + backupFile);
             return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
         }
-        ctx_.log._log("K-" + statement, "0");
+        ctx_.progress.phaseEnded({Phase::InstallDatabaseRestore, statement});
     }
 
     try {

@@ -94,7 +94,7 @@ void ProgrammableObjects::dropTemporaryTables() {
 }
 
 void ProgrammableObjects::collectSources() {
-    ctx_.log._log("Z-Rušení 1", "0");
+    ctx_.progress.phaseStarted({Phase::SourcesCollected});
     // Each object's pieces of source in the order the server listed them.
     std::map<long long, std::string> sources;
     if (ADS_coment)
@@ -114,12 +114,12 @@ void ProgrammableObjects::collectSources() {
                                                     ", textAlter = N" + quoteLiteral(textAlter) +
                                                     " where ID = " + std::to_string(id));
         ++k;
-        if (n >= 1) ctx_.progress.pozice(5 + static_cast<int>(static_cast<double>(k) / n * 100.0 / 10.0));
+        ctx_.progress.reached(ProgressStep::SourcesCollected, k, n);
     }
 }
 
 void ProgrammableObjects::dropObjects() {
-    ctx_.log._log("Z-Rušení 2", "0");
+    ctx_.progress.phaseStarted({Phase::ObjectListDropped});
     ctx_.ui.processEvents();
     const int n = ADS_Object->recordCount();
     int k = 1;
@@ -128,14 +128,14 @@ void ProgrammableObjects::dropObjects() {
             dropStatement(trimmed(ADS_Object->field("TYPOBJEKTU").asString()), ADS_Object->field("Name").asString());
         if (!statement.empty()) ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, statement);
         ++k;
-        if (n >= 1) ctx_.progress.pozice(10 + static_cast<int>(static_cast<double>(k) / n * 100.0 / 10.0));
+        ctx_.progress.reached(ProgressStep::ObjectListDropped, k, n);
     }
 }
 
 void ProgrammableObjects::TvorbaVsechObjektu() {
     Trace trace(ctx_.log, "TFrm_srvMain.TvorbaVsechObjektu");
     ctx_.progress.status(" Rušení procedure,triger,view,function ");
-    ctx_.log._log("Z-Rušení procedure,triger,view,function", "0");
+    ctx_.progress.phaseStarted({Phase::ObjectsDropped});
     ADS_coment.reset();
     ADS_Object.reset();
     dropTemporaryTables();
@@ -151,11 +151,12 @@ void ProgrammableObjects::TvorbaVsechObjektu() {
         objectsMissing_ = true;
         dropObjects();
     }
-    ctx_.log._log("K-Rušení procedure,triger,view,function", "0");
-    ctx_.log._log("Z-Script pred", "0");
-    scripts_.RunScript(1, 31, 34);
+    ctx_.progress.phaseEnded({Phase::ObjectsDropped});
+    ctx_.progress.phaseStarted({Phase::ScriptsBefore});
+    const ProgressPlace scripts = progressPlace(ProgressStep::ScriptsBefore);
+    scripts_.RunScript(1, scripts.first, scripts.last());
     dropTemporaryTables();
-    ctx_.log._log("K-Script pred", "0");
+    ctx_.progress.phaseEnded({Phase::ScriptsBefore});
 }
 
 std::string ProgrammableObjects::UpravText(const std::string& Slist, const std::string& verze) {
@@ -169,77 +170,76 @@ std::string ProgrammableObjects::instalScript(const std::string& field) const {
     return ADS_INSTAL->field(field).asString();
 }
 
-void ProgrammableObjects::runObjectScript(const std::string& field, int posun) {
+void ProgrammableObjects::runObjectScript(const std::string& field, ProgressStep step) {
     const std::string script = UpravText(instalScript(field), "");
-    scripts_.parserSQL(script, posun, false);
+    scripts_.parserSQL(script, progressPlace(step).width, false);
 }
 
 void ProgrammableObjects::createObjects() {
-    Log& log = ctx_.log;
     Progress& progress = ctx_.progress;
     ADS_INSTAL.reset();
     ADS_INSTAL = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, kInstalScripts);
 
     progress.status(" Instalace synonyms");
-    log._log("Z-Instalace synonyms", "0");
-    runObjectScript("ISYNONYMS", 1);
-    log._log("k-Instalace synonyms", "0");
+    progress.phaseStarted({Phase::Synonyms});
+    runObjectScript("ISYNONYMS", ProgressStep::Synonyms);
+    progress.phaseEnded({Phase::Synonyms});
 
     progress.status(" Instalace view");
-    log._log("Z-Instalace view", "0");
-    progress.pozice(73);
-    runObjectScript("IVIEW", 7);
-    log._log("K-Instalace view", "0");
-    progress.pozice(87);
+    progress.phaseStarted({Phase::Views});
+    progress.reached(ProgressStep::Views);
+    runObjectScript("IVIEW", ProgressStep::Views);
+    progress.phaseEnded({Phase::Views});
+    progress.reached(ProgressStep::ViewsInstalled);
 
     progress.status(" Instalace procedur");
-    log._log("Z-Instalace procedur", "0");
+    progress.phaseStarted({Phase::Procedures});
     const std::string procedures = instalScript("IPROCEDURE");
     ctx_.ui.processEvents();
-    scripts_.parserSQL(procedures, 10, true);
-    log._log("K-Instalace procedur", "0");
+    scripts_.parserSQL(procedures, progressPlace(ProgressStep::Procedures).width, true);
+    progress.phaseEnded({Phase::Procedures});
 
     Akce_C09182();
 
     progress.status(" Instalace triger");
-    log._log("Z-Instalace triger", "0");
-    runObjectScript("ITRIGER", 2);
-    progress.pozice(94);
-    log._log("K-Instalace triger", "0");
+    progress.phaseStarted({Phase::Triggers});
+    runObjectScript("ITRIGER", ProgressStep::Triggers);
+    progress.reached(ProgressStep::TriggersInstalled);
+    progress.phaseEnded({Phase::Triggers});
     objectsMissing_ = false;
 }
 
 void ProgrammableObjects::Nasazenivseho() {
     Trace trace(ctx_.log, "TFrm_srvMain.Nasazenivseho");
-    Log& log = ctx_.log;
     Progress& progress = ctx_.progress;
     createObjects();
 
     progress.status("Zapnutí a instalace constrainst");
-    log._log("Z-Zapnutí a instalace constrainst", "0");
+    progress.phaseStarted({Phase::ConstraintsSwitchedOn});
     constraints_.ZapniConstraints();
-    log._log("K-Zapnutí a instalace constrainst", "0");
-    progress.pozice(95);
+    progress.phaseEnded({Phase::ConstraintsSwitchedOn});
+    progress.reached(ProgressStep::ConstraintsSwitchedOn);
 
-    scripts_.RunScript(3, 96, 99);
+    const ProgressPlace scripts = progressPlace(ProgressStep::FinalScripts);
+    scripts_.RunScript(3, scripts.first, scripts.last());
 
     progress.status(" Zruseni práv pro role PUBLIC");
-    progress.pozice(100);
+    progress.reached(ProgressStep::PublicRightsRevoked);
     ZruseniPublic();
 }
 
 void ProgrammableObjects::Akce_C09182() {
-    ctx_.log._log("Z-Akce_C09182", "0");
+    ctx_.progress.phaseStarted({Phase::ActionScripts});
     auto actions = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, kActionScriptsQuery);
     if (actions) {
         for (actions->first(); !actions->eof(); actions->next()) {
             const std::string script = actions->field("SQL").asString();
             SilencedErrors silenced(ctx_.state.FHlasitChyby);
-            scripts_.parserSQL(script, 5, false);
+            scripts_.parserSQL(script, progressPlace(ProgressStep::ActionScripts).width, false);
         }
         Nuluj(actions);
     }
-    ctx_.log._log("K-Akce_C09182", "0");
+    ctx_.progress.phaseEnded({Phase::ActionScripts});
 }
 
 void ProgrammableObjects::ZruseniPublic() {

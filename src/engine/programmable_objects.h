@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/result_set.h"
+#include "run/progress_table.h"
 
 namespace vz {
 
@@ -55,7 +56,7 @@ private:
     // Second pass: the drops.
     void dropObjects();
     // One phase's object script from the first row of `ADS_INSTAL`.
-    void runObjectScript(const std::string& field, int posun);
+    void runObjectScript(const std::string& field, ProgressStep step);
     std::string instalScript(const std::string& field) const;
 
     Context& ctx_;

@@ -131,14 +131,14 @@ Outcome ReinstallRun::VlastniInstalace() {
     bool constraintsSwitchedOff = false;
     try {
         p_.objects.TvorbaVsechObjektu();
-        ctx_.progress.pozice(26);
+        ctx_.progress.reached(ProgressStep::ObjectsDropped);
 
         ctx_.progress.status(" Vypnutí constrainst");
-        ctx_.log._log("Z-Vypnutí constrainst", "0");
+        ctx_.progress.phaseStarted({Phase::ConstraintsSwitchedOff});
         constraintsSwitchedOff = true;
         p_.constraints.VypniConstraints();
-        ctx_.progress.pozice(28);
-        ctx_.log._log("K-Vypnutí constrainst", "0");
+        ctx_.progress.reached(ProgressStep::ConstraintsSwitchedOff);
+        ctx_.progress.phaseEnded({Phase::ConstraintsSwitchedOff});
 
         ctx_.progress.status(" Kontrola tabulek");
         p_.tables.kontrolaTab();
@@ -160,13 +160,13 @@ Outcome ReinstallRun::VlastniInstalace() {
 
 Outcome ReinstallRun::guardDataLoss() {
     const std::string& name = ctx_.state.FNazevDatabaze;
-    ctx_.log._log("Z-Kontrola ztráty dat", "0");
+    ctx_.progress.phaseStarted({Phase::DataLossCheck});
     const Preview preview = p_.preview.computeDataLoss();
     ctx_.state.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());
     const auto losses = preview.lossLines();
     if (losses.empty()) ctx_.log._log("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty", "0");
     for (const auto& line : losses) ctx_.log._log(line, "0");
-    ctx_.log._log("K-Kontrola ztráty dat", "0");
+    ctx_.progress.phaseEnded({Phase::DataLossCheck});
     if (!preview.losesData() || !config::stopOnDataLoss()) return Outcome::done();
 
     std::string listed;
@@ -179,7 +179,7 @@ Outcome ReinstallRun::guardDataLoss() {
 }
 
 void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {
-    ctx_.log._log("Z-Obnova objektů a constraints po přerušení", "0");
+    ctx_.progress.phaseStarted({Phase::RestoreAfterStop});
     // Each step reports its own failures; a failure here must not hide the one that stopped the run.
     try {
         if (p_.objects.objectsMissing()) p_.objects.createObjects();
@@ -195,7 +195,7 @@ void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {
             p_.constraints.switchCheckingOn();
         }
     }
-    ctx_.log._log("K-Obnova objektů a constraints po přerušení", "0");
+    ctx_.progress.phaseEnded({Phase::RestoreAfterStop});
 }
 
 void ReinstallRun::switchSnapshotIsolation() {
@@ -213,7 +213,7 @@ ReinstallRun::Preparation ReinstallRun::prepareRun() {
         prepared.outcome = p_.installDatabase.ObnovaDat();
         if (!prepared.outcome.isDone()) return prepared;
     }
-    ctx_.progress.pozice(0);
+    ctx_.progress.reached(ProgressStep::InstallDatabaseReady);
 
     if (unattended() && prepared.usersConnected) {
         p_.users.ukoncitVsechnyUzivatele();

@@ -105,9 +105,8 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
             else
                 lastInlineFailed = !runInline(batch, shown);
             if (count > 0 && posun > 0) {
-                const double share = static_cast<double>(reader.lineIndex()) / static_cast<double>(count) * 100.0 /
-                                     (100.0 / static_cast<double>(posun));
-                ctx_.progress.pozice(start + static_cast<int>(share));
+                ctx_.progress.pozice(start + progressShare(static_cast<double>(reader.lineIndex()),
+                                                           static_cast<double>(count), posun));
             }
             if (lastInlineFailed) result = true;
         }

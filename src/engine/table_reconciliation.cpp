@@ -47,7 +47,7 @@ void TableReconciliation::kontrolaTab() {
     definitions_.FDoplCon = true;
     differences_.createCurrentColumns(ctx_.state.FNAZEVINSTAL);
     AktSloupce();
-    ctx_.progress.pozice(37);
+    ctx_.progress.reached(ProgressStep::CurrentColumnsRead);
 
     dropRemovedColumns(D);
     alterChangedColumns(D);
@@ -60,24 +60,24 @@ void TableReconciliation::dropRemovedTables(const std::string& D) {
     ctx_.progress.status("Mažu zrušené tabulky ");
     ctx_.log._log("Mažu zrušené tabulky ", "0");
     const auto tables = differences_.removedTables(D);
-    ctx_.progress.pozice(29);
+    ctx_.progress.reached(ProgressStep::RemovedTablesListed);
     for (const auto& name : tables) {
         switching_.ZrusConstraintTabulka(name);
         ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "drop table " + quoteIdentifier(name));
         ctx_.log._log("Ruším tabulku " + name, "0");
     }
-    ctx_.progress.pozice(31);
+    ctx_.progress.reached(ProgressStep::RemovedTablesDropped);
 }
 
 void TableReconciliation::createMissingTables(const std::string& D) {
     ctx_.progress.status("Přidávám neexistující tabulky ");
     const auto tables = differences_.missingTables(D);
-    ctx_.progress.pozice(32);
+    ctx_.progress.reached(ProgressStep::MissingTablesListed);
     for (const auto& name : tables) {
         ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, definitions_.CreateTabulky(name, false));
         ctx_.log._log("Přidávám tabulku " + name, "0");
     }
-    ctx_.progress.pozice(33);
+    ctx_.progress.reached(ProgressStep::MissingTablesCreated);
 }
 
 void TableReconciliation::rebuildLargeColumnIds() {
@@ -91,13 +91,13 @@ void TableReconciliation::rebuildLargeColumnIds() {
         ctx_.log._log("Přegenerování tabulky " + name, "0");
         rebuildTable(name);
     }
-    ctx_.progress.pozice(35);
+    ctx_.progress.reached(ProgressStep::LargeColumnIdsRebuilt);
 }
 
 void TableReconciliation::dropRemovedColumns(const std::string& D) {
     ctx_.progress.status("Ruším neexistující sloupce ");
     const auto columns = differences_.removedColumns(D);
-    ctx_.progress.pozice(38);
+    ctx_.progress.reached(ProgressStep::RemovedColumnsListed);
     if (!columns.empty()) {
         for (const auto& [table, column] : columns) {
             indexes_.ZrusIndexNaSloupcich(table, column);
@@ -107,7 +107,7 @@ void TableReconciliation::dropRemovedColumns(const std::string& D) {
         }
         differences_.forgetRemovedColumns(D);
     }
-    ctx_.progress.pozice(39);
+    ctx_.progress.reached(ProgressStep::RemovedColumnsDropped);
 }
 
 void TableReconciliation::alterChangedColumns(const std::string& D) {
@@ -130,7 +130,7 @@ void TableReconciliation::alterChangedColumns(const std::string& D) {
         alterColumn(changed);
     }
     catalogue_.closeAds_Default();
-    ctx_.progress.pozice(41);
+    ctx_.progress.reached(ProgressStep::ChangedColumnsAltered);
 }
 
 void TableReconciliation::alterColumn(const ChangedColumn& changed) {
@@ -173,7 +173,7 @@ void TableReconciliation::addMissingColumns(const std::string& D) {
     ctx_.progress.status("Přidávám neexistující sloupce");
     definitions_.FDoplCon = true;
     const auto missing = differences_.missingColumns(D);
-    ctx_.progress.pozice(42);
+    ctx_.progress.reached(ProgressStep::MissingColumnsListed);
     for (const auto& [T, C] : missing) {
         definitions_.FDefault = false;
         ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
@@ -185,7 +185,7 @@ void TableReconciliation::addMissingColumns(const std::string& D) {
                                           quoteIdentifier("DF_" + T + "_" + C));
         ctx_.log._log("Přidávám sloupec " + C + " v tabulce " + T, "0");
     }
-    ctx_.progress.pozice(50);
+    ctx_.progress.reached(ProgressStep::MissingColumnsAdded);
 }
 
 void TableReconciliation::rebuildNullability(const std::string& D) {

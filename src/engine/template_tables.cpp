@@ -85,7 +85,7 @@ bool TemplateTables::refreshRow(const db::ResultSet& row) {
     }
     if (!script.empty()) {
         scripts_.parserSQL(script, 0, false);
-        ctx_.progress.pozice(55);
+        ctx_.progress.reached(ProgressStep::TemplateScriptRun);
     }
     return refilled;
 }
@@ -142,7 +142,7 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
                 if (!refreshRow(*rows)) allRefilled = false;
             }
             ++k;
-            if (n >= 1) ctx_.progress.pozice(56 + static_cast<int>(static_cast<double>(k) / n * 100.0 / 10.0));
+            ctx_.progress.reached(ProgressStep::TemplateRows, k, n);
         }
         // A table that could not be refilled is tried again by the next run.
         if (allRefilled) ZmenaVerze(4, newest);
@@ -151,9 +151,10 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
     }
 
     if (!BezPoScript) {
-        ctx_.log._log("Z-Script po", "0");
-        scripts_.RunScript(2, 67, 71);
-        ctx_.log._log("K-Script po", "0");
+        ctx_.progress.phaseStarted({Phase::ScriptsAfter});
+        const ProgressPlace scripts = progressPlace(ProgressStep::ScriptsAfter);
+        scripts_.RunScript(2, scripts.first, scripts.last());
+        ctx_.progress.phaseEnded({Phase::ScriptsAfter});
     }
 }
 

@@ -2,25 +2,35 @@
 
 #include "run/run_state.h"
 #include "support/log.h"
-#include "support/sql_helpers.h"
-#include "support/statement_runner.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
 
 namespace vz {
 
+void Progress::phaseStarted(const RunPhase& phase) {
+    for (RunObserver* observer : observers_) observer->phaseStarted(phase);
+}
+
+void Progress::phaseEnded(const RunPhase& phase) {
+    for (RunObserver* observer : observers_) observer->phaseEnded(phase);
+}
+
+void Progress::reached(ProgressStep step) { pozice(progressPlace(step).first); }
+
+void Progress::reached(ProgressStep stretch, int done, int total) {
+    if (total < 1) return;
+    const ProgressPlace place = progressPlace(stretch);
+    pozice(place.first + progressShare(done, total, place.width));
+}
+
 void Progress::pozice(int position) {
     Trace trace(log_, "TFrm_srvMain.pozice");
-    ui_.setValue("Prg", position);
-    if (!state_.FNazevDatabaze.empty() && position != state_.FPozice && state_.ADC_master) {
-        const std::string q = quoteLiteral(state_.FNazevDatabaze);
-        exec_._updateSqlWorkI(*state_.ADC_master,
-                              "UPDATE ##ZEMOREINSTALACE SET PROCENTO = " + std::to_string(position) + "," +
-                                  "                             Reinstalace_DB = " + q + "," +
-                                  "                             DBID =DB_ID(" + q + ") where SPID = @@SPID");
-    }
-    state_.FPozice = position;
+    for (RunObserver* observer : observers_) observer->progressed(position);
     ui_.processEvents();
+}
+
+void Progress::statementEnded(bool ok, const std::string& failure) {
+    for (RunObserver* observer : observers_) observer->statementEnded(ok, failure);
 }
 
 void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, bool log) {

@@ -1,21 +1,37 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "run/progress_table.h"
+#include "run/run_observer.h"
 
 namespace vz {
 
 struct RunState;
 class Log;
 class Ui;
-class StatementRunner;
 
-// Progress bar, status line and the error report of a run.
+// What the steps of a run tell, passed on to the run's observers (the log's phase lines, the
+// run report, the progress bar, the run lock's row); the status line; the error report of a run.
 class Progress {
 public:
-    Progress(RunState& state, Log& log, Ui& ui, StatementRunner& exec)
-        : state_(state), log_(log), ui_(ui), exec_(exec) {}
+    Progress(RunState& state, Log& log, Ui& ui) : state_(state), log_(log), ui_(ui) {}
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
 
-    // Moves `Prg` and publishes the position in the run lock's row (once per distinct position).
+    // Told of everything below from now on, after the observers added before it.
+    void observe(RunObserver& observer) { observers_.push_back(&observer); }
+
+    void phaseStarted(const RunPhase& phase);
+    void phaseEnded(const RunPhase& phase);
+    // The step's position in the progress table.
+    void reached(ProgressStep step);
+    // `done` of `total` parts of the step's stretch; nothing when there are no parts.
+    void reached(ProgressStep stretch, int done, int total);
+    // A position inside a stretch that the caller was given.
     void pozice(int position);
+    void statementEnded(bool ok, const std::string& failure);
+
     // Reports an error of the run: first error kept, log-only mode honoured.
     void _error(const std::string& Nadpis, const std::string& Hlaseni, bool log);
     // The error-mode choice `RG_Hlaseni` was clicked.
@@ -27,7 +43,7 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
-    StatementRunner& exec_;
+    std::vector<RunObserver*> observers_;
 };
 
 }  // namespace vz

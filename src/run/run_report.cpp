@@ -72,16 +72,18 @@ void RunReport::endDatabase(const std::string& outcome, const std::string& reaso
     }
 }
 
-void RunReport::logLine(const std::string& line) {
-    if (line.size() < 3 || line[1] != '-' || (line[0] != 'Z' && line[0] != 'K' && line[0] != 'k')) return;
+void RunReport::phaseStarted(const RunPhase& phase) {
     std::lock_guard lock(mutex_);
     Database* d = current();
     if (!d || d->outcome != "running") return;
-    const std::string name = line.substr(2);
-    if (line[0] == 'Z') {
-        d->phases.push_back({name, now(), {}});
-        return;
-    }
+    d->phases.push_back({phase.name(), now(), {}});
+}
+
+void RunReport::phaseEnded(const RunPhase& phase) {
+    std::lock_guard lock(mutex_);
+    Database* d = current();
+    if (!d || d->outcome != "running") return;
+    const std::string name = phase.name();
     for (auto it = d->phases.rbegin(); it != d->phases.rend(); ++it)
         if (it->name == name && it->ended.empty()) {
             it->ended = now();
@@ -89,7 +91,7 @@ void RunReport::logLine(const std::string& line) {
         }
 }
 
-void RunReport::statement(bool ok, const std::string& failure) {
+void RunReport::statementEnded(bool ok, const std::string& failure) {
     std::lock_guard lock(mutex_);
     Database* d = current();
     if (!d || d->outcome != "running") return;

@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "run/run_observer.h"
+
 namespace vz {
 
 // What one reinstallation run did, for the orchestrators that reinstall many servers: written as
 // `vurazavur-run.json` beside the log when the run ends, so that nobody has to parse the log.
-// The phases come from the log's phase lines ("Z-" and "K-"), the statement counts from the
-// statements run for their effect; both may arrive from the engine's threads.
-class RunReport {
+// It observes the run: the phases by their names, the statement counts from the statements run
+// for their effect; both may arrive from the engine's threads.
+class RunReport : public RunObserver {
 public:
     struct Phase {
         std::string name;
@@ -41,10 +43,10 @@ public:
     void dataLoss(long long rows, long long values, int unknownCounts);
     void backupFile(const std::string& file);
     void endDatabase(const std::string& outcome, const std::string& reason);
-    // A line of the log with priority "0": phase lines open and close phases.
-    void logLine(const std::string& line);
-    // A statement run for its effect, and the failure's text when it failed.
-    void statement(bool ok, const std::string& failure);
+    // Phases and statements count for the database that runs.
+    void phaseStarted(const RunPhase& phase) override;
+    void phaseEnded(const RunPhase& phase) override;
+    void statementEnded(bool ok, const std::string& failure) override;
 
     bool started() const;
     std::string json(int exitStatus) const;

@@ -61,7 +61,6 @@ struct RunState {
     std::vector<std::string> FStringVerze;
 
     // ---- progress and errors of a run
-    int FPozice = 0;
     std::string FNazevDatabaze;
     bool FHlasitChyby = true;
     bool FBylaChyba = false;

@@ -134,7 +134,6 @@ bool Log::append(const fs::path& file, const std::string& text) {
 
 bool Log::_log(const std::string& Zapsat, const std::string& priorita) {
     if (priorita != "0" && priorita != config::priorita()) return true;
-    if (priorita == "0" && lineObserver_) lineObserver_(Zapsat);
     return append(mainLogPath(), Zapsat);
 }
 

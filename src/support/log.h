@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -28,8 +27,6 @@ public:
 
     // Main window's writer: priority "0" always, any other only when it equals `Priorita`.
     bool _log(const std::string& Zapsat, const std::string& priorita);
-    // Told every line of priority "0" that `_log` writes (the run report follows the phases).
-    void setLineObserver(std::function<void(const std::string&)> observer) { lineObserver_ = std::move(observer); }
     // Support library's writer: only when the priority equals `Priorita`.
     bool _Log(const std::string& text, const std::string& priority);
     // Unconditional write to the current log.
@@ -67,7 +64,6 @@ private:
     std::filesystem::path executable_;
     std::filesystem::path mainFolder_;
     Ui* ui_ = nullptr;
-    std::function<void(const std::string&)> lineObserver_;
     // Longest first: a secret that holds another one is masked whole, not around the shorter.
     struct LongerFirst {
         bool operator()(const std::string& a, const std::string& b) const {

@@ -8,18 +8,20 @@
 namespace vz {
 namespace {
 
-TEST(RunReport, PhasesOpenAndCloseByTheirLogLinesAndStatementsCountForTheCurrentDatabase) {
+TEST(RunReport, PhasesOpenAndCloseAsTheRunTellsAndStatementsCountForTheCurrentDatabase) {
     RunReport report;
     report.start("/AUTO", "SRV");
-    report.statement(false, "before any database");
+    report.statementEnded(false, "before any database");
     report.beginDatabase("FIRMA");
-    for (const char* line : {"Z-Instalace synonyms", "k-Instalace synonyms", "Z-Script po", "Zacatek", "K-neotevřená"})
-        report.logLine(line);
-    report.statement(true, {});
-    report.statement(false, "Invalid column name 'X'");
-    report.statement(false, "druhá chyba");
+    report.phaseStarted({Phase::Synonyms});
+    report.phaseEnded({Phase::Synonyms});
+    report.phaseStarted({Phase::ScriptsAfter});
+    report.phaseEnded({Phase::Preview, "neotevřená"});
+    report.statementEnded(true, {});
+    report.statementEnded(false, "Invalid column name 'X'");
+    report.statementEnded(false, "druhá chyba");
     report.endDatabase("stopped", "Záloha databáze se nezdařila");
-    report.logLine("K-Script po");   // after the end: not the database's any more
+    report.phaseEnded({Phase::ScriptsAfter});   // after the end: not the database's any more
     const std::string json = report.json(4);
     for (const char* part : {"\"mode\": \"/AUTO\"", "\"exitStatus\": 4", "\"outcome\": \"stopped\"",
                              "\"reason\": \"Záloha databáze se nezdařila\"", "\"statements\": 3",

@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+#include "run/run_phase.h"
+
+namespace vz {
+
+// What a run tells as it goes: the phases it starts and ends, the bar's position its steps
+// reach (from the progress table), the outcome of every statement run for its effect. The log,
+// the run report, the progress bar and the run lock's row each follow what concerns them;
+// `Progress` tells them all, in the order the composition root gave them.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    virtual void phaseStarted(const RunPhase&) {}
+    virtual void phaseEnded(const RunPhase&) {}
+    virtual void progressed(int /*position*/) {}
+    // A statement's end: success, or the failure's text. Told on the user-interface thread.
+    virtual void statementEnded(bool /*ok*/, const std::string& /*failure*/) {}
+};
+
+}  // namespace vz

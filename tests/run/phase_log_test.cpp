@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "fakes/test_app.h"
+
+namespace vz {
+namespace {
+
+// The schedulers' scripts and the operators read these lines: they stay as the log always had them.
+TEST(PhaseLog, WritesEachPhaseAsTheLogAlwaysHadIt) {
+    struct Case {
+        RunPhase phase;
+        std::string start, end;
+    };
+    const std::vector<Case> cases{
+        {{Phase::ConstraintsSwitchedOff}, "Z-Vypnutí constrainst", "K-Vypnutí constrainst"},
+        {{Phase::Synonyms}, "Z-Instalace synonyms", "k-Instalace synonyms"},
+        {{Phase::InstallDatabaseRestore, "RESTORE DATABASE [ZDATA_INSTALC] FROM DISK='c:\\a.bak'replace"},
+         "Z-RESTORE DATABASE [ZDATA_INSTALC] FROM DISK='c:\\a.bak'replace",
+         "K-RESTORE DATABASE [ZDATA_INSTALC] FROM DISK='c:\\a.bak'replace"},
+        {{Phase::Preview, "FIRMA"}, "Z-Náhled změn databáze FIRMA", "K-Náhled změn databáze FIRMA"},
+    };
+    test::TestApp t;
+    for (const auto& c : cases) {
+        t.app->phaseLog.phaseStarted(c.phase);
+        t.app->phaseLog.phaseEnded(c.phase);
+        const auto lines = t.logLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.start);
+        EXPECT_EQ(lines.back(), c.end);
+    }
+}
+
+}  // namespace
+}  // namespace vz
