@@ -2,6 +2,7 @@
 
 #include "run/context.h"
 #include "run/database_list.h"
+#include "run/operator.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "support/clock.h"
@@ -60,7 +61,7 @@ bool Backup::BackupDatabaze() {
     if (!result || result->eof() || result->field("NAVRAT").isNull() || result->field("NAVRAT").asInt() != 0) {
         const std::string reason = result && !result->eof() ? result->field("TextovaChyba").asString() : std::string();
         ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.ui.showMessage(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
+        ctx_.person.tell(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
         ctx_.log._log(reason, "0");
         Nuluj(result);
         return false;

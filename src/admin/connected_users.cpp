@@ -158,13 +158,6 @@ void ConnectedUsers::Button2Click() {
     ctx_.ui.closeMainWindow();
 }
 
-void ConnectedUsers::B_SeznamUzivateluClick() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_SeznamUzivateluClick");
-    ctx_.ui.showPage("Tab_Uzivatele");
-    Tab_UzivateleEnter();
-    ctx_.ui.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
-}
-
 void ConnectedUsers::ukoncitVsechnyUzivatele() {
     openSessionList();
     endSessions(shown_);

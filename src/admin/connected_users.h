@@ -36,7 +36,6 @@ public:
     void BitBtn1Click();
     void Button3Click();
     void Button2Click();
-    void B_SeznamUzivateluClick();
 
     // The unattended modes: every session of the chosen databases is ended without asking.
     void ukoncitVsechnyUzivatele();

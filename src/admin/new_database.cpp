@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "run/context.h"
+#include "run/operator.h"
 #include "run/run_state.h"
 #include "reporting/download_window.h"
 #include "reporting/http_download.h"
@@ -12,8 +13,10 @@
 #include "support/config.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/scoped_flag.h"
 #include "support/sql_helpers.h"
 #include "support/ui_port.h"
+#include "support/wait_cursor.h"
 
 namespace vz {
 namespace fs = std::filesystem;
@@ -95,10 +98,10 @@ void NewDatabase::runUnattended() {
 bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string& givenName) {
     // The download window lets other buttons be pressed; one creation at a time.
     if (creating_) return false;
-    creating_ = true;
+    ScopedFlag creating(creating_, true);
     RunState& s = ctx_.state;
     Ui& ui = ctx_.ui;
-    ui.setCursor(Ui::Cursor::Wait);
+    WaitCursor wait(ui);
     const fs::path templateFile = programFolder_ / (Nazev + ".bak");
     bool created = false;
     [&] {
@@ -128,8 +131,6 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
             created = true;
         }
     }();
-    ui.setCursor(Ui::Cursor::Default);
-    creating_ = false;
     return created;
 }
 
@@ -192,7 +193,7 @@ void NewDatabase::tell(const std::string& text) {
     if (unattended_)
         ctx_.log._log(text, "0");
     else
-        ctx_.ui.showMessage(kApplicationTitle, text);
+        ctx_.person.tell(kApplicationTitle, text);
 }
 
 void NewDatabase::step(const std::string& text) {

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "run/context.h"
+#include "run/operator.h"
 #include "run/run_state.h"
 #include "session/server_checks.h"
 #include "support/log.h"
+#include "support/scoped_flag.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/text_utils.h"
@@ -32,18 +34,6 @@ const char kTake[] =
 
 const char kExists[] = "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')";
 const char kHeldHere[] = "SELECT TOP 1 CASE WHEN SPID=@@SPID THEN 1 ELSE 0 END FROM ##ZEMOREINSTALACE";
-
-// Restores the error-reporting mode however the check ends.
-class ReportingModeGuard {
-public:
-    ReportingModeGuard() : saved_(JenDoLogu) { JenDoLogu = false; }
-    ~ReportingModeGuard() { JenDoLogu = saved_; }
-    ReportingModeGuard(const ReportingModeGuard&) = delete;
-    ReportingModeGuard& operator=(const ReportingModeGuard&) = delete;
-
-private:
-    bool saved_;
-};
 
 // The progress as text: the money value without the trailing zeros of its fraction.
 std::string percentText(const std::string& money) {
@@ -74,7 +64,8 @@ bool RunLock::KontrolaInstalace() {
     Trace trace(ctx_.log, "TFrm_srvMain.KontrolaInstalace");
     db::Connection& master = *ctx_.state.ADC_master;
     ctx_.sql._SQLExec(master, kCleanUp);
-    ReportingModeGuard showMessages;
+    // The operator must read why the run cannot start, whatever the error mode says.
+    ScopedFlag showMessages(JenDoLogu, false);
 
     if (_CheckSQLVersion(ctx_.log, master)) return true;
 
@@ -84,13 +75,13 @@ bool RunLock::KontrolaInstalace() {
         if (ctx_.sql._SQLInt(master, kHeldHere) > 0) return false;
         auto holder = ctx_.sql._SQLOpen(master, "select * from ##ZEMOREINSTALACE");
         if (holder && !holder->eof()) {
-            ctx_.ui.showMessage(
-                kApplicationTitle,
-                "Reinstalaci má spuštěn počítač " + trimmed(holder->field("HOSTNAME").asString()) + " reinstaluje se " +
-                    trimmed(holder->field("REINSTALACE_DB").asString()) + "." + "\r\n" + " Reinstalace spustěna v " +
-                    lockStartText(holder->field("SPUSTENO").asDateTime()) + "\r\n" + " a už je hotovo " +
-                    percentText(holder->field("PROCENTO").asString()) + " %. " + "\r\n" +
-                    " více informací v tabulce ##ZEMOREINSTALACE ");
+            ctx_.person.tell(
+             kApplicationTitle,
+             "Reinstalaci má spuštěn počítač " + trimmed(holder->field("HOSTNAME").asString()) + " reinstaluje se " +
+                 trimmed(holder->field("REINSTALACE_DB").asString()) + "." + "\r\n" + " Reinstalace spustěna v " +
+                 lockStartText(holder->field("SPUSTENO").asDateTime()) + "\r\n" + " a už je hotovo " +
+                 percentText(holder->field("PROCENTO").asString()) + " %. " + "\r\n" +
+                 " více informací v tabulce ##ZEMOREINSTALACE ");
         }
         Nuluj(holder);
         return true;

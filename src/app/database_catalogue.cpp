@@ -21,6 +21,7 @@
 #include "support/text_utils.h"
 #include "support/ui_port.h"
 #include "support/unit_vars.h"
+#include "support/wait_cursor.h"
 
 namespace vz {
 
@@ -72,10 +73,10 @@ bool DatabaseCatalogue::B_InstalClick() {
     ui.setVisible("B_Instal", false);
     JenDoLogu = true;
     ui.setValue("RG_Hlaseni", 1);
-    ui.setCursor(Ui::Cursor::Wait);
+    WaitCursor wait(ui);
 
     if (!credentials_.prihlaseni()) {
-        ui.setCursor(Ui::Cursor::Default);
+        wait.release();
         ui.setVisible("B_Instal", true);
         return false;
     }
@@ -89,7 +90,7 @@ bool DatabaseCatalogue::B_InstalClick() {
 
     if (runLock_.KontrolaInstalace()) {
         s.noteFailure(ExitLockRefused);
-        ui.setCursor(Ui::Cursor::Default);
+        wait.release();
         ui.setVisible("B_Instal", true);
         s.ADC_master->close();
         return false;
@@ -110,7 +111,7 @@ bool DatabaseCatalogue::B_InstalClick() {
     ui.setItems("dxListBox", listed);
 
     ui.showPage("Tab_Vyber");
-    ui.setCursor(Ui::Cursor::Default);
+    wait.release();
     checks_.CheckSQL2014ServicePack();
     return true;
 }

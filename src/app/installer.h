@@ -29,6 +29,7 @@
 #include "run/progress_bar.h"
 #include "run/run_plan.h"
 #include "run/run_state.h"
+#include "run/ui_operator.h"
 #include "reporting/changes_page.h"
 #include "reporting/mail_report.h"
 #include "service/service_installer.h"
@@ -67,6 +68,7 @@ public:
     // The window as every subsystem reaches it: its boxes logged and closing themselves in
     // the unattended modes.
     UnattendedUi window;
+    UiOperator person{window};
     KwLib kwlib;
     UiCallQueue calls;
     SqlHelpers sql;
@@ -100,9 +102,9 @@ public:
     TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
     ProgrammableObjects objects{ctx, scripts, constraintSwitching};
     ReinstallPreview preview{ctx, {columnDefinitions, templateTables, scripts, compatibilityLevel, backup}};
+    ConnectedUsers connectedUsers;
     Pages pages;
     Startup startup;
-    ConnectedUsers connectedUsers;
     InstallDatabase installDatabase;
     ServiceInstaller service;
     MailReport mail;

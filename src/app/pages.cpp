@@ -2,10 +2,12 @@
 
 #include <exception>
 
+#include "admin/connected_users.h"
 #include "admin/run_lock.h"
 #include "run/context.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
+#include "setup/sql_server_installation.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/ui_port.h"
@@ -29,8 +31,9 @@ std::string stampDate(const std::string& stamp) {
     return copyOf(stamp, 7, 2) + "." + copyOf(stamp, 5, 2) + "." + copyOf(stamp, 1, 4);
 }
 
-Pages::Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan)
-    : ctx_(ctx), plan_(plan), credentials_(credentials), runLock_(runLock) {}
+Pages::Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan, ConnectedUsers& users,
+             SqlServerInstallation& sqlServer)
+    : ctx_(ctx), plan_(plan), credentials_(credentials), runLock_(runLock), users_(users), sqlServer_(sqlServer) {}
 
 void Pages::B_zpetClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_zpetClick");
@@ -52,6 +55,18 @@ void Pages::Act_ZpetStartzZemoExecute() {
 void Pages::cxButton2Click() {
     Trace trace(ctx_.log, "TFrm_srvMain.cxButton2Click");
     ctx_.ui.closeMainWindow();
+}
+
+void Pages::B_SeznamUzivateluClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_SeznamUzivateluClick");
+    ctx_.ui.showPage("Tab_Uzivatele");
+    users_.Tab_UzivateleEnter();
+    ctx_.ui.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
+}
+
+void Pages::B_SQLExpressClick() {
+    Trace trace(ctx_.log, "TFrm_srvMain.B_SQLExpressClick");
+    if (sqlServer_.Instal2008()) ctx_.ui.showPage("Tab_Uvod");
 }
 
 void Pages::Tab_UvodEnter() {

@@ -9,13 +9,16 @@ namespace vz {
 struct Context;
 class Credentials;
 class RunLock;
+class ConnectedUsers;
+class SqlServerInstallation;
 
 // The wizard pages of the main window: moving between them, the start page of the
 // "/ZEMOSTART" mode (which plans that mode's run: its one database), the buttons of the start
 // page and the log viewer.
 class Pages {
 public:
-    Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan);
+    Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan, ConnectedUsers& users,
+          SqlServerInstallation& sqlServer);
 
     // The reinstallation run (`B_reinstalaceClick`), set by the composition root: the run
     // itself uses these pages, so it cannot be handed in at construction.
@@ -29,6 +32,11 @@ public:
     void Act_ZpetStartzZemoExecute();
     // "Zrušit reinstalaci" on the ZEMO start page: ends the program.
     void cxButton2Click();
+    // "Přihlášený uživatelé v ZEMO" on the ZEMO start page: the users page, whose
+    // "Pokračovat" leads back there.
+    void B_SeznamUzivateluClick();
+    // "SQL Express" on the start page: the installation, and the start page again once it is in.
+    void B_SQLExpressClick();
     // The start page is entered: the run lock of this program is released.
     void Tab_UvodEnter();
     // Fills the ZEMO start page and connects the three connections of that mode.
@@ -48,6 +56,8 @@ private:
     RunPlan& plan_;
     Credentials& credentials_;
     RunLock& runLock_;
+    ConnectedUsers& users_;
+    SqlServerInstallation& sqlServer_;
     std::function<void()> reinstallation_;
 };
 

@@ -14,6 +14,7 @@
 #include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
+#include "run/run_stop.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
 #include "support/log.h"
@@ -75,15 +76,14 @@ void ReinstallWorkflow::B_reinstalaceClick() {
         ctx_.state.FNazevDatabaze = name;
         ctx_.ui.setText("L_Databaze", name);
         ctx_.state.runReport.beginDatabase(name);
+        // Each database's run shows on the run page, whatever the previous one left.
+        ctx_.ui.showPage("Tab_Krok1");
         Outcome outcome;
         try {
             outcome = run_.VlastniInstalace();
         } catch (const std::exception& e) {
             // An error that escapes a phase ends the run; the operator sees its text.
-            ctx_.log._log(e.what(), "0");
-            ctx_.ui.setCursor(Ui::Cursor::Default);
-            ctx_.ui.showMessage(kApplicationTitle, e.what());
-            outcome = Outcome::stopped(Outcome::Cause::Error, e.what());
+            outcome = RunStop(ctx_.log, ctx_.ui, ctx_.person)(e);
         }
         ctx_.state.runReport.endDatabase(outcome.isDone() ? "done" : outcome.isSkipped() ? "skipped" : "stopped",
                                          outcome.reason);
@@ -227,14 +227,12 @@ void ReinstallWorkflow::B_UpravaClick() {
         prepareRun();
     } catch (const std::exception& e) {
         // An error that escapes the preparation leaves the pages usable.
-        ctx_.log._log(e.what(), "0");
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.ui.showMessage(kApplicationTitle, e.what());
+        const Outcome stopped = RunStop(ctx_.log, ctx_.ui, ctx_.person)(e);
         ctx_.ui.setEnabled("B_reinstalace", true);
         ctx_.ui.setEnabled("B_zpet", true);
         ctx_.ui.setVisible("Panel_OS", true);
         ctx_.ui.showPage("Tab_Vyber");
-        refuseRun(ExitRunFailed);
+        refuseRun(stopped.exitStatus());
     }
 }
 

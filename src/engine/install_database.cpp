@@ -5,6 +5,7 @@
 #include "admin/connected_users.h"
 #include "engine/install_catalogue.h"
 #include "run/context.h"
+#include "run/operator.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
@@ -44,9 +45,9 @@ bool InstallDatabase::createInstallDatabase(db::ResultSet& databases) {
         if (!catalogue::hasInstallPrefix(found) || found.size() != name.size()) continue;
         if (ctx_.state.mode.behavesAsAutoStart()) {
             ctx_.log._log("Existovala neznámá databáze " + name + ". Provedl se výmaz této databáze", "0");
-        } else if (!ctx_.ui.askYesNo("Upozornění",
-                                     "Databáze " + name + " existuje, ale není založena pro zemo.Lze ji vymazat? ")) {
-            ctx_.ui.showMessage(kApplicationTitle, "Nelze pokračovat v instalaci");
+        } else if (!ctx_.person.ask("Upozornění",
+                                    "Databáze " + name + " existuje, ale není založena pro zemo.Lze ji vymazat? ")) {
+            ctx_.person.tell(kApplicationTitle, "Nelze pokračovat v instalaci");
             ctx_.ui.setCursor(Ui::Cursor::Default);
             return false;
         }
@@ -128,7 +129,7 @@ Outcome InstallDatabase::ObnovaDat() {
         auto files = ctx_.sql._SQLOpen(master, "EXEC " + quoteIdentifier(name) + "..sp_helpfile");
         if (!files || files->fieldIndex("filename") < 0) {
             Nuluj(files);
-            ctx_.ui.showMessage(kApplicationTitle, "Systémová chyba.Zkontrolujte databáze na MSSQL");
+            ctx_.person.tell(kApplicationTitle, "Systémová chyba.Zkontrolujte databáze na MSSQL");
             return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
         }
         if (!files->eof()) {
@@ -142,8 +143,8 @@ Outcome InstallDatabase::ObnovaDat() {
     const auto unpacked = installBackupFile();
     if (!unpacked) {
         ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.ui.showMessage(kApplicationTitle, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit. Více informací v "
-                                               "souboru vurazavur.log. \r\n Reinstalace ukončena.");
+        ctx_.person.tell(kApplicationTitle, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit. Více informací v "
+                                            "souboru vurazavur.log. \r\n Reinstalace ukončena.");
         return Outcome::stopped(Outcome::Cause::InstallBackupMissing, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit");
     }
     const std::string backupFile = *unpacked;
@@ -156,8 +157,8 @@ Outcome InstallDatabase::ObnovaDat() {
         if (!list || list->eof()) {
             Nuluj(list);
             ctx_.ui.setCursor(Ui::Cursor::Default);
-            ctx_.ui.showMessage(kApplicationTitle, "Reinstalační databáze nenalezena " + backupFile +
-                                              ". Více informací v souboru vurazavur.log. \r\n Reinstalace ukončena.");
+            ctx_.person.tell(kApplicationTitle, "Reinstalační databáze nenalezena " + backupFile +
+                                           ". Více informací v souboru vurazavur.log. \r\n Reinstalace ukončena.");
             return Outcome::stopped(Outcome::Cause::InstallBackupMissing, "Reinstalační databáze nenalezena " + backupFile);
         }
         logical1 = list->field(0).asString();
@@ -177,7 +178,7 @@ Outcome InstallDatabase::ObnovaDat() {
     ctx_.progress.phaseStarted({Phase::InstallDatabaseRestore, statement});
     if (restore) {
         if (!ctx_.sql._SQLExec(master, statement)) {
-            ctx_.ui.showMessage(kApplicationTitle, "Chyba při obnově reinstalační databáze " + backupFile);
+            ctx_.person.tell(kApplicationTitle, "Chyba při obnově reinstalační databáze " + backupFile);
             return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
         }
         ctx_.progress.phaseEnded({Phase::InstallDatabaseRestore, statement});
@@ -188,7 +189,7 @@ Outcome InstallDatabase::ObnovaDat() {
         credentials_.SETSQLInstal(credentials_.Sestavuj(name));
         s.ADC_INSTAL->open();
     } catch (const std::exception&) {
-        ctx_.ui.showMessage(kApplicationTitle, "Chyba při připojení databáze " + name);
+        ctx_.person.tell(kApplicationTitle, "Chyba při připojení databáze " + name);
         return Outcome::stopped(Outcome::Cause::InstallDatabaseUnreachable, "Chyba při připojení databáze " + name);
     }
 

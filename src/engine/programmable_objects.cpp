@@ -8,6 +8,7 @@
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "support/log.h"
+#include "support/scoped_flag.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/ui_port.h"
@@ -56,19 +57,6 @@ std::string kindWord(const std::string& type) {
     if (type == "TR") return "trigger";
     return {};
 }
-
-// Errors of the customer's own scripts are neither shown nor counted; reporting comes back
-// on however the script ends.
-class SilencedErrors {
-public:
-    explicit SilencedErrors(bool& flag) : flag_(flag) { flag_ = false; }
-    ~SilencedErrors() { flag_ = true; }
-    SilencedErrors(const SilencedErrors&) = delete;
-    SilencedErrors& operator=(const SilencedErrors&) = delete;
-
-private:
-    bool& flag_;
-};
 
 }  // namespace
 
@@ -234,7 +222,8 @@ void ProgrammableObjects::Akce_C09182() {
     if (actions) {
         for (actions->first(); !actions->eof(); actions->next()) {
             const std::string script = actions->field("SQL").asString();
-            SilencedErrors silenced(ctx_.state.FHlasitChyby);
+            // Errors of the customer's own scripts are neither shown nor counted.
+            ScopedFlag silenced(ctx_.state.FHlasitChyby, false);
             scripts_.parserSQL(script, progressPlace(ProgressStep::ActionScripts).width, false);
         }
         Nuluj(actions);

@@ -16,8 +16,10 @@
 #include "engine/template_tables.h"
 #include "run/context.h"
 #include "run/database_list.h"
+#include "run/operator.h"
 #include "run/progress.h"
 #include "run/run_state.h"
+#include "run/run_stop.h"
 #include "service/service_installer.h"
 #include "session/credentials.h"
 #include "support/config.h"
@@ -57,9 +59,9 @@ bool ReinstallRun::versionConfirmation() {
     if ((t1.empty() && t2.empty()) || t1 == t2) return true;
     const std::string d1 = t1 == catalogue::kEditionWithCashRegister ? "verze s kasou" : "plná verze";
     const std::string d2 = t2 == catalogue::kEditionWithCashRegister ? "verzi s kasou" : "plnou verzi";
-    return ctx_.ui.askYesNo("Upozornění", "Reinstalovaná databáze je nastavená jako " + d1 +
-                                              " reinstalace je určena pro " + d2 + "." + "\r\n" +
-                                              "Přejete si pokračovat?");
+    return ctx_.person.ask("Upozornění", "Reinstalovaná databáze je nastavená jako " + d1 +
+                                             " reinstalace je určena pro " + d2 + "." + "\r\n" +
+                                             "Přejete si pokračovat?");
 }
 
 bool ReinstallRun::JeInstalaceSluzby() {
@@ -77,7 +79,6 @@ Outcome ReinstallRun::VlastniInstalace() {
     RunState& s = ctx_.state;
     s.FSeznamZrusindex.clear();
     WaitCursor wait(ctx_.ui);
-    ctx_.ui.showPage("Tab_Krok1");
 
     const std::string name = s.FNazevDatabaze;
     s.ADC_data->close();
@@ -93,8 +94,8 @@ Outcome ReinstallRun::VlastniInstalace() {
     s.runReport.versions(oldVersion, oldVersion);
     if (newVersion < oldVersion) {
         wait.release();
-        ctx_.ui.showMessage(kApplicationTitle,
-                            versions + "Stávající verze je novějsí než instalovaná, instalace ukončená");
+        ctx_.person.tell(kApplicationTitle,
+                         versions + "Stávající verze je novějsí než instalovaná, instalace ukončená");
         return Outcome::skipped("Stávající verze je novějsí než instalovaná");
     }
     if (!versionConfirmation()) return Outcome::skipped("Rozdílná verze databáze a reinstalace");
@@ -105,7 +106,7 @@ Outcome ReinstallRun::VlastniInstalace() {
         const std::string reason = "Tabulka " + empty + " instalační databáze je prázdná nebo ji nelze přečíst, "
                                    "databáze " + name + " se nereinstaluje";
         ctx_.log._log(reason, "0");
-        ctx_.ui.showMessage(kApplicationTitle, reason);
+        ctx_.person.tell(kApplicationTitle, reason);
         return Outcome::stopped(Outcome::Cause::CatalogueEmpty, reason);
     }
 
@@ -145,12 +146,10 @@ Outcome ReinstallRun::VlastniInstalace() {
         p_.templates.VzoroveTabulky(false);
         p_.objects.Nasazenivseho();
     } catch (const std::exception& e) {
-        const std::string reason = e.what();
-        ctx_.log._log(reason, "0");
-        restoreAfterStop(constraintsSwitchedOff);
-        wait.release();
-        ctx_.ui.showMessage(kApplicationTitle, reason);
-        return Outcome::stopped(Outcome::Cause::Error, reason);
+        return RunStop(ctx_.log, ctx_.ui, ctx_.person)(e, [&] {
+            restoreAfterStop(constraintsSwitchedOff);
+            wait.release();
+        });
     }
     wait.release();
     s.runReport.versions(oldVersion, VerzeOld());
@@ -174,7 +173,7 @@ Outcome ReinstallRun::guardDataLoss() {
     const std::string reason = "Databáze " + name + " by ztratila data, nereinstaluje se (ZTRATADAT=STOP)";
     ctx_.log._log(reason, "0");
     // Nobody reads a box of a run that closes by itself: the log and the exit status tell.
-    if (!unattended()) ctx_.ui.showMessage(kApplicationTitle, reason + ":" + listed);
+    if (!unattended()) ctx_.person.tell(kApplicationTitle, reason + ":" + listed);
     return Outcome::skipped(Outcome::Cause::DataLoss, reason);
 }
 

@@ -8,6 +8,7 @@
 #include "db/transaction.h"
 #include "engine/script_runner.h"
 #include "run/context.h"
+#include "run/operator.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
@@ -15,6 +16,7 @@
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/ui_port.h"
+#include "support/wait_cursor.h"
 
 namespace vz {
 
@@ -184,10 +186,10 @@ void TemplateTables::B_JenTabulkyClick() {
         if (index < 0 || index >= static_cast<int>(items.size())) continue;
         const std::string& name = items[static_cast<std::size_t>(index)];
         if (name.rfind("Nová", 0) == 0) {
-            ui.showMessage(kApplicationTitle, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
+            ctx_.person.tell(kApplicationTitle, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
             continue;
         }
-        ui.setCursor(Ui::Cursor::Wait);
+        WaitCursor wait(ui);
         db::Connection& data = *ctx_.state.ADC_data;
         data.close();
         ctx_.state.FRei_databaze = name;
@@ -195,16 +197,15 @@ void TemplateTables::B_JenTabulkyClick() {
         try {
             data.open();
         } catch (const std::exception& e) {
-            ui.setCursor(Ui::Cursor::Default);
+            wait.release();
             ctx_.log._log("Chyba při připojení databáze " + name + " " + e.what(), "0");
-            ui.showMessage(kApplicationTitle, "Chyba při připojení databáze " + name + "\r\n" + e.what());
+            ctx_.person.tell(kApplicationTitle, "Chyba při připojení databáze " + name + "\r\n" + e.what());
             return;
         }
         ctx_.progress.status(" Začátek instalace");
         constraints_.NoCheckConstrainst();
         VzoroveTabulky(true);
         constraints_.CheckConstrainst();
-        ui.setCursor(Ui::Cursor::Default);
     }
 }
 

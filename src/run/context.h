@@ -5,6 +5,7 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class Operator;
 class Os;
 class UiCallQueue;
 class SqlHelpers;
@@ -19,6 +20,7 @@ struct Context {
     RunState& state;
     Log& log;
     Ui& ui;
+    Operator& person;  // the operator's messages and questions; steps never box through `ui`
     Os& os;
     UiCallQueue& calls;
     db::ConnectionFactory& connections;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "run/context.h"
+#include "run/operator.h"
 #include "run/run_state.h"
 #include "platform/command_line.h"
 #include "platform/os.h"
@@ -14,6 +15,7 @@
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
+#include "support/wait_cursor.h"
 
 namespace vz {
 
@@ -49,7 +51,7 @@ std::filesystem::path ServiceInstaller::installerFile() const {
 
 void ServiceInstaller::tell(const std::string& text) {
     ctx_.ui.setCursor(Ui::Cursor::Default);
-    ctx_.ui.showMessage(kApplicationTitle, ctx_.log.masked(text));
+    ctx_.person.tell(kApplicationTitle, ctx_.log.masked(text));
 }
 
 bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
@@ -144,7 +146,7 @@ void ServiceInstaller::InstalujSluzbu() {
         tell("Službu pro ZEMO databáze " + s.FRei_databaze + " lze nainstalovat jen z počítače s Windows.");
         return;
     }
-    ctx_.ui.setCursor(Ui::Cursor::Wait);
+    WaitCursor wait(ctx_.ui);
     if (!Instal_ZemoSluzbaInstal()) return;
     if (!writeInstaller()) return;
     if (ctx_.sql._SQLInt(*s.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
@@ -161,7 +163,7 @@ void ServiceInstaller::OdinstalaceSluzby() {
         tell("Službu pro ZEMO databáze " + s.FRei_databaze + " lze odinstalovat jen z počítače s Windows.");
         return;
     }
-    ctx_.ui.setCursor(Ui::Cursor::Wait);
+    WaitCursor wait(ctx_.ui);
     if (!Instal_ZemoSluzbaInstal()) return;
     if (!writeInstaller()) return;
     run(Action::Remove, serviceRemoveParameters(s.FRei_databaze));

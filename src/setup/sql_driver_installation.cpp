@@ -8,6 +8,7 @@
 #include "platform/os.h"
 #include "reporting/http_download.h"
 #include "run/context.h"
+#include "run/operator.h"
 #include "setup/setup_exit.h"
 #include "setup/while_window_serves.h"
 #include "support/config.h"
@@ -178,7 +179,7 @@ void SqlDriverInstallation::instalSQLDriver() {
     if (!result.started) throw std::runtime_error("Nelze spustit " + std::string(kDriverFile) + ": " + result.errorText);
     switch (setupResultOf(result.exitCode)) {
     case SetupResult::Done: break;
-    case SetupResult::RestartNeeded: ctx_.ui.showMessage(kApplicationTitle, kRestartNeededText); break;
+    case SetupResult::RestartNeeded: ctx_.person.tell(kApplicationTitle, kRestartNeededText); break;
     case SetupResult::Failed: throw std::runtime_error(setupFailureText(kDriverFile, result.exitCode));
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/command_line.h"
 #include "platform/os.h"
 #include "run/context.h"
+#include "run/operator.h"
 #include "run/run_state.h"
 #include "setup/environment.h"
 #include "setup/setup_exit.h"
@@ -81,10 +82,10 @@ std::optional<int> SqlServerInstallation::runPackage(const std::string& file, bo
 bool SqlServerInstallation::packageSucceeded(const std::string& file, int exitCode) {
     switch (setupResultOf(exitCode)) {
     case SetupResult::Done: return true;
-    case SetupResult::RestartNeeded: ctx_.ui.showMessage(kApplicationTitle, kRestartNeededText); return true;
+    case SetupResult::RestartNeeded: ctx_.person.tell(kApplicationTitle, kRestartNeededText); return true;
     case SetupResult::Failed: break;
     }
-    ctx_.ui.showMessage(kApplicationTitle, setupFailureText(utf8Of(pathFromUtf8(file).filename()), exitCode));
+    ctx_.person.tell(kApplicationTitle, setupFailureText(utf8Of(pathFromUtf8(file).filename()), exitCode));
     return false;
 }
 
@@ -93,8 +94,8 @@ bool SqlServerInstallation::checkMSIVersion() {
     if (ctx_.state.FWin8) return true;
     const std::string version = environment_.MSIVer();
     if (windowsInstallerIsCurrent(version)) return true;
-    ctx_.ui.showMessage(kApplicationTitle,
-                        "Spouštím instalaci windows instaleru.SQL2017 požaduje verzi 4.5 nainstalovaná je verze " + version);
+    ctx_.person.tell(kApplicationTitle,
+                     "Spouštím instalaci windows instaleru.SQL2017 požaduje verzi 4.5 nainstalovaná je verze " + version);
     const Os::WindowsVersion windows = ctx_.os.windowsVersion();
     const Package& package = environment_.Je64BitOS()                     ? kWindowsInstaller[0]
                              : windows.major == 6 && windows.minor == 0 ? kWindowsInstaller[1]
@@ -102,12 +103,12 @@ bool SqlServerInstallation::checkMSIVersion() {
     const std::string path = packagePath(package.folder, package.file);
     if (!exists(path)) {
         ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.ui.showMessage(kApplicationTitle, "Nenalezen soubor " + path + ".Instalace přerušena");
+        ctx_.person.tell(kApplicationTitle, "Nenalezen soubor " + path + ".Instalace přerušena");
         return false;
     }
     if (!runPackage(path, package.viaWusa)) return false;
     if (!windowsInstallerIsCurrent(environment_.MSIVer())) {
-        ctx_.ui.showMessage(kApplicationTitle, "Instalace microsoft installer se nezdarila.Instalace přerušena");
+        ctx_.person.tell(kApplicationTitle, "Instalace microsoft installer se nezdarila.Instalace přerušena");
         return false;
     }
     return true;
@@ -116,16 +117,16 @@ bool SqlServerInstallation::checkMSIVersion() {
 bool SqlServerInstallation::installNetFrameWork() {
     Trace trace(ctx_.log, "TFrm_srvMain.installNetFrameWork");
     if (environment_.netframework351SP1()) return true;
-    ctx_.ui.showMessage(kApplicationTitle, "Spouštím instalaci .netframework 3.51 SP1.SQL2017 požaduje tento software");
+    ctx_.person.tell(kApplicationTitle, "Spouštím instalaci .netframework 3.51 SP1.SQL2017 požaduje tento software");
     const std::string path = packagePath({}, "dotnetfx35.exe");
     if (!exists(path)) {
         ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.ui.showMessage(kApplicationTitle, "Nenalezen soubor dotnetfx35.exe.Instalace přerušena");
+        ctx_.person.tell(kApplicationTitle, "Nenalezen soubor dotnetfx35.exe.Instalace přerušena");
         return false;
     }
     if (!runPackage(path, false)) return false;
     if (!environment_.netframework351SP1()) {
-        ctx_.ui.showMessage(kApplicationTitle, "Instalace .netframework 3.51 SP1 se nezdarila.Instalace přerušena");
+        ctx_.person.tell(kApplicationTitle, "Instalace .netframework 3.51 SP1 se nezdarila.Instalace přerušena");
         return false;
     }
     return true;
@@ -134,7 +135,7 @@ bool SqlServerInstallation::installNetFrameWork() {
 bool SqlServerInstallation::installPowerShell() {
     Trace trace(ctx_.log, "TFrm_srvMain.installPowerShell");
     if (environment_.PowerShell()) return true;
-    ctx_.ui.showMessage(kApplicationTitle, "Spouštím instalaci Windows PowerShell 1.0.SQL2017 požaduje tento software");
+    ctx_.person.tell(kApplicationTitle, "Spouštím instalaci Windows PowerShell 1.0.SQL2017 požaduje tento software");
     const Os::WindowsVersion windows = ctx_.os.windowsVersion();
     const Package& package = environment_.Je64BitOS()                     ? kPowerShell[0]
                              : windows.major == 6 && windows.minor == 0 ? kPowerShell[1]
@@ -142,8 +143,8 @@ bool SqlServerInstallation::installPowerShell() {
     const std::string path = packagePath(package.folder, package.file);
     if (!exists(path)) {
         ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.ui.showMessage(kApplicationTitle, "Nenalezen soubor " + path +
-                                                   (package.viaWusa ? ".Instalace přerušena" : ". Instalace přerušena"));
+        ctx_.person.tell(kApplicationTitle, "Nenalezen soubor " + path +
+                                                (package.viaWusa ? ".Instalace přerušena" : ". Instalace přerušena"));
         return false;
     }
     // Not detected again afterwards: the exit code is what tells.
@@ -164,21 +165,16 @@ bool SqlServerInstallation::runSetup(const std::string& folder, const std::strin
     const SetupResult result = setupResultOf(process.exitCode);
     if (result == SetupResult::Failed) {
         ctx_.ui.setText(label, caption + " se nezdařila");
-        ctx_.ui.showMessage(kApplicationTitle, setupFailureText(program, process.exitCode));
+        ctx_.person.tell(kApplicationTitle, setupFailureText(program, process.exitCode));
         return false;
     }
     ctx_.ui.setValue(bar, 100);
     ctx_.ui.setText(label, caption + " dokončena");
-    if (result == SetupResult::RestartNeeded) ctx_.ui.showMessage(kApplicationTitle, kRestartNeededText);
+    if (result == SetupResult::RestartNeeded) ctx_.person.tell(kApplicationTitle, kRestartNeededText);
     return true;
 }
 
-void SqlServerInstallation::B_SQLExpressClick() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_SQLExpressClick");
-    Instal2008();
-}
-
-void SqlServerInstallation::Instal2008() {
+bool SqlServerInstallation::Instal2008() {
     Trace trace(ctx_.log, "TFrm_srvMain.Instal2008");
     WaitCursor cursor(ctx_.ui);
     std::error_code ec;
@@ -190,7 +186,7 @@ void SqlServerInstallation::Instal2008() {
     if (!checkMSIVersion() || !installNetFrameWork() || !installPowerShell()) {
         enableStartButtons(true);
         ctx_.ui.setVisible("B_SQLExpress", true);
-        return;
+        return false;
     }
     const std::string folder = packagePath({}, "SQLEXPRWT_x64_ENU") + static_cast<char>(fs::path::preferred_separator);
     if (!runSetup(folder, "Setup.exe", "/ConfigurationFile=ConfigurationFile.INI", "PBSQLInstall", "LSQLInstall",
@@ -198,12 +194,12 @@ void SqlServerInstallation::Instal2008() {
         // Nothing was installed: the button is usable again.
         ctx_.ui.setVisible("B_SQLExpress", true);
         enableStartButtons(true);
-        return;
+        return false;
     }
-    ctx_.ui.showPage("Tab_Uvod");
     cursor.release();
     takeNewInstance(folder);
     enableStartButtons(true);
+    return true;
 }
 
 void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
@@ -219,7 +215,7 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
         if (takeLogin_) takeLogin_(kInstanceLogin, password);
         // Shown while the run is still interactive: the boxes of an unattended run are logged,
         // and a password this short is not masked there.
-        ctx_.ui.showMessage(kApplicationTitle, names + ", heslo \"" + password + "\"");
+        ctx_.person.tell(kApplicationTitle, names + ", heslo \"" + password + "\"");
         s.mode.newInstanceTakenOver();
         return;
     }
@@ -230,9 +226,9 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     } catch (const std::exception& e) {
         ctx_.log._log(e.what(), "0");
     }
-    ctx_.ui.showMessage(kApplicationTitle,
-                        names + ". Heslo uživatele sa zadejte při přihlášení (instalační soubor ConfigurationFile.INI "
-                                "ho neobsahuje).");
+    ctx_.person.tell(kApplicationTitle,
+                     names + ". Heslo uživatele sa zadejte při přihlášení (instalační soubor ConfigurationFile.INI "
+                             "ho neobsahuje).");
 }
 
 void SqlServerInstallation::BMSInstallClick() {
@@ -252,7 +248,7 @@ void SqlServerInstallation::B_IstalaceKlientaClick() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_IstalaceKlientaClick");
     const std::string path = packagePath({}, "INSTDISK.EXE");
     if (!exists(path)) {
-        ctx_.ui.showMessage(kApplicationTitle, "Nenalezen soubor INSTDISK.EXE.Instalace přerušena");
+        ctx_.person.tell(kApplicationTitle, "Nenalezen soubor INSTDISK.EXE.Instalace přerušena");
         ctx_.ui.setCursor(Ui::Cursor::Default);
         return;
     }

@@ -24,8 +24,9 @@ public:
         takeLogin_ = std::move(take);
     }
 
-    void B_SQLExpressClick();
-    void Instal2008();
+    // SQL Server 2017 Express and its prerequisites, then the new instance as the server to log
+    // in to; true when it was installed (the start page is then shown again by the caller).
+    bool Instal2008();
     void BMSInstallClick();
     void B_IstalaceKlientaClick();
 

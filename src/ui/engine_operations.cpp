@@ -16,20 +16,26 @@ void EngineOperations::start(const std::string& what, std::function<void()> oper
     window_.setOperationRunning(true);
     window_.setRunningOperation(pending_.front());
     engine_.post([this, operation = std::move(operation)] {
+        // However the operation ends, the window leaves the state of a running operation after it.
+        const Finished finishedAfter(*this);
         try {
             operation();
         } catch (const std::exception& e) {
             const QString text = QString::fromStdString(e.what());
             onWindowThread(window_, [&] { QMessageBox::critical(&window_, window_.windowTitle(), text); });
         } catch (...) {
-            // Nothing to show; the window still leaves the state of a running operation.
+            // Nothing to show.
         }
-        QMetaObject::invokeMethod(&window_, [this] { finished(); }, Qt::QueuedConnection);
     });
 }
 
 void EngineOperations::startPosted(std::function<void()> call) {
     start(postedName_ ? postedName_() : std::string(), std::move(call));
+}
+
+EngineOperations::Finished::~Finished() {
+    EngineOperations* operations = &operations_;
+    QMetaObject::invokeMethod(&operations_.window_, [operations] { operations->finished(); }, Qt::QueuedConnection);
 }
 
 void EngineOperations::finished() {

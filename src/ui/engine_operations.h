@@ -33,6 +33,19 @@ public:
     void waitUntilIdle();
 
 private:
+    // Held by the engine thread while one operation runs: its end, on every way out, reaches
+    // `finished` on the window's thread.
+    class Finished {
+    public:
+        explicit Finished(EngineOperations& operations) : operations_(operations) {}
+        ~Finished();
+        Finished(const Finished&) = delete;
+        Finished& operator=(const Finished&) = delete;
+
+    private:
+        EngineOperations& operations_;
+    };
+
     void finished();
 
     MainWindow& window_;

@@ -105,7 +105,7 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     onClick(window, "Button5", idle([&in] { in.startup.Button5Click(); }));
     onClick(window, "B_ZalozNoveDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.B_ZalozNoveDemoClick(); }));
     onClick(window, "B_ZalozDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.B_ZalozDemoClick(); }));
-    onClick(window, "B_SQLExpress", engine("instalace SQL serveru 2017 express", [&in] { in.sqlServerInstallation.B_SQLExpressClick(); }));
+    onClick(window, "B_SQLExpress", engine("instalace SQL serveru 2017 express", [&in] { in.pages.B_SQLExpressClick(); }));
     onClick(window, "BMSInstall", engine("instalace Management Studia 2017", [&in] { in.sqlServerInstallation.BMSInstallClick(); }));
     onClick(window, "B_IstalaceKlienta", engine("instalace klienta", [&in] { in.sqlServerInstallation.B_IstalaceKlientaClick(); }));
 
@@ -147,7 +147,7 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     // ---- Tab_UvodzZemo
     onClick(window, "cxButton1", engine(kReinstalace, [&in] { in.workflow.B_UpravaClick(); }));
     onClick(window, "cxButton2", idle([&in] { in.pages.cxButton2Click(); }));
-    onClick(window, "B_SeznamUzivatelu", engine(kUzivatele, [&in] { in.connectedUsers.B_SeznamUzivateluClick(); }));
+    onClick(window, "B_SeznamUzivatelu", engine(kUzivatele, [&in] { in.pages.B_SeznamUzivateluClick(); }));
     onClick(window, "cxButton4", engine("otevření změn v nové verzi", [&in] { in.changesPage.cxButton4Click(); }));
 }
 

@@ -65,7 +65,7 @@ TEST_F(ConnectedUsersTest, ThePageShowsTheSessionsOfTheChosenDatabasesOnly) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2], (std::vector<std::string>{"ZEMO", "PC07", "jan", "61   "}));
 
-    users().B_SeznamUzivateluClick();
+    t.app->pages.B_SeznamUzivateluClick();
     EXPECT_EQ(t.ui->currentPage(), "Tab_Uzivatele");
     EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_ZpetStartzZemo");
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "fakes/test_app.h"
 #include "run/run_state.h"
@@ -151,7 +152,7 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
         i.put("SQLEXPRWT_x64_ENU/ConfigurationFile.INI", "[OPTIONS]\nINSTANCENAME=\"VELTAR\"\nSAPWD=\"k\"\n");
         i.t.os.exitCode = c.exitCode;
         i.t.ui->showPage("Tab_Uvod");
-        i.setup.B_SQLExpressClick();
+        i.t.app->pages.B_SQLExpressClick();
 
         ASSERT_EQ(i.t.os.started.size(), 1u);
         const std::string folder = i.package("SQLEXPRWT_x64_ENU") + kSeparator;
@@ -171,6 +172,19 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
             EXPECT_EQ(i.s.FRei_databaze, "ZDATA_INSTALC");
         }
         EXPECT_FALSE(i.t.logHas("heslo \"k\""));
+    }
+}
+
+// The start page comes back after the instance is installed, not after a failed setup.
+TEST(SqlServerInstallation, TheStartPageShowsAgainOnlyAfterTheInstallation) {
+    for (const auto& [exitCode, page] : {std::pair{0, "Tab_Uvod"}, std::pair{1603, "Tab_Vyber"}}) {
+        SCOPED_TRACE(exitCode);
+        Installation i;
+        i.allPrerequisites();
+        i.t.os.exitCode = exitCode;
+        i.t.ui->showPage("Tab_Vyber");
+        i.t.app->pages.B_SQLExpressClick();
+        EXPECT_EQ(i.t.ui->currentPage(), page);
     }
 }
 

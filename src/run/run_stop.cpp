@@ -1,0 +1,20 @@
+#include "run/run_stop.h"
+
+#include <string>
+
+#include "run/operator.h"
+#include "support/log.h"
+#include "support/ui_port.h"
+
+namespace vz {
+
+Outcome RunStop::operator()(const std::exception& error, const std::function<void()>& cleanUp) const {
+    const std::string reason = error.what();
+    log_._log(reason, "0");
+    if (cleanUp) cleanUp();
+    ui_.setCursor(Ui::Cursor::Default);
+    person_.tell(kApplicationTitle, reason);
+    return Outcome::stopped(Outcome::Cause::Error, reason);
+}
+
+}  // namespace vz

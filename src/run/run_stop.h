@@ -1,0 +1,28 @@
+#pragma once
+#include <exception>
+#include <functional>
+
+#include "run/outcome.h"
+
+namespace vz {
+
+class Log;
+class Ui;
+class Operator;
+
+// An error that escaped a step stops the run, the same way wherever it is caught: its text goes
+// to the log, `cleanUp` puts back what the step left half done, the cursor returns to the
+// default one and the operator reads the text.
+class RunStop {
+public:
+    RunStop(Log& log, Ui& ui, Operator& person) : log_(log), ui_(ui), person_(person) {}
+
+    Outcome operator()(const std::exception& error, const std::function<void()>& cleanUp = {}) const;
+
+private:
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+};
+
+}  // namespace vz
