@@ -25,7 +25,7 @@ int main() {
     while (steady_clock::now() < until) {
         for (int i = 0; i < 100; ++i) {
             vz::Trace trace(log, "TFrm_srvMain.kontrolaTab");
-            log._Log("Z funkce KW_Lib._DeleteFile", "9");
+            log.libraryLine("Z funkce KW_Lib._DeleteFile", vz::LogPriority::trace);
         }
         lines += 300;
     }

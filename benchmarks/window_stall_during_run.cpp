@@ -86,7 +86,7 @@ WindowRun windowRun(bool engineThread, milliseconds hold) {
     QObject::connect(&window, &ui::MainWindow::closing, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     clock.start();
     tick.start(10);
-    installer.startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
+    installer.startup.initialize({"/AUTO"}, "DATECOMPILE:202412130900");
     window.show();
     loop.exec();
     operations.waitUntilIdle();
@@ -100,8 +100,8 @@ double oneThreadRun() {
     Installer installer(w.dir / "vurazavur", ui, w.os, *w.factory);
     ui.setQueue(&installer.calls);
     const auto start = steady_clock::now();
-    installer.startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
-    installer.startup.FormActivate();
+    installer.startup.initialize({"/AUTO"}, "DATECOMPILE:202412130900");
+    installer.startup.postUnattendedStart();
     ui.runPosted();
     return duration<double>(steady_clock::now() - start).count();
 }

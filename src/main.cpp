@@ -39,14 +39,14 @@ int main(int argc, char* argv[]) {
     for (qsizetype i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
 
     installer.startup.Loaded();
-    installer.startup.FormCreate(parameters, vz::buildStamp());
+    installer.startup.initialize(parameters, vz::buildStamp());
     if (const QScreen* screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     QApplication::exec();
     // An unattended run closes the window from inside itself and ends after that.
     operations.waitUntilIdle();
-    installer.startup.FormDestroy();
+    installer.startup.clearLists();
 
     return vz::programExitStatus(installer.state);
 }

@@ -62,17 +62,17 @@ bool Backup::BackupDatabaze() {
         const std::string reason = result && !result->eof() ? result->field("TextovaChyba").asString() : std::string();
         ctx_.ui.setCursor(Ui::Cursor::Default);
         ctx_.person.tell(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
-        ctx_.log._log(reason, "0");
+        ctx_.log.line(reason);
         Nuluj(result);
         return false;
     }
-    ctx_.log._log("Záloha databáze do " + file, "0");
+    ctx_.log.line("Záloha databáze do " + file);
     s.runReport.backupFile(file);
     Nuluj(result);
     return true;
 }
 
-void Backup::Ch_backupPropertiesEditValueChanged() {
+void Backup::keepBackupChoice() {
     Trace trace(ctx_.log, "TFrm_srvMain.Ch_backupPropertiesEditValueChanged");
     databases_.editCurrent([this](DBZemo& rec) { rec.Archivace = ctx_.ui.isChecked("Ch_backup"); });
 }

@@ -27,7 +27,7 @@ public:
     std::string plannedFile();
 
     // The check box `Ch_backup` changed: the current database of the list keeps the choice.
-    void Ch_backupPropertiesEditValueChanged();
+    void keepBackupChoice();
 
     // The file the backup of `database` goes to, in `folder` (a trailing delimiter is dropped).
     std::string backupFileName(std::string folder, const std::string& database) const;

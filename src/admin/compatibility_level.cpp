@@ -56,7 +56,7 @@ void CompatibilityLevel::enableReadCommittedSnapshot(const std::string& database
                                                           " SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE");
 }
 
-void CompatibilityLevel::B_ZmenaLevelClick() {
+void CompatibilityLevel::raiseShownDatabaseLevel() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_ZmenaLevelClick");
     const std::string name = ctx_.ui.text("L_NazevDatabaze");
     if (name.empty()) return;

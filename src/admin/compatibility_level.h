@@ -15,7 +15,7 @@ public:
     CompatibilityLevel& operator=(const CompatibilityLevel&) = delete;
 
     // The selection handler of the database list, run after the manual raise to refresh the
-    // side panel (the catalogue's `dxListBoxClick`).
+    // side panel (the catalogue's `showCurrentDatabase`).
     void setPanelRefresh(std::function<void()> refresh) { refreshPanel_ = std::move(refresh); }
 
     // The database's compatibility level; -1 when the server has no such database.
@@ -27,7 +27,7 @@ public:
     // Switches read-committed snapshot isolation on when it is off.
     void enableReadCommittedSnapshot(const std::string& databaseName);
     // `B_ZmenaLevel` ("Změna na 120"): raises the database shown in the panel to 120.
-    void B_ZmenaLevelClick();
+    void raiseShownDatabaseLevel();
 
 private:
     void setLevel(const std::string& name, int level);

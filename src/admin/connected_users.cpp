@@ -50,11 +50,11 @@ bool ConnectedUsers::existPripojeniUzivatele(const std::string& databaseName) {
 }
 
 void ConnectedUsers::send(const std::string& Komu, const std::string& Co) {
-    ctx_.log._log("Z TFrm_srvMain.send Komu: " + Komu + " Co " + Co, "9");
+    ctx_.log.line("Z TFrm_srvMain.send Komu: " + Komu + " Co " + Co, LogPriority::trace);
     // The computer and the text travel as separate arguments, never through a command line.
     if (!ctx_.os.sendNetworkMessage(Komu, Co))
-        ctx_.log._log("Zprávu nelze doručit na počítač " + Komu + ": " + Co, "0");
-    ctx_.log._log("K TFrm_srvMain.send", "9");
+        ctx_.log.line("Zprávu nelze doručit na počítač " + Komu + ": " + Co);
+    ctx_.log.line("K TFrm_srvMain.send", LogPriority::trace);
 }
 
 void ConnectedUsers::endSessions(const std::vector<GridRow>& rows) {
@@ -63,7 +63,7 @@ void ConnectedUsers::endSessions(const std::vector<GridRow>& rows) {
         // Only a session number may reach the kill statement.
         const auto number = sessionNumber(spid);
         if (!number) {
-            ctx_.log._log("Neplatné číslo relace " + spid, "0");
+            ctx_.log.line("Neplatné číslo relace " + spid);
             continue;
         }
         ctx_.sql._SQLExec(*ctx_.state.ADC_master, "kill " + std::to_string(*number));
@@ -84,7 +84,7 @@ void ConnectedUsers::openSessionList() {
     ADP_SP_who2AfterOpen();
 }
 
-void ConnectedUsers::Tab_UzivateleEnter() {
+void ConnectedUsers::prepareUsersPage() {
     Trace trace(ctx_.log, "TFrm_srvMain.Tab_UzivateleEnter");
     ctx_.ui.bindAction("B_UzivPokracovat", "Act_Pokracovat");
     openSessionList();
@@ -134,18 +134,18 @@ void ConnectedUsers::showGrid() {
     ctx_.ui.setGridRows(kGrid, {std::begin(kColumns), std::end(kColumns)}, shown_);
 }
 
-void ConnectedUsers::B_ObnovitClick() {
+void ConnectedUsers::refreshSessions() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_ObnovitClick");
     openSessionList();
 }
 
-void ConnectedUsers::BitBtn1Click() {
+void ConnectedUsers::endSelectedSessions() {
     Trace trace(ctx_.log, "TFrm_srvMain.BitBtn1Click");
     UkoncitUzivatele();
-    B_ObnovitClick();
+    refreshSessions();
 }
 
-void ConnectedUsers::Button3Click() {
+void ConnectedUsers::sendMessageToUsers() {
     Trace trace(ctx_.log, "TFrm_srvMain.Button3Click");
     for (const auto& row : ctx_.ui.selectedGridRows(kGrid))
         send(row[kHostName], "Odpojte se od databáze (" + ctx_.state.FNazevDatabaze +
@@ -153,7 +153,7 @@ void ConnectedUsers::Button3Click() {
                                            "následující operace se neprovedou");
 }
 
-void ConnectedUsers::Button2Click() {
+void ConnectedUsers::quitFromUsersPage() {
     Trace trace(ctx_.log, "TFrm_srvMain.Button2Click");
     ctx_.ui.closeMainWindow();
 }

@@ -27,15 +27,15 @@ public:
     // Ends the sessions of the rows selected in the grid and tells their computers.
     void UkoncitUzivatele();
 
-    void Tab_UzivateleEnter();
+    void prepareUsersPage();
     void ADP_SP_who2AfterOpen();
     // Filter text of the session list: the databases of `dx_seznam`.
     std::string VratF() const;
 
-    void B_ObnovitClick();
-    void BitBtn1Click();
-    void Button3Click();
-    void Button2Click();
+    void refreshSessions();
+    void endSelectedSessions();
+    void sendMessageToUsers();
+    void quitFromUsersPage();
 
     // The unattended modes: every session of the chosen databases is ended without asking.
     void ukoncitVsechnyUzivatele();

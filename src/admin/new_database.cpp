@@ -64,12 +64,12 @@ std::string restoreStatement(const std::string& name, const std::string& templat
 NewDatabase::NewDatabase(Context& ctx, Credentials& credentials, fs::path programFolder)
     : ctx_(ctx), credentials_(credentials), programFolder_(std::move(programFolder)) {}
 
-void NewDatabase::B_ZalozNoveDemoClick() {
+void NewDatabase::createDemoDatabase() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_ZalozNoveDemoClick");
     ZalozeniDatabaze(kTemplateName, false);
 }
 
-void NewDatabase::B_ZalozDemoClick() {
+void NewDatabase::createProductionDatabase() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_ZalozDemoClick");
     ZalozeniDatabaze(kTemplateName, true);
 }
@@ -191,13 +191,13 @@ void NewDatabase::unpack(const std::string& Nazev, const fs::path& templateFile)
 
 void NewDatabase::tell(const std::string& text) {
     if (unattended_)
-        ctx_.log._log(text, "0");
+        ctx_.log.line(text);
     else
         ctx_.person.tell(kApplicationTitle, text);
 }
 
 void NewDatabase::step(const std::string& text) {
-    if (unattended_) ctx_.log._log(text, "0");
+    if (unattended_) ctx_.log.line(text);
 }
 
 }  // namespace vz

@@ -19,9 +19,9 @@ public:
     // `Nazev`: the template's name; `Dotaz`: the operator names the new database.
     void ZalozeniDatabaze(const std::string& Nazev, bool Dotaz);
     // "Založení demoverze (zData_demo)".
-    void B_ZalozNoveDemoClick();
+    void createDemoDatabase();
     // "Založení ostré databáze (vzor zData_demo)".
-    void B_ZalozDemoClick();
+    void createProductionDatabase();
 
     // The unattended mode: creates the database named on the command line without asking
     // anything, every step and failure in the log; the exit status tells whether it was

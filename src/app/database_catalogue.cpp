@@ -65,7 +65,7 @@ ServiceLocation splitServiceLocation(const std::string& reported) {
     return location;
 }
 
-bool DatabaseCatalogue::B_InstalClick() {
+bool DatabaseCatalogue::listDatabases() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_InstalClick");
     RunState& s = ctx_.state;
     Ui& ui = ctx_.ui;
@@ -159,7 +159,7 @@ std::string DatabaseCatalogue::defaultServiceFolder(const std::string& name) con
 #endif
 }
 
-void DatabaseCatalogue::dxListBoxClick() {
+void DatabaseCatalogue::showCurrentDatabase() {
     Trace trace(ctx_.log, "TFrm_srvMain.dxListBoxClick");
     FillingPanel filling(ctx_.state.FJeVyber);
     if (ctx_.state.FVerze <= 8) return;
@@ -190,12 +190,12 @@ void DatabaseCatalogue::dxListBoxClick() {
     showService(databases_.NajdiDB(name));
 }
 
-void DatabaseCatalogue::Ch_InstalSluzbaPropertiesEditValueChanged() {
+void DatabaseCatalogue::keepServiceChoice() {
     Trace trace(ctx_.log, "TFrm_srvMain.Ch_InstalSluzbaPropertiesEditValueChanged");
     databases_.editCurrent([this](DBZemo& rec) { rec.InstalSluzba = ctx_.ui.isChecked("Ch_InstalSluzba"); });
 }
 
-void DatabaseCatalogue::E_CestaSluzbaPropertiesEditValueChanged() {
+void DatabaseCatalogue::keepServiceFolder() {
     Trace trace(ctx_.log, "TFrm_srvMain.E_CestaSluzbaPropertiesEditValueChanged");
     databases_.editCurrent([this](DBZemo& rec) { rec.CestaSluzba = ctx_.ui.text("E_CestaSluzba"); });
 }

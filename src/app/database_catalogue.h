@@ -24,14 +24,14 @@ public:
 
     // `B_Instal` ("Reinstalace"): logs in, takes the run lock, lists the databases and shows
     // `Tab_Vyber`. False when the login or the lock refused (the exit status is noted).
-    bool B_InstalClick();
+    bool listDatabases();
 
     // Click on `dxListBox` or `dx_seznam`: the side panel shows the current item of
     // `dxListBox`, whichever list was clicked.
-    void dxListBoxClick();
+    void showCurrentDatabase();
     // Side panel edits of the current record's service options; nothing while it is filled.
-    void Ch_InstalSluzbaPropertiesEditValueChanged();
-    void E_CestaSluzbaPropertiesEditValueChanged();
+    void keepServiceChoice();
+    void keepServiceFolder();
 
 private:
     DBZemo listedRecord(const std::string& name);

@@ -68,15 +68,15 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
         credentials.setJmeno(user);
         credentials.setPassword(password);
     });
-    compatibilityLevel.setPanelRefresh([this] { catalogue.dxListBoxClick(); });
-    pages.setReinstallation([this] { workflow.B_reinstalaceClick(); });
-    startup.setReinstallation([this] { workflow.B_UpravaClick(); });
+    compatibilityLevel.setPanelRefresh([this] { catalogue.showCurrentDatabase(); });
+    pages.setReinstallation([this] { workflow.reinstallDatabases(); });
+    startup.setReinstallation([this] { workflow.startReinstallation(); });
     startup.setNewDatabase([this] { newDatabase.runUnattended(); });
     startup.setPreview([this] { previewWorkflow.runUnattended(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(ctx, credentials);
-        dialog.FormCreate();
+        dialog.fillDefaults();
         dialog.prihlaseni();
     };
 }

@@ -35,41 +35,41 @@ Pages::Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& 
              SqlServerInstallation& sqlServer)
     : ctx_(ctx), plan_(plan), credentials_(credentials), runLock_(runLock), users_(users), sqlServer_(sqlServer) {}
 
-void Pages::B_zpetClick() {
+void Pages::backToChoicePage() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_zpetClick");
     ctx_.ui.showPage("Tab_Vyber");
 }
 
-void Pages::Act_PokracovatExecute() {
+void Pages::continueToRun() {
     Trace trace(ctx_.log, "TFrm_srvMain.Act_PokracovatExecute");
     ctx_.ui.showPage("Tab_Krok1");
     if (reinstallation_) reinstallation_();
     ctx_.ui.setEnabled("B_reinstalace", false);
 }
 
-void Pages::Act_ZpetStartzZemoExecute() {
+void Pages::backToZemoStartPage() {
     Trace trace(ctx_.log, "TFrm_srvMain.Act_ZpetStartzZemoExecute");
     ctx_.ui.showPage("Tab_UvodzZemo");
 }
 
-void Pages::cxButton2Click() {
+void Pages::cancelReinstallation() {
     Trace trace(ctx_.log, "TFrm_srvMain.cxButton2Click");
     ctx_.ui.closeMainWindow();
 }
 
-void Pages::B_SeznamUzivateluClick() {
+void Pages::showUsersFromZemoStart() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_SeznamUzivateluClick");
     ctx_.ui.showPage("Tab_Uzivatele");
-    users_.Tab_UzivateleEnter();
+    users_.prepareUsersPage();
     ctx_.ui.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
 }
 
-void Pages::B_SQLExpressClick() {
+void Pages::installSqlExpress() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_SQLExpressClick");
     if (sqlServer_.Instal2008()) ctx_.ui.showPage("Tab_Uvod");
 }
 
-void Pages::Tab_UvodEnter() {
+void Pages::releaseRunLock() {
     Trace trace(ctx_.log, "TFrm_srvMain.Tab_UvodEnter");
     runLock_.ZruseniMrize();
 }
@@ -81,7 +81,7 @@ void Pages::CreateTab_UvodzZemo() {
     } catch (const std::exception& e) {
         // The page connects by itself; without the connections there is nothing to show, and
         // the operator must learn why before starting anything.
-        ctx_.log._log("CreateTab_UvodzZemo " + std::string(e.what()), "0");
+        ctx_.log.line("CreateTab_UvodzZemo " + std::string(e.what()));
         if (!ctx_.state.ADC_master->connected()) ctx_.state.noteFailure(ExitLoginRefused);
         ctx_.ui.showMessage(kApplicationTitle, e.what());
     }
@@ -135,7 +135,7 @@ void Pages::SetProgressBar(const std::string& bar, const std::string& label, con
     ctx_.ui.setVisible(control, true);
 }
 
-void Pages::LL_LogClick() {
+void Pages::showLog() {
     Trace trace(ctx_.log, "TFrm_srvMain.LL_LogClick");
     const Log::LogText log = ctx_.log.readCurrentLog();
     if (!log.read) {

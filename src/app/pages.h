@@ -20,25 +20,25 @@ public:
     Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan, ConnectedUsers& users,
           SqlServerInstallation& sqlServer);
 
-    // The reinstallation run (`B_reinstalaceClick`), set by the composition root: the run
+    // The reinstallation run (`reinstallDatabases`), set by the composition root: the run
     // itself uses these pages, so it cannot be handed in at construction.
-    void setReinstallation(std::function<void()> B_reinstalaceClick) { reinstallation_ = std::move(B_reinstalaceClick); }
+    void setReinstallation(std::function<void()> reinstallDatabases) { reinstallation_ = std::move(reinstallDatabases); }
 
     // "Zpět" on the run page: back to the choice page.
-    void B_zpetClick();
+    void backToChoicePage();
     // "Pokračovat" on the users page: the run page and the run.
-    void Act_PokracovatExecute();
+    void continueToRun();
     // "Zpět" on the users page opened from the ZEMO start page.
-    void Act_ZpetStartzZemoExecute();
+    void backToZemoStartPage();
     // "Zrušit reinstalaci" on the ZEMO start page: ends the program.
-    void cxButton2Click();
+    void cancelReinstallation();
     // "Přihlášený uživatelé v ZEMO" on the ZEMO start page: the users page, whose
     // "Pokračovat" leads back there.
-    void B_SeznamUzivateluClick();
+    void showUsersFromZemoStart();
     // "SQL Express" on the start page: the installation, and the start page again once it is in.
-    void B_SQLExpressClick();
+    void installSqlExpress();
     // The start page is entered: the run lock of this program is released.
-    void Tab_UvodEnter();
+    void releaseRunLock();
     // Fills the ZEMO start page and connects the three connections of that mode.
     void CreateTab_UvodzZemo();
     // The six action buttons of the start page, while an installation runs.
@@ -47,7 +47,7 @@ public:
     // Lays a label and a button over a progress bar.
     void SetProgressBar(const std::string& bar, const std::string& label, const std::string& control);
     // "Zobrazit log": the current log in the viewer.
-    void LL_LogClick();
+    void showLog();
 
 private:
     void fillTab_UvodzZemo();

@@ -32,7 +32,7 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
         s.ADC_data->open();
     } catch (const std::exception& e) {
         const std::string text = "Chyba při připojení databáze " + database;
-        ctx_.log._log(text + ": " + e.what(), "0");
+        ctx_.log.line(text + ": " + e.what());
         wait.release();
         ctx_.ui.showMessage(kApplicationTitle, text);
         return std::nullopt;
@@ -43,25 +43,25 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
     try {
         written.preview = preview_.compute();
     } catch (const std::exception& e) {
-        ctx_.log._log("Náhled změn se nezdařil: " + std::string(e.what()), "0");
+        ctx_.log.line("Náhled změn se nezdařil: " + std::string(e.what()));
         wait.release();
         ctx_.ui.showMessage(kApplicationTitle, "Náhled změn se nezdařil: " + std::string(e.what()));
         return std::nullopt;
     }
-    for (const auto& line : written.preview.lossLines()) ctx_.log._log(line, "0");
+    for (const auto& line : written.preview.lossLines()) ctx_.log.line(line);
     try {
         const PreviewFiles files =
             writePreviewFiles(ctx_.log.mainLogPath().parent_path(), written.preview, localTimeNow());
         written.htmlFile = utf8Of(files.html);
-        ctx_.log._log("Náhled změn zapsán do " + written.htmlFile + " a " + utf8Of(files.json), "0");
+        ctx_.log.line("Náhled změn zapsán do " + written.htmlFile + " a " + utf8Of(files.json));
     } catch (const std::exception& e) {
-        ctx_.log._log("Náhled změn nelze zapsat: " + std::string(e.what()), "0");
+        ctx_.log.line("Náhled změn nelze zapsat: " + std::string(e.what()));
     }
     ctx_.progress.phaseEnded({Phase::Preview, database});
     return written;
 }
 
-void PreviewWorkflow::B_NahledClick() {
+void PreviewWorkflow::previewCurrentDatabase() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_NahledClick");
     const auto items = ctx_.ui.items("dxListBox");
     const int current = ctx_.ui.value("dxListBox");
@@ -84,7 +84,7 @@ void PreviewWorkflow::runUnattended() {
     for (const auto& name : ctx_.ui.items("dxListBox"))
         if (upperAscii(name) == upperAscii(s.FRei_databaze)) database = name;
     if (database.empty()) {
-        ctx_.log._log("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO", "0");
+        ctx_.log.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
         s.noteFailure(ExitDatabaseNotFound);
     } else if (const auto written = previewOf(database); !written) {
         s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed);

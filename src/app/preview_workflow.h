@@ -22,7 +22,7 @@ public:
     PreviewWorkflow& operator=(const PreviewWorkflow&) = delete;
 
     // "Náhled změn": the current database of the list.
-    void B_NahledClick();
+    void previewCurrentDatabase();
     // "/NAHLED": the configured database; the window closes at the end.
     void runUnattended();
 

@@ -31,7 +31,7 @@ void ReinstallWorkflow::writeRunReport() {
     try {
         ctx_.state.runReport.write(ctx_.log.mainLogPath().parent_path(), programExitStatus(ctx_.state));
     } catch (const std::exception& e) {
-        ctx_.log._log("Soubor vurazavur-run.json nelze zapsat: " + std::string(e.what()), "0");
+        ctx_.log.line("Soubor vurazavur-run.json nelze zapsat: " + std::string(e.what()));
     }
 }
 
@@ -45,17 +45,17 @@ void ReinstallWorkflow::stopRun() {
     writeRunReport();
     ctx_.ui.showMessage(kApplicationTitle, "Instalace přerušena");
     // Nobody reads the log window of a run that closes by itself; it would only hold the run.
-    if (!run_.unattended()) pages_.LL_LogClick();
+    if (!run_.unattended()) pages_.showLog();
     ctx_.ui.setVisible("Panel_OS", true);
     ctx_.ui.setEnabled("B_reinstalace", true);
     ctx_.ui.setEnabled("B_zpet", true);
     ctx_.ui.setCursor(Ui::Cursor::Default);
-    pages_.B_zpetClick();
+    pages_.backToChoicePage();
     // Nobody continues an unattended run; the exit status tells what went wrong.
     endUnattendedRun();
 }
 
-void ReinstallWorkflow::B_reinstalaceClick() {
+void ReinstallWorkflow::reinstallDatabases() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_reinstalaceClick");
     if (run_.JeInstalaceSluzby() &&
         !ctx_.ui.askYesNo("Upozornění",
@@ -88,21 +88,21 @@ void ReinstallWorkflow::B_reinstalaceClick() {
         ctx_.state.runReport.endDatabase(outcome.isDone() ? "done" : outcome.isSkipped() ? "skipped" : "stopped",
                                          outcome.reason);
         if (outcome.isStopped()) {
-            ctx_.log._log("Reinstalace databáze " + name + " zastavena: " + outcome.reason, "0");
+            ctx_.log.line("Reinstalace databáze " + name + " zastavena: " + outcome.reason);
             ctx_.state.noteFailure(outcome.exitStatus());
             stopRun();
             return;
         }
         if (outcome.isSkipped()) {
-            ctx_.log._log("Databáze " + name + " přeskočena: " + outcome.reason, "0");
+            ctx_.log.line("Databáze " + name + " přeskočena: " + outcome.reason);
             if (outcome.cause != Outcome::Cause::None) ctx_.state.noteFailure(outcome.exitStatus());
         }
     }
 
     ctx_.ui.setEnabled("B_reinstalace", true);
     ctx_.ui.setEnabled("B_zpet", true);
-    ctx_.log._log("Konec instalace", "0");
-    for (int i = 0; i < 8; ++i) ctx_.log._log("", "0");
+    ctx_.log.line("Konec instalace");
+    for (int i = 0; i < 8; ++i) ctx_.log.line("");
     mail_.OdesliMail();
     writeRunReport();
 
@@ -111,21 +111,21 @@ void ReinstallWorkflow::B_reinstalaceClick() {
         return;
     }
     ctx_.ui.setVisible("LL_Log", true);
-    if (ctx_.state.FBylaChyba) pages_.LL_LogClick();
+    if (ctx_.state.FBylaChyba) pages_.showLog();
     ctx_.ui.showMessage(kApplicationTitle, "Konec reinstalace");
 }
 
 void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
-    if (!outcome.reason.empty()) ctx_.log._log("Reinstalační databáze nepřipravena: " + outcome.reason, "0");
+    if (!outcome.reason.empty()) ctx_.log.line("Reinstalační databáze nepřipravena: " + outcome.reason);
     ctx_.ui.setCursor(Ui::Cursor::Default);
     if (outcome.cause == Outcome::Cause::InstallDatabaseUnreachable) {
         ctx_.ui.closeMainWindow();
     } else if (!run_.unattended()) {
         // The operator reads why in the log and starts again from the start page, which
         // releases the lock and offers the listing again.
-        if (outcome.cause == Outcome::Cause::InstallBackupMissing) pages_.LL_LogClick();
+        if (outcome.cause == Outcome::Cause::InstallBackupMissing) pages_.showLog();
         ctx_.ui.showPage("Tab_Uvod");
-        pages_.Tab_UvodEnter();
+        pages_.releaseRunLock();
         ctx_.ui.setVisible("B_Instal", true);
     }
     refuseRun(outcome.exitStatus());
@@ -140,7 +140,7 @@ Outcome ReinstallWorkflow::connectInstallDatabase() {
     try {
         s.ADC_INSTAL->open();
     } catch (const std::exception& e) {
-        ctx_.log._log(failed + ": " + e.what(), "0");
+        ctx_.log.line(failed + ": " + e.what());
     }
     if (!s.ADC_INSTAL->connected()) {
         ctx_.ui.showMessage(kApplicationTitle, failed);
@@ -169,17 +169,17 @@ void ReinstallWorkflow::prepareRun() {
     }
     if (run_.unattended() && plan_.databases.empty()) {
         // The run still ends as usual; the scheduler learns from the status and the log.
-        ctx_.log._log("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO", "0");
+        ctx_.log.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
         s.noteFailure(ExitDatabaseNotFound);
     }
     ctx_.ui.setEnabled("B_reinstalace", true);
     if (prepared.usersConnected) {
         ctx_.ui.showPage("Tab_Uzivatele");
-        users_.Tab_UzivateleEnter();
+        users_.prepareUsersPage();
         return;
     }
     ctx_.ui.showPage("Tab_Krok1");
-    B_reinstalaceClick();
+    reinstallDatabases();
     ctx_.ui.setEnabled("B_reinstalace", false);
 }
 
@@ -191,7 +191,7 @@ void ReinstallWorkflow::planRun() {
     ctx_.ui.setItems("dx_seznam", plan_.databases);
 }
 
-void ReinstallWorkflow::B_UpravaClick() {
+void ReinstallWorkflow::startReinstallation() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_UpravaClick");
     RunState& s = ctx_.state;
     s.runReport.start(s.mode.reportName(), s.FServer);
@@ -217,9 +217,9 @@ void ReinstallWorkflow::B_UpravaClick() {
 
     if (run_.interactive() && ctx_.ui.selectedIndexes("dxListBox").empty()) {
         // The listing switched errors to the log alone; this one the operator must see to choose.
-        ctx_.log._log("Chyba Není vybraná žádná databáze ", "0");
+        ctx_.log.line("Chyba Není vybraná žádná databáze ");
         ctx_.ui.showMessage("Chyba", "Není vybraná žádná databáze ");
-        pages_.B_zpetClick();
+        pages_.backToChoicePage();
         return;
     }
 

@@ -38,9 +38,9 @@ public:
     ReinstallWorkflow& operator=(const ReinstallWorkflow&) = delete;
 
     // "Spustit reinstalaci": confirmation, the run list, the install database, the users.
-    void B_UpravaClick();
+    void startReinstallation();
     // Reinstalls every database of the plan, in order.
-    void B_reinstalaceClick();
+    void reinstallDatabases();
 
 private:
     void prepareRun();

@@ -87,7 +87,7 @@ Startup::Startup(Context& ctx, fs::path executable, Credentials& credentials, Pa
       catalogue_(catalogue),
       environment_(environment) {}
 
-void Startup::FormCreate(const std::vector<std::string>& parameters, const std::string& buildStamp) {
+void Startup::initialize(const std::vector<std::string>& parameters, const std::string& buildStamp) {
     RunState& s = ctx_.state;
     Ui& ui = ctx_.ui;
     // Both follow from the executable's path alone and must be set before the first log line.
@@ -137,7 +137,7 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
         if (auto lines = readTextLines(programFolder() / "verze.txt", why))
             s.FStringVerze = std::move(*lines);
         else
-            ctx_.log._log("Soubor verze.txt nelze přečíst: " + why, "0");
+            ctx_.log.line("Soubor verze.txt nelze přečíst: " + why);
     }
     const std::string kitVersion = getRverze();
     if (!kitVersion.empty())
@@ -151,9 +151,9 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     ui.setText("L_logx", s.FTemp);
 
     ctx_.log.PripojLog();
-    ctx_.log._log("Nová Instalace (vurazavur.exe)", "0");
-    for (int i = 0; i < 5; ++i) ctx_.log._log("", "0");
-    ctx_.log._log("Verze VURAZAVUR " + buildStamp, "0");
+    ctx_.log.line("Nová Instalace (vurazavur.exe)");
+    for (int i = 0; i < 5; ++i) ctx_.log.line("");
+    ctx_.log.line("Verze VURAZAVUR " + buildStamp);
 
     s.ADC_master->close();
     s.ADC_INSTAL->close();
@@ -162,7 +162,7 @@ void Startup::FormCreate(const std::vector<std::string>& parameters, const std::
     takeRunMode(parameters);
     s.FBezVlakna = config::bezVlakna();
     ui.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
-    ctx_.progress.RG_HlaseniClick();
+    ctx_.progress.takeErrorMode();
 
     s.FBackupINI = config::backup();
     s.FNeSluzbaini = config::neSluzba();
@@ -225,7 +225,7 @@ void Startup::prepareWorkFolder() {
     // A folder somebody else controls is not used: its users then stop with their own message.
     const std::string refused = preparePrivateFolder(folder);
     s.FTemp2 = refused.empty() ? folder.string() : std::string();
-    if (!refused.empty()) ctx_.log._log("Pracovní složku " + folder.string() + " nelze použít: " + refused, "0");
+    if (!refused.empty()) ctx_.log.line("Pracovní složku " + folder.string() + " nelze použít: " + refused);
 #endif
 }
 
@@ -255,7 +255,7 @@ void Startup::Loaded() {
     s.FNespoustej = false;
 }
 
-void Startup::FormActivate() {
+void Startup::postUnattendedStart() {
     Trace trace(ctx_.log, "TFrm_srvMain.FormActivate");
     if (ctx_.state.mode.claimSelfStart()) ctx_.ui.post([this] { Start(); });
 }
@@ -268,7 +268,7 @@ void Startup::Start() {
     }
     // A refused login or lock ends the run here, with its exit status noted: there is nobody to
     // start it again.
-    if (!catalogue_.B_InstalClick()) {
+    if (!catalogue_.listDatabases()) {
         ctx_.ui.closeMainWindow();
         return;
     }
@@ -279,12 +279,12 @@ void Startup::Start() {
     if (reinstallation_) reinstallation_();
 }
 
-void Startup::FormClose() {
+void Startup::foldLog() {
     Trace trace(ctx_.log, "TFrm_srvMain.FormClose");
     ctx_.log.PripojLog();
 }
 
-void Startup::FormDestroy() {
+void Startup::clearLists() {
     Trace trace(ctx_.log, "TFrm_srvMain.FormDestroy");
     RunState& s = ctx_.state;
     s.FStringVerze.clear();
@@ -292,12 +292,12 @@ void Startup::FormDestroy() {
     s.FSeznamZrusindex.clear();
 }
 
-void Startup::B_KonecClick() {
+void Startup::quitFromChoicePage() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_KonecClick");
     ctx_.ui.closeMainWindow();
 }
 
-void Startup::Button5Click() {
+void Startup::quitFromStartPage() {
     Trace trace(ctx_.log, "TFrm_srvMain.Button5Click");
     ctx_.ui.closeMainWindow();
 }

@@ -42,9 +42,9 @@ public:
     Startup(Context& ctx, std::filesystem::path executable, Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment);
 
-    // The reinstallation (`B_UpravaClick`) that the unattended start runs after the listing;
+    // The reinstallation (`startReinstallation`) that the unattended start runs after the listing;
     // set by the composition root.
-    void setReinstallation(std::function<void()> B_UpravaClick) { reinstallation_ = std::move(B_UpravaClick); }
+    void setReinstallation(std::function<void()> startReinstallation) { reinstallation_ = std::move(startReinstallation); }
     // The creation of a new database that the "/NOVADATABAZE" start runs instead.
     void setNewDatabase(std::function<void()> create) { newDatabase_ = std::move(create); }
     // The preview that the "/NAHLED" start runs instead of the reinstallation.
@@ -52,19 +52,19 @@ public:
 
     // The start-up sequence; `parameters` are the command-line parameters after the program
     // name, `buildStamp` is "DATECOMPILE:" + twelve digits of the build time.
-    void FormCreate(const std::vector<std::string>& parameters, const std::string& buildStamp);
+    void initialize(const std::vector<std::string>& parameters, const std::string& buildStamp);
     // The window's stored layout is loaded: no connection may open meanwhile.
     void Loaded();
     // The window was activated: posts the unattended start once.
-    void FormActivate();
+    void postUnattendedStart();
     // The posted unattended start: lists the databases and starts the reinstallation.
     void Start();
     // The main window closes: folds the log.
-    void FormClose();
-    void FormDestroy();
+    void foldLog();
+    void clearLists();
     // "Konec" and "Konec instalace": close the main window.
-    void B_KonecClick();
-    void Button5Click();
+    void quitFromChoicePage();
+    void quitFromStartPage();
 
     // The version text of the installation kit.
     std::string getRverze();

@@ -24,7 +24,7 @@ std::string keyColumnSelect(int position) {
 
 }  // namespace
 
-const std::string& ColumnIndexes::ADS_IndexText() {
+const std::string& ColumnIndexes::indexListQuery() {
     static const std::string text = [] {
         std::string t = "if OBJECT_ID('TEMPDB..#SEZNAMINDEXU') is not null \r\n   drop TABLE #SEZNAMINDEXU\r\n";
         t += ";with vysledek(NAZEV,TABULKANAZEV,ID,indid) as (\r\nselect I.name,O1.name,I.id,I.indid\r\n" +
@@ -46,7 +46,7 @@ void ColumnIndexes::openADS_Index() {
     byColumn_.clear();
     db::Connection& data = *ctx_.state.ADC_data;
     CommandTimeout timeout(data, 3000);
-    auto list = ctx_.sql._SQLOpen(data, ADS_IndexText());
+    auto list = ctx_.sql._SQLOpen(data, indexListQuery());
     if (!list) return;
     const int nazev = list->fieldIndex("NAZEV"), tabulka = list->fieldIndex("TABULKANAZEV"),
               poradi = list->fieldIndex("PORADI"), sloupec = list->fieldIndex("SLOUPEC");
@@ -80,7 +80,7 @@ void ColumnIndexes::ZrusIndexNaSloupcich(const std::string& Tabulka, const std::
         if (row.deleted) continue;
         const std::string key = Tabulka + "." + row.NAZEV;
         if (alreadyDropped(key)) continue;
-        ctx_.log._log("Ruším index " + row.NAZEV, "0");
+        ctx_.log.line("Ruším index " + row.NAZEV);
         ctx_.state.FSeznamZrusindex.push_back(key);
         ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
                                   "drop index " + quoteIdentifier(Tabulka) + "." + quoteIdentifier(row.NAZEV));

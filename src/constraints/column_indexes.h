@@ -14,7 +14,7 @@ public:
     explicit ColumnIndexes(Context& ctx) : ctx_(ctx) {}
 
     // The three-step text of `ADS_Index`, run on the customer database.
-    static const std::string& ADS_IndexText();
+    static const std::string& indexListQuery();
 
     // Loads `ADS_Index` from ADC_data (command time-out 3000 seconds).
     void openADS_Index();

@@ -31,9 +31,8 @@ void ConstraintSwitching::runEachRow(const std::string& query, const std::string
     auto list = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, query);
     if (!list) return;
     for (list->first(); !list->eof(); list->next()) {
-        ctx_.log._log(logPrefix + list->field("NAZEV").asString() + " na tabulce " +
-                          list->field("TABULKANAZEV").asString(),
-                      "0");
+        ctx_.log.line(logPrefix + list->field("NAZEV").asString() + " na tabulce " +
+                          list->field("TABULKANAZEV").asString());
         ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, list->field("PRIKAZ").asString());
     }
     Nuluj(list);
@@ -86,7 +85,7 @@ void ConstraintSwitching::CheckConstrainst() {
 
 void ConstraintSwitching::ZrusConstraintTabulka(const std::string& Tabulka) {
     Trace trace(ctx_.log, "TFrm_srvMain.ZrusConstraintTabulka");
-    ctx_.log._log("Ruším constraint nad tabulkou " + Tabulka, "0");
+    ctx_.log.line("Ruším constraint nad tabulkou " + Tabulka);
     db::Connection& data = *ctx_.state.ADC_data;
     ctx_.exec._updateSqlWorkI(data, "exec sp_MSdropconstraints " + quoteLiteral(Tabulka));
 
@@ -108,7 +107,7 @@ void ConstraintSwitching::ZrusConstraintTabulka(const std::string& Tabulka) {
     if (own)
         for (own->first(); !own->eof(); own->next()) {
             const std::string statement = own->field(0).asString();
-            ctx_.log._log(statement, "0");
+            ctx_.log.line(statement);
             ctx_.exec._updateSqlWorkI(data, statement);
         }
     Nuluj(own);

@@ -124,14 +124,14 @@ std::string ColumnDefinitions::FIELDCALC(const std::string& table, const std::st
 }
 
 std::string ColumnDefinitions::CreateTabulky(const std::string& TABLENAME, bool Presypat) {
-    ctx_.log._log("Z TFrm_srvMain.CreateTabulky TableName: " + TABLENAME, "9");
+    ctx_.log.line("Z TFrm_srvMain.CreateTabulky TableName: " + TABLENAME, LogPriority::trace);
     const bool doplCon = FDoplCon;
     if (Presypat) FDoplCon = true;
     const auto columns = ADS_CreateTable().tableColumns(TABLENAME);
     const std::string name = quoteIdentifier(Presypat ? "#R_" + TABLENAME : TABLENAME);
     std::string text = createTableText(name, columns, FDoplCon, FDefault);
     FDoplCon = doplCon;
-    ctx_.log._log("K TFrm_srvMain.CreateTabulky", "9");
+    ctx_.log.line("K TFrm_srvMain.CreateTabulky", LogPriority::trace);
     return text;
 }
 

@@ -44,7 +44,7 @@ bool InstallDatabase::createInstallDatabase(db::ResultSet& databases) {
         // with the prefix are somebody else's and stay.
         if (!catalogue::hasInstallPrefix(found) || found.size() != name.size()) continue;
         if (ctx_.state.mode.behavesAsAutoStart()) {
-            ctx_.log._log("Existovala neznámá databáze " + name + ". Provedl se výmaz této databáze", "0");
+            ctx_.log.line("Existovala neznámá databáze " + name + ". Provedl se výmaz této databáze");
         } else if (!ctx_.person.ask("Upozornění",
                                     "Databáze " + name + " existuje, ale není založena pro zemo.Lze ji vymazat? ")) {
             ctx_.person.tell(kApplicationTitle, "Nelze pokračovat v instalaci");
@@ -69,9 +69,8 @@ std::optional<std::string> InstallDatabase::installBackupFile() {
         std::filesystem::remove(unpacked, ec);
         const int result = ctx_.kwlib._unZip(archive.string(), s.FTemp2, "*.*");
         if (result < 0 || !std::filesystem::is_regular_file(unpacked, ec)) {
-            ctx_.log._log("Soubor " + archive.string() + " nelze rozbalit do " + s.FTemp2 + " (výsledek " +
-                              std::to_string(result) + ")",
-                          "0");
+            ctx_.log.line("Soubor " + archive.string() + " nelze rozbalit do " + s.FTemp2 + " (výsledek " +
+                              std::to_string(result) + ")");
             return std::nullopt;
         }
         return unpacked.string();
@@ -152,7 +151,7 @@ Outcome InstallDatabase::ObnovaDat() {
     std::string logical1, logical2;
     if (restore) {
         const std::string fileList = "RESTORE FILELISTONLY FROM DISK = " + quoteLiteral(backupFile);
-        ctx_.log._log(fileList, "0");
+        ctx_.log.line(fileList);
         auto list = ctx_.sql._SQLOpen(master, fileList);
         if (!list || list->eof()) {
             Nuluj(list);

@@ -161,7 +161,7 @@ long long ReinstallPreview::countOf(const std::string& statement) {
         const db::ResultSet rows = ctx_.state.ADC_data->query(statement);
         return rows.allRows().empty() ? 0 : rows.allRows().front().front().asInt();
     } catch (const std::exception& e) {
-        ctx_.log._log("Náhled změn: počet nelze zjistit: " + std::string(e.what()), "0");
+        ctx_.log.line("Náhled změn: počet nelze zjistit: " + std::string(e.what()));
         return -1;
     }
 }
@@ -213,7 +213,7 @@ void ReinstallPreview::countLosses(Preview& preview) {
             for (std::size_t i = 0; i < probes.size(); ++i)
                 probes[i].store(rows.allRows().empty() ? 0 : rows.allRows().front().at(i).asInt());
         } catch (const std::exception& e) {
-            ctx_.log._log("Náhled změn: počty tabulky " + table + " nelze zjistit: " + e.what(), "0");
+            ctx_.log.line("Náhled změn: počty tabulky " + table + " nelze zjistit: " + e.what());
             for (auto& p : probes) p.store(-1);
         }
     }

@@ -105,7 +105,7 @@ Outcome ReinstallRun::VlastniInstalace() {
         wait.release();
         const std::string reason = "Tabulka " + empty + " instalační databáze je prázdná nebo ji nelze přečíst, "
                                    "databáze " + name + " se nereinstaluje";
-        ctx_.log._log(reason, "0");
+        ctx_.log.line(reason);
         ctx_.person.tell(kApplicationTitle, reason);
         return Outcome::stopped(Outcome::Cause::CatalogueEmpty, reason);
     }
@@ -123,11 +123,11 @@ Outcome ReinstallRun::VlastniInstalace() {
 
     ctx_.progress.status(" Začátek instalace databáze " + name);
     const std::string hyphens(65, '-');
-    ctx_.log._log(hyphens, "0");
-    ctx_.log._log("  Začátek instalace databáze " + name, "0");
-    ctx_.log._log(kStartPageTitle, "0");
-    ctx_.log._log(hyphens, "0");
-    ctx_.log._log(versions, "0");
+    ctx_.log.line(hyphens);
+    ctx_.log.line("  Začátek instalace databáze " + name);
+    ctx_.log.line(kStartPageTitle);
+    ctx_.log.line(hyphens);
+    ctx_.log.line(versions);
 
     bool constraintsSwitchedOff = false;
     try {
@@ -163,15 +163,15 @@ Outcome ReinstallRun::guardDataLoss() {
     const Preview preview = p_.preview.computeDataLoss();
     ctx_.state.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());
     const auto losses = preview.lossLines();
-    if (losses.empty()) ctx_.log._log("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty", "0");
-    for (const auto& line : losses) ctx_.log._log(line, "0");
+    if (losses.empty()) ctx_.log.line("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty");
+    for (const auto& line : losses) ctx_.log.line(line);
     ctx_.progress.phaseEnded({Phase::DataLossCheck});
     if (!preview.losesData() || !config::stopOnDataLoss()) return Outcome::done();
 
     std::string listed;
     for (const auto& line : losses) listed += "\r\n" + line;
     const std::string reason = "Databáze " + name + " by ztratila data, nereinstaluje se (ZTRATADAT=STOP)";
-    ctx_.log._log(reason, "0");
+    ctx_.log.line(reason);
     // Nobody reads a box of a run that closes by itself: the log and the exit status tell.
     if (!unattended()) ctx_.person.tell(kApplicationTitle, reason + ":" + listed);
     return Outcome::skipped(Outcome::Cause::DataLoss, reason);
@@ -183,14 +183,14 @@ void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {
     try {
         if (p_.objects.objectsMissing()) p_.objects.createObjects();
     } catch (const std::exception& e) {
-        ctx_.log._log(e.what(), "0");
+        ctx_.log.line(e.what());
     }
     if (constraintsSwitchedOff) {
         try {
             p_.constraints.ZapniConstraints();
         } catch (const std::exception& e) {
             // Without a capture nothing can be created; the existing constraints check again.
-            ctx_.log._log(e.what(), "0");
+            ctx_.log.line(e.what());
             p_.constraints.switchCheckingOn();
         }
     }

@@ -84,7 +84,7 @@ bool ScriptRunner::runInline(const std::string& batch, const std::string& shown)
 }
 
 bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
-    ctx_.log._log("Z TFrm_srvMain.parserSQL", "9");
+    ctx_.log.line("Z TFrm_srvMain.parserSQL", LogPriority::trace);
     bool result = false;
     const std::size_t count = posun > 0 ? countScriptLines(TS) : 0;
     const int start = ctx_.ui.value("Prg");
@@ -98,7 +98,7 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
     while (reader.readLine()) {
         if (reader.batchClosed()) {
             std::string& batch = reader.batch();
-            if (workers) ctx_.log._log("Vlakno " + std::to_string(pool.currentSlot()) + " " + "Je connection ", "9");
+            if (workers) ctx_.log.line("Vlakno " + std::to_string(pool.currentSlot()) + " " + "Je connection ", LogPriority::trace);
             substitute(batch, markers, shown);
             if (workers && batch.find("/*$BEZVLAKNA*/") == std::string::npos)
                 pool.dispatch(batch, shown.empty() ? batch : shown);
@@ -123,7 +123,7 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
         }
     }
     pool.close();
-    ctx_.log._log("K TFrm_srvMain.parserSQL", "9");
+    ctx_.log.line("K TFrm_srvMain.parserSQL", LogPriority::trace);
     return result;
 }
 
@@ -141,7 +141,7 @@ void ScriptRunner::recordVersion(int kind, const std::string& version) {
     const std::string recorded =
         ctx_.sql._SQLText(data, "select verze FROM T09Verze where PORADI = " + std::to_string(kind));
     if (recorded != version) {
-        ctx_.log._log("Spoustim script " + statement, "0");
+        ctx_.log.line("Spoustim script " + statement);
         ctx_.progress._error("Chyba při zápisu logu", "Chybný zápis do T09Verze ", true);
     }
 }
@@ -172,8 +172,7 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
                              true);
         return;
     }
-    ctx_.log._log("Zjistil jsem cislo verze " + label + std::to_string(v) + " level databáze " + std::to_string(level),
-                  "0");
+    ctx_.log.line("Zjistil jsem cislo verze " + label + std::to_string(v) + " level databáze " + std::to_string(level));
 
     auto scripts = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, scriptsQuery(chosen, v));
     if (!scripts) return;
@@ -189,7 +188,7 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
         const std::string text = scripts->field("SQLText").asString();
         if (runsAtLevel(need, level) && !text.empty()) {
             ctx_.progress.status(" Spuštění " + label + " " + version);
-            ctx_.log._log("Spouštím script " + label + " verze " + version, "0");
+            ctx_.log.line("Spouštím script " + label + " verze " + version);
             failed = parserSQL(text, 0, false);
             // With fewer rows than half the range the step rounds to 0: the bar then moves in
             // proportion; it never leaves the range.

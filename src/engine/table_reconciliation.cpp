@@ -58,13 +58,13 @@ void TableReconciliation::kontrolaTab() {
 
 void TableReconciliation::dropRemovedTables(const std::string& D) {
     ctx_.progress.status("Mažu zrušené tabulky ");
-    ctx_.log._log("Mažu zrušené tabulky ", "0");
+    ctx_.log.line("Mažu zrušené tabulky ");
     const auto tables = differences_.removedTables(D);
     ctx_.progress.reached(ProgressStep::RemovedTablesListed);
     for (const auto& name : tables) {
         switching_.ZrusConstraintTabulka(name);
         ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "drop table " + quoteIdentifier(name));
-        ctx_.log._log("Ruším tabulku " + name, "0");
+        ctx_.log.line("Ruším tabulku " + name);
     }
     ctx_.progress.reached(ProgressStep::RemovedTablesDropped);
 }
@@ -75,20 +75,20 @@ void TableReconciliation::createMissingTables(const std::string& D) {
     ctx_.progress.reached(ProgressStep::MissingTablesListed);
     for (const auto& name : tables) {
         ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, definitions_.CreateTabulky(name, false));
-        ctx_.log._log("Přidávám tabulku " + name, "0");
+        ctx_.log.line("Přidávám tabulku " + name);
     }
     ctx_.progress.reached(ProgressStep::MissingTablesCreated);
 }
 
 void TableReconciliation::rebuildLargeColumnIds() {
     differences_.dropCurrentColumns();
-    ctx_.log._log(" Verze " + std::to_string(ctx_.state.FVerze), "0");
+    ctx_.log.line(" Verze " + std::to_string(ctx_.state.FVerze));
     ctx_.progress.status("Přegenerování tabulek pro velký ColID");
-    ctx_.log._log("Přegenerování tabulek pro velký ColID", "0");
+    ctx_.log.line("Přegenerování tabulek pro velký ColID");
     ctx_.ui.processEvents();
     for (const auto& name : differences_.largeColumnIdTables()) {
         definitions_.FDoplCon = false;
-        ctx_.log._log("Přegenerování tabulky " + name, "0");
+        ctx_.log.line("Přegenerování tabulky " + name);
         rebuildTable(name);
     }
     ctx_.progress.reached(ProgressStep::LargeColumnIdsRebuilt);
@@ -101,7 +101,7 @@ void TableReconciliation::dropRemovedColumns(const std::string& D) {
     if (!columns.empty()) {
         for (const auto& [table, column] : columns) {
             indexes_.ZrusIndexNaSloupcich(table, column);
-            ctx_.log._log("Ruším sloupec " + column + " v tabulce " + table, "0");
+            ctx_.log.line("Ruším sloupec " + column + " v tabulce " + table);
             ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(table) + " drop column " + quoteIdentifier(column));
         }
@@ -137,9 +137,8 @@ void TableReconciliation::alterColumn(const ChangedColumn& changed) {
     const std::string& T = changed.table;
     const std::string& C = changed.column;
     db::Connection& data = *ctx_.state.ADC_data;
-    ctx_.log._log("Rozdíl v tabulce " + T + " sloupci " + C + CRLF + "původní deklarace " + changed.current.joined() +
-                      "   " + "na novou          " + changed.catalogue.joined(),
-                  "0");
+    ctx_.log.line("Rozdíl v tabulce " + T + " sloupci " + C + CRLF + "původní deklarace " + changed.current.joined() +
+                      "   " + "na novou          " + changed.catalogue.joined());
     if (ctx_.sql._SQLInt(data, "SELECT CASE WHEN EXISTS(select 1 FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] "
                                "where TABLE_NAME = " +
                                    quoteLiteral(T) + " and COLUMN_NAME = " + quoteLiteral(C) +
@@ -183,19 +182,19 @@ void TableReconciliation::addMissingColumns(const std::string& D) {
             ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " drop CONSTRAINT " +
                                           quoteIdentifier("DF_" + T + "_" + C));
-        ctx_.log._log("Přidávám sloupec " + C + " v tabulce " + T, "0");
+        ctx_.log.line("Přidávám sloupec " + C + " v tabulce " + T);
     }
     ctx_.progress.reached(ProgressStep::MissingColumnsAdded);
 }
 
 void TableReconciliation::rebuildNullability(const std::string& D) {
     ctx_.progress.status("Kontroluji null hodnoty a jejich doplnění");
-    ctx_.log._log("Kontroluji null hodnoty a jejich doplnění", "0");
+    ctx_.log.line("Kontroluji null hodnoty a jejich doplnění");
     AktSloupce();
     ctx_.ui.processEvents();
     for (const auto& name : differences_.nullabilityTables(D)) {
         definitions_.FDoplCon = false;
-        ctx_.log._log("Upravuji not null hodnoty u tabulky " + name, "0");
+        ctx_.log.line("Upravuji not null hodnoty u tabulky " + name);
         rebuildTable(name);
     }
 }

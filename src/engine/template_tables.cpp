@@ -128,7 +128,7 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
     int k = 1;
     const int installed = installedVersion();
     int newest = installed;
-    ctx_.log._log("Zjistil jsem cislo verze (pro tabulky-4)" + std::to_string(installed), "0");
+    ctx_.log.line("Zjistil jsem cislo verze (pro tabulky-4)" + std::to_string(installed));
 
     if (installed < 0) {
         // Without the recorded version every row would run again; none runs until it is known.
@@ -178,7 +178,7 @@ std::vector<TemplateTables::Refill> TemplateTables::plannedRefills(int& installe
     return out;
 }
 
-void TemplateTables::B_JenTabulkyClick() {
+void TemplateTables::refillSelectedDatabases() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_JenTabulkyClick");
     Ui& ui = ctx_.ui;
     const auto items = ui.items("dxListBox");
@@ -198,7 +198,7 @@ void TemplateTables::B_JenTabulkyClick() {
             data.open();
         } catch (const std::exception& e) {
             wait.release();
-            ctx_.log._log("Chyba při připojení databáze " + name + " " + e.what(), "0");
+            ctx_.log.line("Chyba při připojení databáze " + name + " " + e.what());
             ctx_.person.tell(kApplicationTitle, "Chyba při připojení databáze " + name + "\r\n" + e.what());
             return;
         }

@@ -26,7 +26,7 @@ public:
     // runs the "after" update scripts.
     void VzoroveTabulky(bool BezPoScript);
     // "Jen tabulky": the refill alone for every selected database.
-    void B_JenTabulkyClick();
+    void refillSelectedDatabases();
 
     // One template table as the next refill of the database on `ADC_data` treats it.
     struct Refill {

@@ -200,7 +200,7 @@ void WorkerPool::waitForWorkers() {
 
 void WorkerPool::close() {
     if (!open_) return;
-    ctx_.log._log("Pred ukoncenim vlaken", "0");
+    ctx_.log.line("Pred ukoncenim vlaken");
     waitForWorkers();
     // What the last tasks queued is written before the pool is gone.
     ctx_.calls.drain();

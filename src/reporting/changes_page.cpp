@@ -9,7 +9,7 @@
 
 namespace vz {
 
-void ChangesPage::cxButton4Click() {
+void ChangesPage::openChangesPage() {
     Trace trace(ctx_.log, "TFrm_srvMain.cxButton4Click");
     const std::string address = config::zmenyUrl();
     if (address.empty()) {

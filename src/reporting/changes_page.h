@@ -10,7 +10,7 @@ class ChangesPage {
 public:
     explicit ChangesPage(Context& ctx) : ctx_(ctx) {}
 
-    void cxButton4Click();
+    void openChangesPage();
 
 private:
     Context& ctx_;

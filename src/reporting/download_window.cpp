@@ -19,7 +19,7 @@ int downloadPercent(std::int64_t received, std::int64_t total) {
 
 DownloadWindow::DownloadWindow(Context& ctx) : ctx_(ctx) {
     Trace trace(ctx_.log, "TFrm_http.FormCreate");
-    ctx_.ui.createDownloadWindow([this] { cxButton1Click(); });
+    ctx_.ui.createDownloadWindow([this] { askToInterrupt(); });
 }
 
 DownloadWindow::~DownloadWindow() { ctx_.ui.releaseDownloadWindow(); }
@@ -57,7 +57,7 @@ void DownloadWindow::Stahuj() {
     followTransfer();
 
     if (!outcome.ok) {
-        ctx_.log._log("Chyba při stahování " + outcome.error, "0");
+        ctx_.log.line("Chyba při stahování " + outcome.error);
         ui.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
     }
     FJeOK = outcome.ok && !fPreruseno;
@@ -89,7 +89,7 @@ void DownloadWindow::HttpWork(std::int64_t received) {
     ctx_.ui.setValue("TFrm_http.Progress", percent);
 }
 
-void DownloadWindow::cxButton1Click() {
+void DownloadWindow::askToInterrupt() {
     Trace trace(ctx_.log, "TFrm_http.cxButton1Click");
     if (!ctx_.ui.askYesNo("Upozornění", "Opravdu přerušit stahování souboru ?")) return;
     fPreruseno = true;

@@ -29,7 +29,7 @@ public:
     // So many bytes of the body have arrived.
     void HttpWork(std::int64_t received);
     // "Přerušit".
-    void cxButton1Click();
+    void askToInterrupt();
 
     std::string FKam;
     std::string FOdkud;

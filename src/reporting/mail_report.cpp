@@ -70,7 +70,7 @@ void MailReport::OdesliMail() {
     ctx_.log.addSecret(endpoint.password);
 
     const std::string ip = ctx_.kwlib._LocalIP();
-    ctx_.log._log("IP " + ip, "0");
+    ctx_.log.line("IP " + ip);
 
     std::string summary = "Automat: " + placeOfRun(ip);
     if (s.FBylaChyba) summary += "Chyba v reinstalaci. ";
@@ -79,7 +79,7 @@ void MailReport::OdesliMail() {
     summary += "databáze " + s.FRei_databaze + " na serveru " + s.FServer + " verzí " + kitVersion_() + " " + "z IP " + ip;
 
     if (endpoint.server.empty()) {
-        ctx_.log._log("E-mail o reinstalaci se neodesílá: v sekci MAIL konfigurace chybí SERVER", "0");
+        ctx_.log.line("E-mail o reinstalaci se neodesílá: v sekci MAIL konfigurace chybí SERVER");
     } else {
         MailMessage message;
         // The first error's text may quote a statement: no secret leaves in the mail either.
@@ -89,11 +89,11 @@ void MailReport::OdesliMail() {
         const std::filesystem::path logFile = ctx_.log.currentLogPath();
         message.attachment = readAttachment(logFile);
         if (!message.attachment)
-            ctx_.log._log("E-mail o reinstalaci jde bez přílohy: log " + utf8Of(logFile) + " nelze přečíst", "0");
+            ctx_.log.line("E-mail o reinstalaci jde bez přílohy: log " + utf8Of(logFile) + " nelze přečíst");
         const MailResult result = sendMail(endpoint, message);
-        if (!result.sent) ctx_.log._log("E-mail o reinstalaci se nepodařilo odeslat: " + result.error, "0");
+        if (!result.sent) ctx_.log.line("E-mail o reinstalaci se nepodařilo odeslat: " + result.error);
     }
-    ctx_.log._log(summary, "0");
+    ctx_.log.line(summary);
 }
 
 }  // namespace vz

@@ -4,8 +4,8 @@
 
 namespace vz {
 
-void PhaseLog::phaseStarted(const RunPhase& phase) { log_._log("Z-" + phase.name(), "0"); }
+void PhaseLog::phaseStarted(const RunPhase& phase) { log_.line("Z-" + phase.name()); }
 
-void PhaseLog::phaseEnded(const RunPhase& phase) { log_._log(std::string(1, phase.endMark()) + "-" + phase.name(), "0"); }
+void PhaseLog::phaseEnded(const RunPhase& phase) { log_.line(std::string(1, phase.endMark()) + "-" + phase.name()); }
 
 }  // namespace vz

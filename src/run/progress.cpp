@@ -35,13 +35,13 @@ void Progress::statementEnded(bool ok, const std::string& failure) {
 
 void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, bool log) {
     if (!state_.FHlasitChyby) return;
-    if (log) log_._log(Nadpis + " " + Hlaseni, "0");
+    if (log) log_.line(Nadpis + " " + Hlaseni);
     state_.FBylaChyba = true;
     if (state_.FBylaChybaText.empty()) state_.FBylaChybaText = Nadpis + " " + Hlaseni;
     if (!JenDoLogu) ui_.showMessage(log_.masked(Nadpis), log_.masked(Hlaseni));
 }
 
-void Progress::RG_HlaseniClick() {
+void Progress::takeErrorMode() {
     Trace trace(log_, "TFrm_srvMain.RG_HlaseniClick");
     JenDoLogu = ui_.value("RG_Hlaseni") == 1;
 }

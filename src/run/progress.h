@@ -35,7 +35,7 @@ public:
     // Reports an error of the run: first error kept, log-only mode honoured.
     void _error(const std::string& Nadpis, const std::string& Hlaseni, bool log);
     // The error-mode choice `RG_Hlaseni` was clicked.
-    void RG_HlaseniClick();
+    void takeErrorMode();
     // Status line `L_Hlaseni`.
     void status(const std::string& text);
 

@@ -10,7 +10,7 @@ namespace vz {
 
 Outcome RunStop::operator()(const std::exception& error, const std::function<void()>& cleanUp) const {
     const std::string reason = error.what();
-    log_._log(reason, "0");
+    log_.line(reason);
     if (cleanUp) cleanUp();
     ui_.setCursor(Ui::Cursor::Default);
     person_.tell(kApplicationTitle, reason);

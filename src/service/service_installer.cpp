@@ -63,7 +63,7 @@ bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
         data.setConnectionString(credentials_.Sestavuj(s.FRei_databaze));
         data.open();
     } catch (const std::exception& e) {
-        ctx_.log._log("Služba: databázi " + s.FRei_databaze + " nelze připojit: " + e.what(), "0");
+        ctx_.log.line("Služba: databázi " + s.FRei_databaze + " nelze připojit: " + e.what());
         tell("K databázi " + s.FRei_databaze + " se nelze připojit, služba se neinstaluje." + "\r\n" + e.what());
         return false;
     }
@@ -130,7 +130,7 @@ void ServiceInstaller::run(Action action, const std::string& parameters) {
         outcome = std::string(install ? "Instalace" : "Odinstalace") + " služby se nezdařila, návratový kód " +
                   std::to_string(exitCode) + ".";
     if (!outcome.empty()) {
-        ctx_.log._log(outcome, "0");
+        ctx_.log.line(outcome);
         tell(outcome);
         return;
     }
@@ -169,7 +169,7 @@ void ServiceInstaller::OdinstalaceSluzby() {
     run(Action::Remove, serviceRemoveParameters(s.FRei_databaze));
 }
 
-void ServiceInstaller::B_InstalSluzbyClick() {
+void ServiceInstaller::installOrRemoveService() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_InstalSluzbyClick");
     const DBZemo rec = databases_.AktualniDB();
     if (rec.Nazev.empty()) return;   // no current database

@@ -33,7 +33,7 @@ public:
     bool Instal_ZemoSluzbaInstal();
     // `B_InstalSluzby`: removes the service of the current database when one reports in,
     // otherwise installs it.
-    void B_InstalSluzbyClick();
+    void installOrRemoveService();
     // After the reinstallation of `FRei_databaze`: interactively, the service is installed when
     // the record asks for one and none reports in yet.
     void afterReinstallation();

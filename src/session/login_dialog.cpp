@@ -49,14 +49,14 @@ std::string initialCatalogOf(const std::string& connectionString) {
 
 LoginDialog::LoginDialog(Context& ctx, Credentials& credentials) : ctx_(ctx), credentials_(credentials) {}
 
-void LoginDialog::FormCreate() {
+void LoginDialog::fillDefaults() {
     Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.FormCreate");
     FPrihlaseni = false;
     fields.jmeno = "sa";
     fields.server = config::server();
 }
 
-bool LoginDialog::B_OKClick() {
+bool LoginDialog::logIn() {
     Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.B_OKClick");
     RunState& s = ctx_.state;
     s.FServer = trimmed(fields.server);
@@ -64,7 +64,7 @@ bool LoginDialog::B_OKClick() {
         config::setServer(s.FServer);
     } catch (const std::exception& e) {
         // A configuration that cannot be written must not keep the operator from logging in.
-        ctx_.log._log(e.what(), "0");
+        ctx_.log.line(e.what());
     }
     s.FInstal_user = fields.ntAuthentication ? 2 : 0;
     credentials_.setJmeno(trimmed(fields.jmeno));
@@ -86,9 +86,9 @@ bool LoginDialog::B_OKClick() {
 
 void LoginDialog::logFailedLogin(const std::string& why) {
     db::Connection& master = *ctx_.state.ADC_master;
-    ctx_.log._log("ConnectionString=" + maskConnectionString(master.connectionString()), "0");
-    if (master.errors().empty() && !why.empty()) ctx_.log._log(why, "0");
-    for (const auto& error : master.errors()) ctx_.log._log(error.description + "/" + std::to_string(error.nativeError), "0");
+    ctx_.log.line("ConnectionString=" + maskConnectionString(master.connectionString()));
+    if (master.errors().empty() && !why.empty()) ctx_.log.line(why);
+    for (const auto& error : master.errors()) ctx_.log.line(error.description + "/" + std::to_string(error.nativeError));
 }
 
 void LoginDialog::reportFailedLogin(const std::string& why) {
@@ -145,7 +145,7 @@ void LoginDialog::prihlaseni() {
     if (trimmed(s.FServer).empty()) {
         // Nothing to connect to: the configuration lacks the server, not the password.
         const std::string missing = "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)";
-        ctx_.log._log(missing, "0");
+        ctx_.log.line(missing);
         s.noteFailure(ExitLoginRefused);
         ctx_.ui.showMessage(kCaption, missing);
         return;
@@ -168,7 +168,7 @@ void LoginDialog::prihlaseni() {
     if (!serverSupported()) s.noteFailure(ExitLoginRefused);
 }
 
-bool LoginDialog::FormClose() {
+bool LoginDialog::close() {
     Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.FormClose");
     const std::string code = config::adminCode();
     if (!code.empty() && upperAscii(fields.password) == upperAscii(code)) ctx_.ui.showMessage(kCaption, "Správné heslo správce");

@@ -21,13 +21,13 @@ public:
     LoginDialog(Context& ctx, Credentials& credentials);
 
     // Initial state: name "sa", the configured server.
-    void FormCreate();
+    void fillDefaults();
     // "Přihlásit": one login attempt. True when it succeeded and the dialog closes.
-    bool B_OKClick();
+    bool logIn();
     // The silent login of the unattended modes, with the credentials taken at start-up.
     void prihlaseni();
     // The dialog closes: true for the OK result, false for abort.
-    bool FormClose();
+    bool close();
 
     Fields fields;
     bool FPrihlaseni = false;

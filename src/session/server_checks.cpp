@@ -72,9 +72,9 @@ bool isCurrentSqlServerDriver(const std::string& driver) {
 }
 
 void ServerChecks::DriverCheck() {
-    ctx_.log._log("Z: DriverCheck", "9");
+    ctx_.log.line("Z: DriverCheck", LogPriority::trace);
     checkDriver();
-    ctx_.log._log("K: DriverCheck", "9");
+    ctx_.log.line("K: DriverCheck", LogPriority::trace);
 }
 
 void ServerChecks::checkDriver() {
@@ -158,7 +158,7 @@ int VersionPart(const std::string& version, int k) {
 
 bool _CheckSQLVersion(Log& log, db::Connection& connection) {
     const std::string v = connection.property("DBMS Version");
-    log._WriteLog("Verze MSSQL " + v);
+    log.rawLine("Verze MSSQL " + v);
     const int major = VersionPart(v, 1);
     const int minor = VersionPart(v, 2);
     const int build = VersionPart(v, 3);

@@ -130,7 +130,7 @@ fs::path SqlDriverInstallation::fetchPackage(const std::string& address, const s
     const std::string folder = MakeTmpPath();
     ctx_.kwlib._DeleteTree(folder);
     const fs::path target = fs::path(folder) / fileName;
-    ctx_.log._log("Stahuji " + address, "0");
+    ctx_.log.line("Stahuji " + address);
     // A failed transfer leaves no file; a package that is not the publisher's is not kept.
     const DownloadOutcome outcome = whileWindowServes(ctx_.ui, [&] { return download_(address, target); });
     if (!outcome.ok) throw std::runtime_error("Soubor " + address + " se nepodařilo stáhnout: " + outcome.error);

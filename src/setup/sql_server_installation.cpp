@@ -179,7 +179,7 @@ bool SqlServerInstallation::Instal2008() {
     WaitCursor cursor(ctx_.ui);
     std::error_code ec;
     fs::create_directories(pathFromUtf8(ctx_.state.FTemp2) / "SQLEXPRESS", ec);
-    if (ec) ctx_.log._log("TFrm_srvMain.Instal2008 Err: " + ec.message(), "9");
+    if (ec) ctx_.log.line("TFrm_srvMain.Instal2008 Err: " + ec.message(), LogPriority::trace);
 
     enableStartButtons(false);
     ctx_.ui.setVisible("B_SQLExpress", false);
@@ -224,14 +224,14 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     try {
         config::setServer(kInstanceServer);
     } catch (const std::exception& e) {
-        ctx_.log._log(e.what(), "0");
+        ctx_.log.line(e.what());
     }
     ctx_.person.tell(kApplicationTitle,
                      names + ". Heslo uživatele sa zadejte při přihlášení (instalační soubor ConfigurationFile.INI "
                              "ho neobsahuje).");
 }
 
-void SqlServerInstallation::BMSInstallClick() {
+void SqlServerInstallation::installManagementStudio() {
     Trace trace(ctx_.log, "TFrm_srvMain.BMSInstallClick");
     WaitCursor cursor(ctx_.ui);
     enableStartButtons(false);
@@ -244,7 +244,7 @@ void SqlServerInstallation::BMSInstallClick() {
     enableStartButtons(true);
 }
 
-void SqlServerInstallation::B_IstalaceKlientaClick() {
+void SqlServerInstallation::installClient() {
     Trace trace(ctx_.log, "TFrm_srvMain.B_IstalaceKlientaClick");
     const std::string path = packagePath({}, "INSTDISK.EXE");
     if (!exists(path)) {

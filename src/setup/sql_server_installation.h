@@ -27,8 +27,8 @@ public:
     // SQL Server 2017 Express and its prerequisites, then the new instance as the server to log
     // in to; true when it was installed (the start page is then shown again by the caller).
     bool Instal2008();
-    void BMSInstallClick();
-    void B_IstalaceKlientaClick();
+    void installManagementStudio();
+    void installClient();
 
     // Each makes sure one prerequisite is present, installing it when needed; false: the
     // installation must stop (the operator has been told why).

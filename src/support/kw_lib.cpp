@@ -52,7 +52,7 @@ std::string KwLib::_GetValFromReg(const std::string& keyPath, const std::string&
     const std::string root = "HKEY_LOCAL_MACHINE";
     const auto value = os_.regReadString(root, keyPath, valueName);
     if (!value) {
-        log_._WriteLog("Chyba - nenalezen v registrech klic " + keyPath + " položka " + valueName);
+        log_.rawLine("Chyba - nenalezen v registrech klic " + keyPath + " položka " + valueName);
         return {};
     }
     if (!value->empty()) return *value;

@@ -210,7 +210,7 @@ int KwLib::_unZip(const std::string& archive, const std::string& folder, const s
 int KwLib::_unZip(const std::string& archive, const std::string& folder, const std::vector<std::string>& masks) {
     Trace trace(log_, "funkce kw_lib._unZip", {}, TraceWriter::Library);
     if (folder.empty()) {
-        log_._WriteLog("Archiv " + archive + " nelze rozbalit: není zadána cílová složka");
+        log_.rawLine("Archiv " + archive + " nelze rozbalit: není zadána cílová složka");
         return -ZIP_ER_INVAL;
     }
     int error = 0;
@@ -242,7 +242,7 @@ int KwLib::_unZip(const std::string& archive, const std::string& folder, const s
         if (!matchesAny(name, masks)) continue;
         const auto place = placeUnder(target, name);
         if (!place) {
-            log_._WriteLog("Archiv " + archive + ": položka " + name + " míří mimo složku " + folder);
+            log_.rawLine("Archiv " + archive + ": položka " + name + " míří mimo složku " + folder);
             failure = ZIP_ER_INVAL;
             break;
         }
@@ -255,7 +255,7 @@ int KwLib::_unZip(const std::string& archive, const std::string& folder, const s
     fs::create_directories(target, ec);
     const auto space = fs::space(target, ec);
     if (failure == 0 && !ec && unpackedSize > space.available) {
-        log_._WriteLog("Archiv " + archive + " nelze rozbalit: potřebuje " + std::to_string(unpackedSize) +
+        log_.rawLine("Archiv " + archive + " nelze rozbalit: potřebuje " + std::to_string(unpackedSize) +
                        " bajtů, volných je " + std::to_string(space.available));
         failure = ZIP_ER_WRITE;
     }
@@ -265,7 +265,7 @@ int KwLib::_unZip(const std::string& archive, const std::string& folder, const s
         if (failure != 0) break;
         const fs::path way = entry.isFolder ? entry.place / "." : entry.place;
         if (const std::string refused = prepareWay(target, way); !refused.empty()) {
-            log_._WriteLog("Archiv " + archive + ": položka " + entry.stat.name + " nerozbalena, " + refused);
+            log_.rawLine("Archiv " + archive + ": položka " + entry.stat.name + " nerozbalena, " + refused);
             failure = ZIP_ER_INVAL;
             break;
         }
@@ -273,7 +273,7 @@ int KwLib::_unZip(const std::string& archive, const std::string& folder, const s
         failure = extractEntry(zip, entry.index, entry.place,
                                entry.stat.valid & ZIP_STAT_SIZE ? entry.stat.size : ZIP_UINT64_MAX);
         if (failure != 0) {
-            log_._WriteLog("Archiv " + archive + ": položka " + entry.stat.name + " nerozbalena, " +
+            log_.rawLine("Archiv " + archive + ": položka " + entry.stat.name + " nerozbalena, " +
                            errorText(failure));
             break;
         }

@@ -54,7 +54,7 @@ bool appendLine(const fs::path& file, const std::string& bytes) {
 }  // namespace
 
 Log::Log(fs::path executable) : executable_(std::move(executable)), mainFolder_(executable_.parent_path()) {
-    setIniProblemReporter(this, [this](const std::string& problem) { _log(problem, "0"); });
+    setIniProblemReporter(this, [this](const std::string& problem) { line(problem); });
 }
 
 Log::~Log() { clearIniProblemReporter(this); }
@@ -132,20 +132,20 @@ bool Log::append(const fs::path& file, const std::string& text) {
     return true;
 }
 
-bool Log::_log(const std::string& Zapsat, const std::string& priorita) {
-    if (priorita != "0" && priorita != config::priorita()) return true;
+bool Log::line(const std::string& Zapsat, LogPriority priorita) {
+    if (priorita != LogPriority::normal && priorityText(priorita) != config::priorita()) return true;
     return append(mainLogPath(), Zapsat);
 }
 
-bool Log::_Log(const std::string& text, const std::string& priority) {
-    if (priority != config::priorita()) return true;
-    return _WriteLog(text);
+bool Log::libraryLine(const std::string& text, LogPriority priority) {
+    if (priorityText(priority) != config::priorita()) return true;
+    return rawLine(text);
 }
 
-bool Log::_WriteLog(const std::string& text) { return append(currentLogPath(), text); }
+bool Log::rawLine(const std::string& text) { return append(currentLogPath(), text); }
 
 void Log::_ShowError(const std::string& title, const std::string& text) {
-    _WriteLog(title + " " + text);
+    rawLine(title + " " + text);
     if (JenDoLogu) return;
     if (ui_)
         ui_->showMessage(masked(title), masked(text));
@@ -241,9 +241,9 @@ Trace::~Trace() {
 
 void Trace::write(const std::string& line) {
     if (writer_ == TraceWriter::Library)
-        log_._Log(line, "9");
+        log_.libraryLine(line, LogPriority::trace);
     else
-        log_._log(line, "9");
+        log_.line(line, LogPriority::trace);
 }
 
 }  // namespace vz

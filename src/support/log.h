@@ -8,6 +8,12 @@ namespace vz {
 
 class Ui;
 
+// The priority of a log line. Normal lines are the log; trace lines ("9") are written only
+// when `Priorita` of the configuration's section DEBUG holds their text.
+enum class LogPriority { normal, trace };
+// The priority's text, as `Priorita` names it.
+inline const char* priorityText(LogPriority priority) { return priority == LogPriority::normal ? "0" : "9"; }
+
 // The log: the current log (executable path with "A.log") and the cumulative log (executable
 // path with ".log"). Lines are "d.m.yyyy hh.nn.ss.zzz " + text + " " + CR LF, written in the
 // system's code page, the file opened and closed for every line. Writers run on the window's
@@ -22,15 +28,17 @@ public:
 
     // The window's message boxes and debug window; without it they go to standard error.
     void setUi(Ui* ui) { ui_ = ui; }
-    // Folder of the main window's writer `_log` (`FTemp`); the executable's folder by default.
+    // Folder of the main window's writer `line` (`FTemp`); the executable's folder by default.
     void setMainLogFolder(const std::filesystem::path& folder) { mainFolder_ = folder; }
 
-    // Main window's writer: priority "0" always, any other only when it equals `Priorita`.
-    bool _log(const std::string& Zapsat, const std::string& priorita);
-    // Support library's writer: only when the priority equals `Priorita`.
-    bool _Log(const std::string& text, const std::string& priority);
-    // Unconditional write to the current log.
-    bool _WriteLog(const std::string& text);
+    // The main window's writer, into the main log: normal lines always, trace lines only when
+    // `Priorita` asks for them.
+    bool line(const std::string& Zapsat, LogPriority priorita = LogPriority::normal);
+    // The support library's writer, into the current log: only when `Priorita` asks for the
+    // priority, normal lines included.
+    bool libraryLine(const std::string& text, LogPriority priority);
+    // The raw writer: every line into the current log, unfiltered.
+    bool rawLine(const std::string& text);
     // Log line title + " " + text; a modal message unless `JenDoLogu`.
     void _ShowError(const std::string& title, const std::string& text);
     // One line into the debug window (created and shown on first use).
@@ -78,8 +86,8 @@ private:
 // Replaces the value of "Password=" (and "PWD=") in a connection string by "*****".
 std::string maskConnectionString(const std::string& connectionString);
 
-// Which writer a trace goes through: the main window's `_log` (methods of the window) or the
-// support library's `_Log` (its routines, "Z funkce KW_Lib._DeleteFile").
+// Which writer a trace goes through: the main window's `line` (methods of the window) or the
+// support library's `libraryLine` (its routines, "Z funkce KW_Lib._DeleteFile").
 enum class TraceWriter { MainWindow, Library };
 
 // Entry and exit lines of a method ("Z " + label / "K " + label, priority "9"). The exit line

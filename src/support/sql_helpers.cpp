@@ -67,9 +67,9 @@ std::string quoteIdentifier(const std::string& name) {
 }
 
 std::unique_ptr<db::ResultSet> SqlHelpers::_SQLOpen(db::Connection& connection, const std::string& statement) {
-    log_._Log("Zacatek prikazu " + statement, "9");
+    log_.libraryLine("Zacatek prikazu " + statement, LogPriority::trace);
     const auto start = clock_();
-    log_._Log("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), "9");
+    log_.libraryLine("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), LogPriority::trace);
     std::unique_ptr<db::ResultSet> result;
     const std::string quoted = statementLines(statement);
     try {
@@ -91,8 +91,8 @@ std::unique_ptr<db::ResultSet> SqlHelpers::_SQLOpen(db::Connection& connection, 
     }
     const long long seconds = wholeSeconds(start, clock_());
     if (seconds > 30)
-        log_._WriteLog("Čas " + std::to_string(seconds) + " pro SQL příkaz " + firstCharacters(statement, 30));
-    log_._Log("Konec prikazu " + statement, "9");
+        log_.rawLine("Čas " + std::to_string(seconds) + " pro SQL příkaz " + firstCharacters(statement, 30));
+    log_.libraryLine("Konec prikazu " + statement, LogPriority::trace);
     return result;
 }
 
@@ -117,8 +117,8 @@ int SqlHelpers::_SQLInt(db::Connection& connection, const std::string& statement
 }
 
 bool SqlHelpers::_SQLExec(db::Connection& connection, const std::string& statement) {
-    log_._Log("Zacatek prikazu " + statement, "9");
-    log_._Log("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), "9");
+    log_.libraryLine("Zacatek prikazu " + statement, LogPriority::trace);
+    log_.libraryLine("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), LogPriority::trace);
     const std::string quoted = statementLines(statement);
     try {
         connection.execute(statement);
@@ -132,7 +132,7 @@ bool SqlHelpers::_SQLExec(db::Connection& connection, const std::string& stateme
         log_._ShowError("Chyba u SQL prikazu BB ", "Neznama chyba u SQL prikazu " + quoted + "/");
         throw db::DataAccessError("Chyba u prikazu sql");
     }
-    log_._Log("Konec prikazu " + statement, "9");
+    log_.libraryLine("Konec prikazu " + statement, LogPriority::trace);
     return true;
 }
 

@@ -31,9 +31,9 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     // A failure's report is waited for, so that the run knows of it before the task ends.
     const int timeout = Database.commandTimeout();
     calls_.post([this, shownText, timeout] {
-        log_._log("Z TFrm_srvMain._updateSqlWorkI", "9");
-        log_._log("Zacatek prikazu je " + shownText, "9");
-        log_._log("ConnectionTimeaut je " + std::to_string(timeout), "9");
+        log_.line("Z TFrm_srvMain._updateSqlWorkI", LogPriority::trace);
+        log_.line("Zacatek prikazu je " + shownText, LogPriority::trace);
+        log_.line("ConnectionTimeaut je " + std::to_string(timeout), LogPriority::trace);
     });
     const auto start = clock_();
 
@@ -54,9 +54,9 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     const long long seconds = wholeSeconds(start, clock_());
     calls_.post([this, shownText, seconds] {
         if (outcomes_) outcomes_(true, {});
-        if (seconds > 30) log_._log("Čas " + std::to_string(seconds) + " pro SQL příkaz " + shownText, "0");
-        log_._log("Konec prikazu je " + shownText, "9");
-        log_._log("K TFrm_srvMain._updateSqlWorkI", "9");
+        if (seconds > 30) log_.line("Čas " + std::to_string(seconds) + " pro SQL příkaz " + shownText);
+        log_.line("Konec prikazu je " + shownText, LogPriority::trace);
+        log_.line("K TFrm_srvMain._updateSqlWorkI", LogPriority::trace);
     });
     return true;
 }

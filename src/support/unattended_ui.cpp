@@ -19,19 +19,19 @@ bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text)
 }
 
 bool UnattendedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds) {
-    log_._log("Zpráva \"" + caption + "\": " + text, "0");
+    log_.line("Zpráva \"" + caption + "\": " + text);
     const bool answered = window_.showMessageFor(caption, text, seconds);
-    if (!answered) log_._log("Zprávu nikdo nepotvrdil, po " + std::to_string(seconds) + " s se zavřela sama", "0");
+    if (!answered) log_.line("Zprávu nikdo nepotvrdil, po " + std::to_string(seconds) + " s se zavřela sama");
     return answered;
 }
 
 std::optional<bool> UnattendedUi::askYesNoFor(const std::string& caption, const std::string& text, int seconds) {
-    log_._log("Dotaz \"" + caption + "\": " + text, "0");
+    log_.line("Dotaz \"" + caption + "\": " + text);
     const std::optional<bool> answer = window_.askYesNoFor(caption, text, seconds);
     if (!answer)
-        log_._log("Na dotaz nikdo neodpověděl, po " + std::to_string(seconds) + " s se zavřel sám s odpovědí Ne", "0");
+        log_.line("Na dotaz nikdo neodpověděl, po " + std::to_string(seconds) + " s se zavřel sám s odpovědí Ne");
     else
-        log_._log(*answer ? "Odpověď: Ano" : "Odpověď: Ne", "0");
+        log_.line(*answer ? "Odpověď: Ano" : "Odpověď: Ne");
     return answer;
 }
 

@@ -83,13 +83,13 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     });
 
     // ---- the window
-    QObject::connect(&window, &MainWindow::activated, &window, idle([&in] { in.startup.FormActivate(); }));
+    QObject::connect(&window, &MainWindow::activated, &window, idle([&in] { in.startup.postUnattendedStart(); }));
     // Closing is refused while an operation runs, but for the program closing itself from
     // inside one (the end of an unattended run), whose thread waits for this meanwhile.
-    QObject::connect(&window, &MainWindow::closing, &window, guarded(window, [&in] { in.startup.FormClose(); }));
+    QObject::connect(&window, &MainWindow::closing, &window, guarded(window, [&in] { in.startup.foldLog(); }));
     // Pages change from inside an operation too, whose thread then waits for this handler.
     QObject::connect(&window, &MainWindow::pageEntered, &window, [&window, &in](const QString& page) {
-        if (page == "Tab_Uvod") guarded(window, [&in] { in.pages.Tab_UvodEnter(); })();
+        if (page == "Tab_Uvod") guarded(window, [&in] { in.pages.releaseRunLock(); })();
     });
 
     // ---- the login dialog, asked for by the listing on the engine thread
@@ -101,54 +101,54 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     };
 
     // ---- Tab_Uvod
-    onClick(window, "B_Instal", engine("příprava seznamu databází", [&in] { in.catalogue.B_InstalClick(); }));
-    onClick(window, "Button5", idle([&in] { in.startup.Button5Click(); }));
-    onClick(window, "B_ZalozNoveDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.B_ZalozNoveDemoClick(); }));
-    onClick(window, "B_ZalozDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.B_ZalozDemoClick(); }));
-    onClick(window, "B_SQLExpress", engine("instalace SQL serveru 2017 express", [&in] { in.pages.B_SQLExpressClick(); }));
-    onClick(window, "BMSInstall", engine("instalace Management Studia 2017", [&in] { in.sqlServerInstallation.BMSInstallClick(); }));
-    onClick(window, "B_IstalaceKlienta", engine("instalace klienta", [&in] { in.sqlServerInstallation.B_IstalaceKlientaClick(); }));
+    onClick(window, "B_Instal", engine("příprava seznamu databází", [&in] { in.catalogue.listDatabases(); }));
+    onClick(window, "Button5", idle([&in] { in.startup.quitFromStartPage(); }));
+    onClick(window, "B_ZalozNoveDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.createDemoDatabase(); }));
+    onClick(window, "B_ZalozDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.createProductionDatabase(); }));
+    onClick(window, "B_SQLExpress", engine("instalace SQL serveru 2017 express", [&in] { in.pages.installSqlExpress(); }));
+    onClick(window, "BMSInstall", engine("instalace Management Studia 2017", [&in] { in.sqlServerInstallation.installManagementStudio(); }));
+    onClick(window, "B_IstalaceKlienta", engine("instalace klienta", [&in] { in.sqlServerInstallation.installClient(); }));
 
     // ---- Tab_Vyber
     for (const char* list : {"dxListBox", "dx_seznam"})
         if (auto* w = window.findChild<ImageListBox*>(list))
-            QObject::connect(w, &ImageListBox::chosen, &window, idle([&in] { in.catalogue.dxListBoxClick(); }));
-    onClick(window, "B_ZmenaLevel", engine("změna úrovně kompatibility databáze", [&in] { in.compatibilityLevel.B_ZmenaLevelClick(); }));
+            QObject::connect(w, &ImageListBox::chosen, &window, idle([&in] { in.catalogue.showCurrentDatabase(); }));
+    onClick(window, "B_ZmenaLevel", engine("změna úrovně kompatibility databáze", [&in] { in.compatibilityLevel.raiseShownDatabaseLevel(); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         idle([&in] { in.backup.Ch_backupPropertiesEditValueChanged(); }));
+                         idle([&in] { in.backup.keepBackupChoice(); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_InstalSluzba"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         idle([&in] { in.catalogue.Ch_InstalSluzbaPropertiesEditValueChanged(); }));
+                         idle([&in] { in.catalogue.keepServiceChoice(); }));
     if (auto* w = window.findChild<QLineEdit*>("E_CestaSluzba"))
         QObject::connect(w, &QLineEdit::textChanged, &window,
-                         idle([&in] { in.catalogue.E_CestaSluzbaPropertiesEditValueChanged(); }));
-    onClick(window, "B_InstalSluzby", engine("instalace služby", [&in] { in.service.B_InstalSluzbyClick(); }));
-    onClick(window, "B_JenTabulky", engine("úprava vzorových tabulek", [&in] { in.templateTables.B_JenTabulkyClick(); }));
-    onClick(window, "B_Nahled", engine(kNahled, [&in] { in.previewWorkflow.B_NahledClick(); }));
-    onClick(window, "B_Uprava", engine(kReinstalace, [&in] { in.workflow.B_UpravaClick(); }));
-    onClick(window, "B_Konec", idle([&in] { in.startup.B_KonecClick(); }));
+                         idle([&in] { in.catalogue.keepServiceFolder(); }));
+    onClick(window, "B_InstalSluzby", engine("instalace služby", [&in] { in.service.installOrRemoveService(); }));
+    onClick(window, "B_JenTabulky", engine("úprava vzorových tabulek", [&in] { in.templateTables.refillSelectedDatabases(); }));
+    onClick(window, "B_Nahled", engine(kNahled, [&in] { in.previewWorkflow.previewCurrentDatabase(); }));
+    onClick(window, "B_Uprava", engine(kReinstalace, [&in] { in.workflow.startReinstallation(); }));
+    onClick(window, "B_Konec", idle([&in] { in.startup.quitFromChoicePage(); }));
 
     // ---- Tab_Uzivatele
-    onClick(window, "BitBtn2", engine(kUzivatele, [&in] { in.connectedUsers.B_ObnovitClick(); }));
-    onClick(window, "BitBtn1", engine("ukončení relací uživatelů", [&in] { in.connectedUsers.BitBtn1Click(); }));
-    onClick(window, "Button3", engine("odeslání zprávy uživatelům", [&in] { in.connectedUsers.Button3Click(); }));
-    onClick(window, "Button2", engine("ukončení programu", [&in] { in.connectedUsers.Button2Click(); }));
-    onAction(window, "Act_Pokracovat", engine(kReinstalace, [&in] { in.pages.Act_PokracovatExecute(); }));
-    onAction(window, "Act_ZpetStartzZemo", idle([&in] { in.pages.Act_ZpetStartzZemoExecute(); }));
+    onClick(window, "BitBtn2", engine(kUzivatele, [&in] { in.connectedUsers.refreshSessions(); }));
+    onClick(window, "BitBtn1", engine("ukončení relací uživatelů", [&in] { in.connectedUsers.endSelectedSessions(); }));
+    onClick(window, "Button3", engine("odeslání zprávy uživatelům", [&in] { in.connectedUsers.sendMessageToUsers(); }));
+    onClick(window, "Button2", engine("ukončení programu", [&in] { in.connectedUsers.quitFromUsersPage(); }));
+    onAction(window, "Act_Pokracovat", engine(kReinstalace, [&in] { in.pages.continueToRun(); }));
+    onAction(window, "Act_ZpetStartzZemo", idle([&in] { in.pages.backToZemoStartPage(); }));
 
     // ---- Tab_Krok1
-    onClick(window, "B_reinstalace", engine(kReinstalace, [&in] { in.workflow.B_reinstalaceClick(); }));
-    onClick(window, "B_zpet", idle([&in] { in.pages.B_zpetClick(); }));
-    onClick(window, "LL_Log", guarded(window, [&in] { in.pages.LL_LogClick(); }));
+    onClick(window, "B_reinstalace", engine(kReinstalace, [&in] { in.workflow.reinstallDatabases(); }));
+    onClick(window, "B_zpet", idle([&in] { in.pages.backToChoicePage(); }));
+    onClick(window, "LL_Log", guarded(window, [&in] { in.pages.showLog(); }));
     if (auto* choice = window.findChild<RadioGroup*>("RG_Hlaseni"))
-        QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in] { in.progress.RG_HlaseniClick(); }));
+        QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in] { in.progress.takeErrorMode(); }));
 
     // ---- Tab_UvodzZemo
-    onClick(window, "cxButton1", engine(kReinstalace, [&in] { in.workflow.B_UpravaClick(); }));
-    onClick(window, "cxButton2", idle([&in] { in.pages.cxButton2Click(); }));
-    onClick(window, "B_SeznamUzivatelu", engine(kUzivatele, [&in] { in.pages.B_SeznamUzivateluClick(); }));
-    onClick(window, "cxButton4", engine("otevření změn v nové verzi", [&in] { in.changesPage.cxButton4Click(); }));
+    onClick(window, "cxButton1", engine(kReinstalace, [&in] { in.workflow.startReinstallation(); }));
+    onClick(window, "cxButton2", idle([&in] { in.pages.cancelReinstallation(); }));
+    onClick(window, "B_SeznamUzivatelu", engine(kUzivatele, [&in] { in.pages.showUsersFromZemoStart(); }));
+    onClick(window, "cxButton4", engine("otevření změn v nové verzi", [&in] { in.changesPage.openChangesPage(); }));
 }
 
 }  // namespace vz::ui

@@ -75,7 +75,7 @@ SrvPasswordDialog::SrvPasswordDialog(Context& ctx, Credentials& credentials, QWi
     connect(ok, &QPushButton::clicked, this, [this] { B_OKClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
 
-    logic_.FormCreate();
+    logic_.fillDefaults();
     server_->setText(QString::fromStdString(logic_.fields.server));
     jmeno_->setText(QString::fromStdString(logic_.fields.jmeno));
     resize(416, 180);
@@ -105,7 +105,7 @@ void SrvPasswordDialog::Ch_AutentifikaceClick() {
 void SrvPasswordDialog::B_OKClick() {
     copyFieldsIn();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loggedIn = logic_.B_OKClick();
+    const bool loggedIn = logic_.logIn();
     QApplication::restoreOverrideCursor();
     if (loggedIn) close();
 }
@@ -115,7 +115,7 @@ void SrvPasswordDialog::done(int) {
     if (closing_) return;
     closing_ = true;
     copyFieldsIn();
-    const bool ok = logic_.FormClose();
+    const bool ok = logic_.close();
     QDialog::done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 

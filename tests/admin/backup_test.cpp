@@ -102,10 +102,10 @@ TEST_F(BackupTest, TheCheckBoxWritesTheCurrentDatabasesChoiceUnlessThePanelIsLoa
     t.ui->setValue("dxListBox", 1);
     t.ui->setChecked("Ch_backup", false);
     s.FJeVyber = true;
-    t.app->backup.Ch_backupPropertiesEditValueChanged();
+    t.app->backup.keepBackupChoice();
     EXPECT_TRUE(s.FSeznamDBZemo[1].Archivace);
     s.FJeVyber = false;
-    t.app->backup.Ch_backupPropertiesEditValueChanged();
+    t.app->backup.keepBackupChoice();
     EXPECT_FALSE(s.FSeznamDBZemo[1].Archivace);
     EXPECT_TRUE(s.FSeznamDBZemo[0].Archivace);
 }

@@ -83,7 +83,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     });
     answerSnapshot("STARA", false);
 
-    level.B_ZmenaLevelClick();
+    level.raiseShownDatabaseLevel();
 
     EXPECT_EQ(t.server.sqlContaining("STARA]"),
               (std::vector<std::string>{"ALTER DATABASE [STARA] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
@@ -93,7 +93,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
 }
 
 TEST_F(CompatibilityLevelTest, ManualRaiseWithoutADatabaseDoesNothing) {
-    level.B_ZmenaLevelClick();
+    level.raiseShownDatabaseLevel();
     EXPECT_TRUE(t.server.sql().empty());
 }
 

@@ -58,14 +58,14 @@ TEST_F(ConnectedUsersTest, ThePageShowsTheSessionsOfTheChosenDatabasesOnly) {
     t.server.onQuery("exec sp_who2", fourSessions());
     t.app->plan.databases = {"FIRMA"};
     t.ui->showPage("Tab_Uzivatele");
-    users().Tab_UzivateleEnter();
+    users().prepareUsersPage();
     EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
     EXPECT_EQ(t.ui->gridColumns("DBG_WHO2"), (std::vector<std::string>{"ProgramName", "HostName", "Login", "SPID"}));
     const auto rows = t.ui->gridRows("DBG_WHO2");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2], (std::vector<std::string>{"ZEMO", "PC07", "jan", "61   "}));
 
-    t.app->pages.B_SeznamUzivateluClick();
+    t.app->pages.showUsersFromZemoStart();
     EXPECT_EQ(t.ui->currentPage(), "Tab_Uzivatele");
     EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_ZpetStartzZemo");
 }
@@ -77,9 +77,9 @@ TEST_F(ConnectedUsersTest, EndingSelectedSessionsKillsNumbersOnlyTellsTheCompute
                            {"62   ", "", "eva", "PC09", "", "FIRMA", "", "ZEMO"}}));
     t.app->plan.databases = {"FIRMA"};
     t.app->state.FNazevDatabaze = "FIRMA";
-    users().Tab_UzivateleEnter();
+    users().prepareUsersPage();
     t.ui->selectGridRows("DBG_WHO2", {2, 1, 0});
-    users().BitBtn1Click();
+    users().endSelectedSessions();
 
     EXPECT_EQ(t.server.sqlContaining("kill"), (std::vector<std::string>{"kill 62", "kill 61"}));
     ASSERT_EQ(t.os.networkMessagesSent.size(), 2u);
@@ -95,12 +95,12 @@ TEST_F(ConnectedUsersTest, EndingSelectedSessionsKillsNumbersOnlyTellsTheCompute
 
 TEST_F(ConnectedUsersTest, MessagesGoToTheSelectedComputersOnly) {
     t.server.onQuery("exec sp_who2", fourSessions());
-    users().Tab_UzivateleEnter();
-    users().Button3Click();
+    users().prepareUsersPage();
+    users().sendMessageToUsers();
     EXPECT_TRUE(t.os.networkMessagesSent.empty());
 
     t.ui->selectGridRows("DBG_WHO2", {2});
-    users().Button3Click();
+    users().sendMessageToUsers();
     ASSERT_EQ(t.os.networkMessagesSent.size(), 1u);
     EXPECT_EQ(t.os.networkMessagesSent[0],
               std::make_pair(std::string("PC07"),

@@ -64,7 +64,7 @@ TEST(RestoreStatement, FourLinesWithTheFilesInTheServersDataFolder) {
 TEST_F(NewDatabaseTest, DemoFromTheTemplateBesideTheProgram) {
     t.dir.write("zData_Demo.bak", "template");
     t.writeIni("[SQL]\nDEMOURL=http://127.0.0.1:1/never\n");
-    t.app->newDatabase.B_ZalozNoveDemoClick();
+    t.app->newDatabase.createDemoDatabase();
     EXPECT_EQ(restores(), std::vector<std::string>{statementLike(templateFile, "zData_Demo")});
     EXPECT_EQ(t.server.statementsOn("master"), std::vector<std::string>{statementLike(templateFile, "zData_Demo")});
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Databáze zData_Demo založena "});
@@ -76,13 +76,13 @@ TEST_F(NewDatabaseTest, DemoFromTheTemplateBesideTheProgram) {
 TEST_F(NewDatabaseTest, ProductionDatabaseNamedByTheOperator) {
     t.dir.write("zData_Demo.bak", "template");
     t.ui->databaseNames = {std::string("Skola")};
-    t.app->newDatabase.B_ZalozDemoClick();
+    t.app->newDatabase.createProductionDatabase();
     EXPECT_EQ(t.ui->databaseNamesAsked, std::vector<std::string>{"zData_Demonova"});
     EXPECT_EQ(restores(), std::vector<std::string>{statementLike(templateFile, "Skola")});
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"Databáze Skola založena "});
 
     t.ui->databaseNames = {std::nullopt};   // "Ukončit"
-    t.app->newDatabase.B_ZalozDemoClick();
+    t.app->newDatabase.createProductionDatabase();
     EXPECT_EQ(restores().size(), 1u);
     EXPECT_EQ(t.ui->messages.size(), 1u);
 }
@@ -93,7 +93,7 @@ TEST_F(NewDatabaseTest, NamesThatWouldLeaveTheDataFolderAreRefusedOthersAreQuote
         SCOPED_TRACE(name);
         t.ui->messages.clear();
         t.ui->databaseNames = {name};
-        t.app->newDatabase.B_ZalozDemoClick();
+        t.app->newDatabase.createProductionDatabase();
         ASSERT_EQ(t.ui->messages.size(), 1u);
         EXPECT_EQ(t.ui->messages[0].text, newDatabaseNameProblem(name));
         EXPECT_FALSE(t.ui->messages[0].text.empty());
@@ -102,14 +102,14 @@ TEST_F(NewDatabaseTest, NamesThatWouldLeaveTheDataFolderAreRefusedOthersAreQuote
     EXPECT_EQ(t.server.countContaining(kDataFolderQuery), 0);
 
     t.ui->databaseNames = {std::string("x]; DROP DATABASE y;--")};
-    t.app->newDatabase.B_ZalozDemoClick();
+    t.app->newDatabase.createProductionDatabase();
     ASSERT_EQ(restores().size(), 1u);
     EXPECT_EQ(restores()[0].substr(0, 43), " RESTORE DATABASE [x]]; DROP DATABASE y;--]");
 }
 
 TEST_F(NewDatabaseTest, ArchiveIsUnpackedAndTheTemplateKeptBesideTheProgram) {
     writeZip(t.dir / "zData_Demo.zip", "zData_Demo.bak", "template from the archive");
-    t.app->newDatabase.B_ZalozNoveDemoClick();
+    t.app->newDatabase.createDemoDatabase();
     EXPECT_EQ(t.dir.read("zData_Demo.bak"), "template from the archive");
     EXPECT_FALSE(fs::exists(t.dir / "work" / "zData_Demo.bak"));
     EXPECT_TRUE(fs::exists(t.dir / "zData_Demo.zip"));
@@ -120,7 +120,7 @@ TEST_F(NewDatabaseTest, ArchiveIsUnpackedAndTheTemplateKeptBesideTheProgram) {
 TEST_F(NewDatabaseTest, MissingTemplateIsDownloadedFromTheConfiguredAddress) {
     test::LoopbackHttpServer web;
     t.writeIni("[SQL]\nDEMOURL=" + web.url("/file/2500000") + "\n");
-    t.app->newDatabase.B_ZalozNoveDemoClick();
+    t.app->newDatabase.createDemoDatabase();
     EXPECT_EQ(t.ui->downloadWindowsCreated, 1);
     EXPECT_EQ(t.dir.read("zData_Demo.bak").size(), 2500000u);
     EXPECT_EQ(restores(), std::vector<std::string>{statementLike(templateFile, "zData_Demo")});
@@ -130,7 +130,7 @@ TEST_F(NewDatabaseTest, MissingTemplateIsDownloadedFromTheConfiguredAddress) {
 TEST_F(NewDatabaseTest, FailedDownloadEndsWithTheDownloadMessageOnly) {
     test::LoopbackHttpServer web;
     t.writeIni("[SQL]\nDEMOURL=" + web.url("/drop/3000000") + "\n");
-    t.app->newDatabase.B_ZalozNoveDemoClick();
+    t.app->newDatabase.createDemoDatabase();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text.rfind("Chyba při stahování ", 0), 0u);
     EXPECT_FALSE(fs::exists(templateFile));
@@ -138,7 +138,7 @@ TEST_F(NewDatabaseTest, FailedDownloadEndsWithTheDownloadMessageOnly) {
 }
 
 TEST_F(NewDatabaseTest, WithoutAnAddressTheOperatorIsToldWhichSettingToFill) {
-    t.app->newDatabase.B_ZalozNoveDemoClick();
+    t.app->newDatabase.createDemoDatabase();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_NE(t.ui->messages[0].text.find("DEMOURL"), std::string::npos);
     EXPECT_EQ(t.ui->downloadWindowsCreated, 0);
@@ -148,7 +148,7 @@ TEST_F(NewDatabaseTest, WithoutAnAddressTheOperatorIsToldWhichSettingToFill) {
 TEST_F(NewDatabaseTest, ExistingDatabaseEndsWithTheServersErrorAndNoSuccess) {
     t.dir.write("zData_Demo.bak", "template");
     t.server.failWith("RESTORE DATABASE", 1801, "Database 'zData_Demo' already exists. Choose a different database name.");
-    t.app->newDatabase.B_ZalozNoveDemoClick();
+    t.app->newDatabase.createDemoDatabase();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].caption.rfind("Chyba u SQL prikazu", 0), 0u);
     EXPECT_NE(t.ui->messages[0].text.find("already exists"), std::string::npos);
@@ -164,9 +164,9 @@ protected:
     ~NovaDatabaze() override { fs::current_path(cwd_); }
 
     void run(std::vector<std::string> parameters) {
-        t.app->startup.FormCreate(parameters, "DATECOMPILE:202412130900");
-        t.app->startup.FormActivate();
-        t.app->startup.FormActivate();
+        t.app->startup.initialize(parameters, "DATECOMPILE:202412130900");
+        t.app->startup.postUnattendedStart();
+        t.app->startup.postUnattendedStart();
         EXPECT_EQ(t.ui->runPosted(), 1);
         EXPECT_TRUE(t.ui->closed);
         // Nobody is there to answer: nothing may wait for the operator.
@@ -219,9 +219,9 @@ TEST_F(NovaDatabaze, EveryFailureEndsWithStatusEightAndItsReasonInTheLog) {
         a.writeIni("[SQL]\nSERVER=SRV\n[AUTOSTART]\nUSER=sa\nPASSWORD=x\n");
         a.dir.write("zData_Demo.bak", "template");
         a.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
-        a.app->startup.FormCreate({"/NOVADATABAZE", c.name}, "DATECOMPILE:202412130900");
+        a.app->startup.initialize({"/NOVADATABAZE", c.name}, "DATECOMPILE:202412130900");
         c.arrange(a);
-        a.app->startup.FormActivate();
+        a.app->startup.postUnattendedStart();
         EXPECT_EQ(a.ui->runPosted(), 1);
         EXPECT_TRUE(a.ui->closed);
         EXPECT_TRUE(a.ui->messages.empty());

@@ -64,7 +64,7 @@ TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
                      rows({"CESTASLUZBY"}, {{"  SRV-APP\\C:\\ZEMO\\Sluzba\\ZemoSluzba.exe "}}));
     s.FBackupINI = false;
 
-    catalogue.B_InstalClick();
+    catalogue.listDatabases();
 
     EXPECT_EQ(t.ui->items("dxListBox"), (std::vector<std::string>{"FIRMA", "DRUHA"}));
     ASSERT_EQ(s.FSeznamDBZemo.size(), 2u);
@@ -93,7 +93,7 @@ TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
     applicationDatabase("[x]]; DROP DATABASE y --]");
     applicationDatabase("[Fi''rma]");
 
-    catalogue.B_InstalClick();
+    catalogue.listDatabases();
 
     EXPECT_EQ(t.ui->items("dxListBox"), (std::vector<std::string>{kHostile, "Fi'rma"}));
     EXPECT_EQ(t.server.countContaining(serviceQuery("[x]]; DROP DATABASE y --]", "[x]]; DROP DATABASE y --]")), 1);
@@ -106,7 +106,7 @@ TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
         EXPECT_EQ(statement.find("DROP DATABASE y --."), std::string::npos) << statement;
 
     t.ui->setValue("dxListBox", 0);
-    catalogue.dxListBoxClick();
+    catalogue.showCurrentDatabase();
     EXPECT_EQ(t.ui->text("L_NazevDatabaze"), kHostile);
     EXPECT_EQ(t.server.countContaining("where name='x]; DROP DATABASE y --'"), 1);
 }
@@ -114,7 +114,7 @@ TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
 TEST_F(CatalogueTest, ServiceFolderNeverLeavesTheWorkFolder) {
     t.server.onQuery("exec sp_helpdb", rows({"name"}, {{"a/../../b"}}));
     applicationDatabase("[a/../../b]");
-    catalogue.B_InstalClick();
+    catalogue.listDatabases();
     ASSERT_EQ(s.FSeznamDBZemo.size(), 1u);
     EXPECT_EQ(s.FSeznamDBZemo[0].CestaSluzba, workFolder("a_.._.._b"));
 }
@@ -124,7 +124,7 @@ TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
     t.ui->showPage("Tab_Uvod");
 
     s.ADC_master->close();   // no login dialog answers: the login is cancelled
-    catalogue.B_InstalClick();
+    catalogue.listDatabases();
     EXPECT_TRUE(t.ui->isVisible("B_Instal"));
     EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
     EXPECT_TRUE(t.server.sql().empty());
@@ -132,7 +132,7 @@ TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
     s.ADC_master->open();
     t.server.clear();
     t.server.onQuery("SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", rows({""}, {{99}}));
-    catalogue.B_InstalClick();
+    catalogue.listDatabases();
     EXPECT_TRUE(t.ui->isVisible("B_Instal"));
     EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
     EXPECT_FALSE(s.ADC_master->connected());
@@ -146,7 +146,7 @@ TEST_F(CatalogueTest, OfficeRuleMarksNoDatabaseForTheService) {
     s.FServer = "testsql";
     t.server.onQuery("exec sp_helpdb", rows({"name"}, {{"FIRMA"}}));
     applicationDatabase("[FIRMA]");
-    catalogue.B_InstalClick();
+    catalogue.listDatabases();
     EXPECT_TRUE(s.FNeSluzbaini);
     ASSERT_EQ(s.FSeznamDBZemo.size(), 1u);
     EXPECT_FALSE(s.FSeznamDBZemo[0].InstalSluzba);
@@ -185,7 +185,7 @@ TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
     t.ui->setItems("dx_seznam", {"PRVNI"});
     t.ui->setValue("dx_seznam", 0);
 
-    catalogue.dxListBoxClick();
+    catalogue.showCurrentDatabase();
 
     EXPECT_EQ(t.ui->text("L_NazevDatabaze"), "DRUHA");
     EXPECT_EQ(t.ui->text("L_level"), "100");
@@ -206,7 +206,7 @@ TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
 
 TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
     t.ui->setValue("dxListBox", 0);
-    catalogue.dxListBoxClick();
+    catalogue.showCurrentDatabase();
     EXPECT_EQ(t.ui->text("L_level"), "150");
     EXPECT_FALSE(t.ui->isVisible("B_ZmenaLevel"));
     EXPECT_TRUE(t.ui->isReadOnly("Ch_InstalSluzba"));
@@ -218,14 +218,14 @@ TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
     EXPECT_EQ(t.ui->text("L_serverSluzby"), " pc01 ");
 
     t.ui->setText("L_NazevPocitace", "JINY-PC");
-    catalogue.dxListBoxClick();
+    catalogue.showCurrentDatabase();
     EXPECT_FALSE(t.ui->isEnabled("B_InstalSluzby"));
 }
 
 TEST_F(PanelTest, AVersion8ServerLeavesThePanelEmpty) {
     s.FVerze = 8;
     t.ui->setValue("dxListBox", 1);
-    catalogue.dxListBoxClick();
+    catalogue.showCurrentDatabase();
     EXPECT_EQ(t.ui->text("L_NazevDatabaze"), "");
     EXPECT_EQ(t.ui->text("E_CestaSluzba"), "");
     EXPECT_TRUE(t.server.sql().empty());

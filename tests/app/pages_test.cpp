@@ -21,7 +21,7 @@ TEST(Pages, ZemoStartPageShowsBothVersionsAndPreparesTheConnections) {
     });
     t.server.onQuery("select NAZEV from C09501I", test::rows({"NAZEV"}, {{"Zemědělská a.s."}}));
 
-    t.app->startup.FormCreate({"/zemostart", "heslo"}, "DATECOMPILE:202405091001");
+    t.app->startup.initialize({"/zemostart", "heslo"}, "DATECOMPILE:202405091001");
     std::filesystem::current_path(cwd);
 
     const auto& s = t.app->state;
@@ -68,15 +68,15 @@ TEST(Pages, NavigationBetweenPages) {
     test::TestApp t;
     std::string pageDuringRun;
     t.app->pages.setReinstallation([&] { pageDuringRun = t.ui->currentPage(); });
-    t.app->pages.Act_PokracovatExecute();
+    t.app->pages.continueToRun();
     EXPECT_EQ(pageDuringRun, "Tab_Krok1");
     EXPECT_EQ(t.ui->currentPage(), "Tab_Krok1");
     EXPECT_FALSE(t.ui->isEnabled("B_reinstalace"));
-    t.app->pages.B_zpetClick();
+    t.app->pages.backToChoicePage();
     EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");
-    t.app->pages.Act_ZpetStartzZemoExecute();
+    t.app->pages.backToZemoStartPage();
     EXPECT_EQ(t.ui->currentPage(), "Tab_UvodzZemo");
-    t.app->pages.cxButton2Click();
+    t.app->pages.cancelReinstallation();
     EXPECT_TRUE(t.ui->closed);
 }
 
@@ -92,13 +92,13 @@ TEST(Pages, AllStartPageButtonsAreSwitchedTogether) {
 
 TEST(Pages, LogViewerShowsTheCurrentLogOrTheFileError) {
     test::TestApp t;
-    t.app->pages.LL_LogClick();
+    t.app->pages.showLog();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_NE(t.ui->messages[0].text.find("vurazavurA.log"), std::string::npos);
     EXPECT_TRUE(t.ui->logViewerTexts.empty());
 
-    t.app->log._log("Konec instalace", "0");
-    t.app->pages.LL_LogClick();
+    t.app->log.line("Konec instalace");
+    t.app->pages.showLog();
     ASSERT_EQ(t.ui->logViewerTexts.size(), 1u);
     EXPECT_NE(t.ui->logViewerTexts[0].find("Konec instalace"), std::string::npos);
 }

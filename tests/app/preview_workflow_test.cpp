@@ -30,7 +30,7 @@ TEST(PreviewWorkflow, TheButtonShowsTheCurrentDatabaseAndWritesBothFiles) {
     t.ui->setItems("dxListBox", {"JINA", "FIRMA"});
     t.ui->setValue("dxListBox", 1);
 
-    t.app->previewWorkflow.B_NahledClick();
+    t.app->previewWorkflow.previewCurrentDatabase();
 
     ASSERT_EQ(t.ui->reports.size(), 1u);
     const auto& report = t.ui->reports[0];
@@ -49,7 +49,7 @@ TEST(PreviewWorkflow, TheButtonWithoutACurrentDatabaseAsksForOne) {
     test::TestApp t;
     t.ui->setItems("dxListBox", {"FIRMA"});
     t.ui->setValue("dxListBox", -1);
-    t.app->previewWorkflow.B_NahledClick();
+    t.app->previewWorkflow.previewCurrentDatabase();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, "Není vybraná žádná databáze ");
     EXPECT_TRUE(t.ui->reports.empty());

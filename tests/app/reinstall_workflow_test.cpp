@@ -17,7 +17,7 @@ TEST(ReinstallWorkflow, AutoModeTakesTheConfiguredDatabaseWhateverIsSelected) {
     r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
     r.t.app->state.FRei_databaze = "db2";
     r.t.ui->setSelected("dxListBox", 0, true);
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->items("dx_seznam"), (std::vector<std::string>{"DB2"}));
     EXPECT_TRUE(r.t.ui->questions.empty());
     EXPECT_TRUE(r.touched("DB2"));
@@ -30,7 +30,7 @@ TEST(ReinstallWorkflow, AConfiguredNameThatIsNotListedGivesAnEmptyRunThatEnds) {
     RunServer r;
     r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
     r.t.app->state.FRei_databaze = "CHYBI";
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
     EXPECT_TRUE(r.t.ui->items("dx_seznam").empty());
     EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
     const auto lines = r.t.logLines();
@@ -51,7 +51,7 @@ TEST(ReinstallWorkflow, AFailedBackupOfTheSecondDatabaseLeavesTheThirdUntouched)
         resp.rows = test::rows({"NAVRAT", "TextovaChyba"}, {{second ? 1 : 0, second ? "Disk je plný" : ""}});
         return resp;
     });
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
 
     ASSERT_EQ(r.t.ui->questions.size(), 1u);
     EXPECT_EQ(r.t.ui->questions[0].text.rfind("Opravdu spustit reinstalaci na verzi ", 0), 0u);
@@ -70,7 +70,7 @@ TEST(ReinstallWorkflow, AnErrorEscapingAPhaseEndsTheRunWithThePagesUsable) {
     RunServer r;
     for (int i = 0; i < 3; ++i) r.t.ui->setSelected("dxListBox", i, true);
     r.t.server.refuseLogin("Initial Catalog=DB2", 4060, "Cannot open database DB2");
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
     EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB1"));
     EXPECT_FALSE(r.touched("DB3"));
     ASSERT_GE(r.t.ui->messages.size(), 2u);
@@ -85,7 +85,7 @@ TEST(ReinstallWorkflow, ConnectedUsersOpenTheUsersPageInteractively) {
     r.t.ui->setSelected("dxListBox", 1, true);
     r.t.server.onQuery("exec sp_who2", test::rows({"SPID", "HostName", "Login", "ProgramName", "dbname"},
                                                   {{"61   ", "PC07", "jan", "ZEMO", "DB2"}}));
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uzivatele");
     EXPECT_EQ(r.t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
     EXPECT_EQ(r.t.server.countContaining("kill"), 0);
@@ -95,7 +95,7 @@ TEST(ReinstallWorkflow, ConnectedUsersOpenTheUsersPageInteractively) {
 TEST(ReinstallWorkflow, NoSelectionIsReportedInteractively) {
     RunServer r;
     JenDoLogu = true;  // as the listing leaves it: the operator must still be told
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
     ASSERT_FALSE(r.t.ui->messages.empty());
     EXPECT_EQ(r.t.ui->messages.back().text, "Není vybraná žádná databáze ");
@@ -116,7 +116,7 @@ TEST(ReinstallWorkflow, AMissingInstallBackupShowsTheLogAndTheStartPage) {
                                                      {"ZDATA_INSTALC_log", 2, "D:\\Data\\zi_log.ldf"}}));
     r.t.dir.write("ZDATA_INSTAL.DAT", "backup");
     r.t.server.failWith("RESTORE FILELISTONLY", 3201, "Cannot open backup device");
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->messages.back().text.rfind("Reinstalační databáze nenalezena ", 0), 0u);
     EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uvod");
     EXPECT_EQ(r.t.ui->logViewerTexts.size(), 1u);
@@ -133,7 +133,7 @@ TEST(ReinstallWorkflow, AFailedInstallDatabaseLetsTheOperatorStartAgainFromTheSt
     r.t.server.onQuery("CASE WHEN SPID=@@SPID", test::rows({"own"}, {{1}}));
     r.t.server.onQuery("exec sp_helpdb", test::rows({"name"}, {{"ZDATA_INSTALC"}}));
     r.t.server.onQuery("..sp_helpfile", test::rows({"name"}, {{"x"}}));  // no column filename
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->messages.back().text, "Systémová chyba.Zkontrolujte databáze na MSSQL");
     EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uvod");
     EXPECT_TRUE(r.t.ui->isVisible("B_Instal"));
@@ -148,7 +148,7 @@ TEST(ReinstallWorkflow, ZemoStartConfirmationNamesTheVersionOfItsStartPage) {
     r.t.ui->setText("Lx_NovaVerze", "2024050100");
     r.t.ui->setText("lx_NovaVerzeDatum", "01.05.2024");
     r.t.ui->answers = {false};
-    r.t.app->workflow.B_UpravaClick();
+    r.t.app->workflow.startReinstallation();
     ASSERT_EQ(r.t.ui->questions.size(), 1u);
     EXPECT_EQ(r.t.ui->questions[0].text, "Opravdu spustit reinstalaci na verzi 2024050100 ze dne 01.05.2024 ?");
 }

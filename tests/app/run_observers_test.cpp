@@ -15,8 +15,8 @@ TEST(RunObservers, EveryObserverIsToldTheSameRunInOrder) {
     test::scriptUnattendedRun(t.server);
     test::RecordingObserver recorder;
     t.app->progress.observe(recorder);
-    t.app->startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
-    t.app->startup.FormActivate();
+    t.app->startup.initialize({"/AUTO"}, "DATECOMPILE:202412130900");
+    t.app->startup.postUnattendedStart();
     ASSERT_EQ(t.ui->runPosted(), 1);
 
     std::vector<std::string> told;

@@ -46,8 +46,8 @@ TEST(RunReport, TheUnattendedRunWritesItBesideTheLog) {
         t.ui->nobodyAnswers = true;
         test::scriptLossyDatabase(t.server);
         test::scriptUnattendedRun(t.server);
-        t.app->startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
-        t.app->startup.FormActivate();
+        t.app->startup.initialize({"/AUTO"}, "DATECOMPILE:202412130900");
+        t.app->startup.postUnattendedStart();
         t.ui->runPosted();
 
         const std::string json = t.dir.read("vurazavur-run.json");

@@ -80,7 +80,7 @@ TEST(TextLines, ByteOrderMarkSelectsTheEncoding) {
 TEST_F(StartupTest, AVersionFileThatCannotBeReadCountsAsMissing) {
     test::TestApp t(false);
     std::filesystem::create_directory(t.dir / "verze.txt");
-    t.app->startup.FormCreate({}, kStamp);
+    t.app->startup.initialize({}, kStamp);
     EXPECT_TRUE(t.app->state.FStringVerze.empty());
     EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
     EXPECT_NE(t.dir.readLog("vurazavur.log").find("Soubor verze.txt nelze přečíst: "), std::string::npos);
@@ -93,7 +93,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     t.dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
     t.dir.write("vurazavurA.log", "previous start\r\n");
 
-    t.app->startup.FormCreate({"/auto", "ignored"}, kStamp);
+    t.app->startup.initialize({"/auto", "ignored"}, kStamp);
 
     const auto& s = t.app->state;
     EXPECT_TRUE(s.mode.behavesAsAutoStart());
@@ -128,7 +128,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
 TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
     test::TestApp t(false);
     JenDoLogu = true;
-    t.app->startup.FormCreate({"-AUTO"}, kStamp);
+    t.app->startup.initialize({"-AUTO"}, kStamp);
     EXPECT_FALSE(t.app->state.mode.behavesAsAutoStart());
     EXPECT_FALSE(JenDoLogu);
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 0);
@@ -141,7 +141,7 @@ TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
 TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
     test::TestApp t(false);
     t.writeIni("[SQL]\nUSER=sluzba\n[AUTOSTART]\nUSER=admin\nPASSWORD=jine\n");
-    t.app->startup.FormCreate({"/SLUZBASTART", "Heslo;1"}, kStamp);
+    t.app->startup.initialize({"/SLUZBASTART", "Heslo;1"}, kStamp);
     EXPECT_TRUE(t.app->state.mode.is(RunMode::sluzbaStart));
     EXPECT_EQ(t.app->state.FJmeno, "sluzba");
     EXPECT_EQ(t.app->state.FPassword, "Heslo;1");
@@ -151,11 +151,11 @@ TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
 TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     test::TestApp t(false);
     t.writeIni("[DEBUG]\nPriorita=9\n[SQL]\nSERVER=SRV\n");
-    t.app->startup.FormCreate({"/AUTO"}, kStamp);
+    t.app->startup.initialize({"/AUTO"}, kStamp);
     int runs = 0;
     t.app->startup.setReinstallation([&] { ++runs; });
-    t.app->startup.FormActivate();
-    t.app->startup.FormActivate();
+    t.app->startup.postUnattendedStart();
+    t.app->startup.postUnattendedStart();
     EXPECT_EQ(t.ui->posted.size(), 1u);
     EXPECT_TRUE(t.app->state.mode.selfStartPosted());
     EXPECT_EQ(runs, 0);
@@ -165,15 +165,15 @@ TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     EXPECT_TRUE(t.app->state.ADC_master->connected());
     EXPECT_EQ(t.server.countContaining("exec sp_helpdb"), 1);
     EXPECT_EQ(runs, 1);
-    t.app->startup.FormActivate();
+    t.app->startup.postUnattendedStart();
     EXPECT_TRUE(t.ui->posted.empty());
 }
 
 TEST_F(StartupTest, InteractiveAndZemoStartPostNothing) {
     for (const char* mode : {"/interactive", "/ZEMOSTART"}) {
         test::TestApp t(false);
-        t.app->startup.FormCreate({mode}, kStamp);
-        t.app->startup.FormActivate();
+        t.app->startup.initialize({mode}, kStamp);
+        t.app->startup.postUnattendedStart();
         EXPECT_TRUE(t.ui->posted.empty()) << mode;
     }
 }
@@ -181,13 +181,13 @@ TEST_F(StartupTest, InteractiveAndZemoStartPostNothing) {
 TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
     test::TestApp t(false);
     t.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
-    t.app->startup.FormCreate({}, kStamp);
+    t.app->startup.initialize({}, kStamp);
     t.app->state.noteFailure(ExitLockRefused);
     EXPECT_EQ(programExitStatus(t.app->state), 0);  // interactive
 
     test::TestApp u(false);
     u.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
-    u.app->startup.FormCreate({"/AUTO"}, kStamp);
+    u.app->startup.initialize({"/AUTO"}, kStamp);
     EXPECT_EQ(programExitStatus(u.app->state), 0);
     u.app->credentials.prihlaseni();
     u.app->state.noteFailure(ExitBackupFailed);   // a later failure does not hide the first
@@ -196,10 +196,10 @@ TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
 
 TEST_F(StartupTest, ClosingFoldsTheLogAndKonecClosesTheWindow) {
     test::TestApp t(false);
-    t.app->startup.FormCreate({}, kStamp);
-    t.app->startup.B_KonecClick();
+    t.app->startup.initialize({}, kStamp);
+    t.app->startup.quitFromChoicePage();
     EXPECT_TRUE(t.ui->closed);
-    t.app->startup.FormClose();
+    t.app->startup.foldLog();
     EXPECT_FALSE(std::filesystem::exists(t.dir / "vurazavurA.log"));
     EXPECT_NE(t.dir.readLog("vurazavur.log").find("Verze VURAZAVUR DATECOMPILE:"), std::string::npos);
 }

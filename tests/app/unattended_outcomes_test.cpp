@@ -103,8 +103,8 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
         row.world(t);
         test::scriptListedServer(t.server);
 
-        t.app->startup.FormCreate(row.parameters, "DATECOMPILE:202412130900");
-        t.app->startup.FormActivate();
+        t.app->startup.initialize(row.parameters, "DATECOMPILE:202412130900");
+        t.app->startup.postUnattendedStart();
         t.ui->runPosted();
 
         EXPECT_TRUE(t.ui->closed);

@@ -75,7 +75,7 @@ TEST(AdsIndex, ListsTheKeyColumnsOfThePlainIndexesWithItsOwnTimeOut) {
     t.app->columnIndexes.openADS_Index();
     EXPECT_EQ(timeoutSeen, 3000);
     EXPECT_EQ(t.server.batches().back().database, "FIRMA");
-    const std::string& text = ColumnIndexes::ADS_IndexText();
+    const std::string& text = ColumnIndexes::indexListQuery();
     EXPECT_EQ(text.rfind("if OBJECT_ID('TEMPDB..#SEZNAMINDEXU') is not null \r\n   drop TABLE #SEZNAMINDEXU", 0), 0u);
     EXPECT_NE(text.find("vysledek(NAZEV,TABULKANAZEV,ID,indid)"), std::string::npos);
     EXPECT_NE(text.find("SELECT IDENTITY( int ) AS idcol,*  INTO #SEZNAMINDEXU"), std::string::npos);

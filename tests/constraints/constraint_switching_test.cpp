@@ -42,7 +42,7 @@ TEST_F(ConstraintSwitchingTest, VypniCapturesDropsTheObsoleteInDescendingOrderAn
     EXPECT_EQ(data[0].rfind("DELETE [ZDATA_INSTALC] ..[REI_CONSTRAINTS_Data]", 0), 0u);
     EXPECT_EQ(data[1], " ALTER TABLE [T1] DROP CONSTRAINT [DF_T1_A]");
     EXPECT_EQ(data[2], " DROP INDEX [T1].[IX_T1]");
-    EXPECT_EQ(data[3], ColumnIndexes::ADS_IndexText());
+    EXPECT_EQ(data[3], ColumnIndexes::indexListQuery());
     EXPECT_EQ(data[4], "EXEC sp_msforeachtable \"ALTER TABLE ? NOCHECK CONSTRAINT all\"");
     for (const char* line : {"Z-VymazNeplatneConstraints", "Ruším constraint DF_T1_A na tabulce T1",
                              "Ruším constraint IX_T1 na tabulce T1", "K-VymazNeplatneConstraints"})

@@ -66,8 +66,8 @@ TEST(EndToEnd, UnattendedReinstallationFromStartToTheClosedWindow) {
     test::TestApp t(false);
     t.writeIni(test::kUnattendedIni);
     test::scriptUnattendedRun(t.server);
-    t.app->startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
-    t.app->startup.FormActivate();
+    t.app->startup.initialize({"/AUTO"}, "DATECOMPILE:202412130900");
+    t.app->startup.postUnattendedStart();
     ASSERT_EQ(t.ui->runPosted(), 1);
 
     const auto lines = t.logLines();

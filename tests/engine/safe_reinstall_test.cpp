@@ -143,10 +143,10 @@ TEST(SafeReinstall, SnapshotIsolationIsSwitchedOnlyAfterTheUsersWereSeen) {
         RunServer r;
         world(r);
         r.t.ui->setSelected("dxListBox", 1, true);
-        r.t.app->workflow.B_UpravaClick();
+        r.t.app->workflow.startReinstallation();
         EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uzivatele");
         EXPECT_EQ(r.t.server.countContaining("SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE"), 0);
-        r.t.app->pages.Act_PokracovatExecute();
+        r.t.app->pages.continueToRun();
         EXPECT_EQ(r.t.server.countContaining("ALTER DATABASE [DB2] SET READ_COMMITTED_SNAPSHOT ON"), 1);
         EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB2"));
     }
@@ -155,7 +155,7 @@ TEST(SafeReinstall, SnapshotIsolationIsSwitchedOnlyAfterTheUsersWereSeen) {
         world(r);
         r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
         r.t.app->state.FRei_databaze = "DB2";
-        r.t.app->workflow.B_UpravaClick();
+        r.t.app->workflow.startReinstallation();
         const int killed = at(r.t.server, "kill 61");
         ASSERT_GE(killed, 0);
         EXPECT_GT(at(r.t.server, "ALTER DATABASE [DB2] SET READ_COMMITTED_SNAPSHOT ON"), killed);

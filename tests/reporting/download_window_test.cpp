@@ -94,18 +94,18 @@ TEST(DownloadPercent, RoundsHalvesToEven) {
 TEST(ChangesPage, OpensTheConfiguredAddressOrSaysWhichSettingToFill) {
     test::TestApp t(false);
     ChangesPage page(t.app->ctx);
-    page.cxButton4Click();
+    page.openChangesPage();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_NE(t.ui->messages[0].text.find("ZMENYURL"), std::string::npos);
     EXPECT_TRUE(t.os.openedUrls.empty());
 
     t.writeIni("[SQL]\nZMENYURL=file:///etc/passwd\n");
-    page.cxButton4Click();
+    page.openChangesPage();
     EXPECT_EQ(t.ui->messages.size(), 2u);
     EXPECT_TRUE(t.os.openedUrls.empty());
 
     t.writeIni("[SQL]\nZMENYURL=https://www.example.cz/help/podklad/zmeny.htm\n");
-    page.cxButton4Click();
+    page.openChangesPage();
     EXPECT_EQ(t.os.openedUrls, std::vector<std::string>{"https://www.example.cz/help/podklad/zmeny.htm"});
 }
 

@@ -241,7 +241,7 @@ TEST(MailReport, OnlyARunThatEndsSendsTheMailNamingItsLastDatabase) {
         t.app->state.FSeznamDBZemo = {DBZemo{"DB1", true}, DBZemo{"DB2", true}};
         t.server.onQuery("EXEC IP99_BackupR", rows({"NAVRAT", "TextovaChyba"}, {{backupFails ? 1 : 0, "Disk je plný"}}));
         t.app->plan.databases = {"DB1", "DB2"};
-        t.app->workflow.B_reinstalaceClick();
+        t.app->workflow.reinstallDatabases();
         const auto messages = w.smtp.messages();
         if (backupFails) {
             EXPECT_TRUE(messages.empty());

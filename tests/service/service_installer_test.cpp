@@ -90,7 +90,7 @@ struct ServiceWorld {
 struct ServiceTest : ::testing::Test, ServiceWorld {};
 
 TEST_F(ServiceTest, InstallWritesTheInstallerAndRunsItHiddenElevatedAndWaitedFor) {
-    service.B_InstalSluzbyClick();
+    service.installOrRemoveService();
 
     ASSERT_EQ(t.os.started.size(), 1u);
     const auto& started = t.os.started[0];
@@ -110,7 +110,7 @@ TEST_F(ServiceTest, InstallWritesTheInstallerAndRunsItHiddenElevatedAndWaitedFor
 
 TEST_F(ServiceTest, TheTestServerSwitchIsAnnouncedBeforeTheInstallerRuns) {
     t.server.onQuery("select dbo.if09_TESTWEBSLUZBA()", rows({""}, {{1}}));
-    service.B_InstalSluzbyClick();
+    service.installOrRemoveService();
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "Instalace nastaví webové služby na testovací servery (eet...) v ZemoSluzba.ini",
                               " Instalace dokončena "}));
@@ -119,7 +119,7 @@ TEST_F(ServiceTest, TheTestServerSwitchIsAnnouncedBeforeTheInstallerRuns) {
 
 TEST_F(ServiceTest, AnInstalledServiceIsRemovedWithItsOwnCommandLine) {
     record().JeInstalSluzba = true;
-    service.B_InstalSluzbyClick();
+    service.installOrRemoveService();
     ASSERT_EQ(t.os.started.size(), 1u);
     EXPECT_EQ(t.os.started[0].commandLine, "/U Firma");
     EXPECT_EQ(t.os.started[0].verb, "runas");
@@ -128,7 +128,7 @@ TEST_F(ServiceTest, AnInstalledServiceIsRemovedWithItsOwnCommandLine) {
 
 TEST_F(ServiceTest, WithInstallationUntickedTheButtonDoesNothing) {
     record().InstalSluzba = false;
-    service.B_InstalSluzbyClick();
+    service.installOrRemoveService();
     EXPECT_TRUE(t.os.started.empty());
     EXPECT_TRUE(t.ui->messages.empty());
     EXPECT_EQ(t.server.countContaining("Rei_aktmoduly"), 0);
@@ -150,7 +150,7 @@ TEST(Service, TheCompileDateWarnsButTheInstallerRunsAllTheSame) {
         if (c.stamp) f.serviceDate(*c.stamp);
         else f.t.server.onQuery(kServiceDateQuery, rows({"datumcompilace"}, {}));
         f.t.server.onQuery(kInstallerQuery, rows({"SOUBOR", "ULOHA"}, {{"ZemoSluzbaInstal.exe", f.program}}));
-        f.service.B_InstalSluzbyClick();
+        f.service.installOrRemoveService();
         std::vector<std::string> expected;
         if (!c.warning.empty()) expected.push_back(c.warning);
         expected.push_back(" Instalace dokončena ");
@@ -183,7 +183,7 @@ TEST(Service, WithoutAnInstallerInTheDatabaseNothingIsStarted) {
         ServiceWorld f(false);
         f.serviceDate("20240501");
         c.script(f.t.server);
-        f.service.B_InstalSluzbyClick();
+        f.service.installOrRemoveService();
         EXPECT_TRUE(f.t.os.started.empty()) << c.name;
         ASSERT_FALSE(f.t.ui->messages.empty()) << c.name;
         EXPECT_EQ(f.t.ui->messages.back().text, c.message) << c.name;
@@ -193,23 +193,23 @@ TEST(Service, WithoutAnInstallerInTheDatabaseNothingIsStarted) {
 
 TEST_F(ServiceTest, AFailingInstallerIsReportedWithItsExitCode) {
     t.os.exitCode = 5;
-    service.B_InstalSluzbyClick();
+    service.installOrRemoveService();
     EXPECT_EQ(messages(), std::vector<std::string>{"Instalace služby se nezdařila, návratový kód 5."});
     EXPECT_TRUE(t.logHas("Instalace služby se nezdařila, návratový kód 5."));
 
     record().JeInstalSluzba = true;
     t.ui->messages.clear();
     t.os.startSucceeds = false;   // elevation refused
-    service.B_InstalSluzbyClick();
+    service.installOrRemoveService();
     EXPECT_EQ(messages(), std::vector<std::string>{"Instalační program služby nelze spustit: Operace byla zrušena "
                                                    "uživatelem."});
 }
 
 TEST_F(ServiceTest, WhereNoWindowsProgramRunsTheOperatorIsToldAndNothingHappens) {
     t.os.windowsPrograms = false;
-    service.B_InstalSluzbyClick();
+    service.installOrRemoveService();
     record().JeInstalSluzba = true;
-    service.B_InstalSluzbyClick();
+    service.installOrRemoveService();
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "Službu pro ZEMO databáze Firma lze nainstalovat jen z počítače s Windows.",
                               "Službu pro ZEMO databáze Firma lze odinstalovat jen z počítače s Windows."}));
@@ -290,14 +290,14 @@ TEST_F(ServiceTest, SidePanelEditsLandInTheCurrentRecordUnlessThePanelIsBeingFil
 
     s.FJeVyber = true;
     t.ui->setChecked("Ch_InstalSluzba", false);
-    catalogue.Ch_InstalSluzbaPropertiesEditValueChanged();
+    catalogue.keepServiceChoice();
     t.ui->setText("E_CestaSluzba", "D:\\Jinam\\");
-    catalogue.E_CestaSluzbaPropertiesEditValueChanged();
+    catalogue.keepServiceFolder();
     EXPECT_EQ(s.FSeznamDBZemo[1], other);
 
     s.FJeVyber = false;
-    catalogue.Ch_InstalSluzbaPropertiesEditValueChanged();
-    catalogue.E_CestaSluzbaPropertiesEditValueChanged();
+    catalogue.keepServiceChoice();
+    catalogue.keepServiceFolder();
     EXPECT_FALSE(s.FSeznamDBZemo[1].InstalSluzba);
     EXPECT_EQ(s.FSeznamDBZemo[1].CestaSluzba, "D:\\Jinam\\");
     EXPECT_TRUE(s.FSeznamDBZemo[0].InstalSluzba);

@@ -120,7 +120,7 @@ TEST(Environment, OutsideWindowsThePanelTellsTheSystemAndHidesTheWindowsOnlyPart
     test::TestApp t;
     t.os.windowsPrograms = false;
     t.os.version.name = "Debian GNU/Linux 12 (bookworm)";
-    t.app->startup.FormCreate({}, "DATECOMPILE:202405091001");
+    t.app->startup.initialize({}, "DATECOMPILE:202405091001");
     test::ScriptedUi& ui = *t.ui;
     EXPECT_EQ(ui.text("L_WinOS"), "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(ui.text("L_NazevPocitace"), "PC01");
@@ -136,7 +136,7 @@ TEST(Environment, StartUpDetectsInItsOrder) {
     test::TestApp t;
     t.writeIni("[DEBUG]\nPriorita=9\n");
     t.os.versionCode = 19;
-    t.app->startup.FormCreate({}, "DATECOMPILE:202405091001");
+    t.app->startup.initialize({}, "DATECOMPILE:202405091001");
     std::vector<std::string> order;
     // Start-up folds the first lines into the cumulative log.
     std::istringstream log(t.dir.read("vurazavur.log") + t.logText());

@@ -152,7 +152,7 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
         i.put("SQLEXPRWT_x64_ENU/ConfigurationFile.INI", "[OPTIONS]\nINSTANCENAME=\"VELTAR\"\nSAPWD=\"k\"\n");
         i.t.os.exitCode = c.exitCode;
         i.t.ui->showPage("Tab_Uvod");
-        i.t.app->pages.B_SQLExpressClick();
+        i.t.app->pages.installSqlExpress();
 
         ASSERT_EQ(i.t.os.started.size(), 1u);
         const std::string folder = i.package("SQLEXPRWT_x64_ENU") + kSeparator;
@@ -183,7 +183,7 @@ TEST(SqlServerInstallation, TheStartPageShowsAgainOnlyAfterTheInstallation) {
         i.allPrerequisites();
         i.t.os.exitCode = exitCode;
         i.t.ui->showPage("Tab_Vyber");
-        i.t.app->pages.B_SQLExpressClick();
+        i.t.app->pages.installSqlExpress();
         EXPECT_EQ(i.t.ui->currentPage(), page);
     }
 }
@@ -213,7 +213,7 @@ TEST(SqlServerInstallation, AMissingPrerequisiteGivesTheButtonBack) {
 TEST(SqlServerInstallation, ManagementStudioAndTheClient) {
     Installation i;
     i.allPrerequisites();
-    i.setup.BMSInstallClick();
+    i.setup.installManagementStudio();
     ASSERT_EQ(i.t.os.started.size(), 1u);
     const std::string folder = i.package("ManagementStudio") + kSeparator;
     EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "SSMS-Setup-ENU.exe\" /s /w");
@@ -222,11 +222,11 @@ TEST(SqlServerInstallation, ManagementStudioAndTheClient) {
     EXPECT_EQ(i.s.FServer, "");
     EXPECT_TRUE(i.t.ui->messages.empty());
 
-    i.setup.B_IstalaceKlientaClick();
+    i.setup.installClient();
     EXPECT_EQ(i.messages(), std::vector<std::string>{"Nenalezen soubor INSTDISK.EXE.Instalace přerušena"});
     i.put("INSTDISK.EXE");
     i.t.os.exitCode = 1603;
-    i.setup.B_IstalaceKlientaClick();
+    i.setup.installClient();
     EXPECT_EQ(i.t.os.started.back().program, i.package("INSTDISK.EXE"));
     EXPECT_EQ(i.messages().back(), "Instalační program INSTDISK.EXE skončil s chybou 1603.");
 }

@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
-    log._log("a\nb\rc\r\nd", "0");
+    log.line("a\nb\rc\r\nd");
     const std::string content = dir.readLog("vurazavurA.log");
     EXPECT_NE(content.find(" a\r\nb\r\nc\r\nd \r\n"), std::string::npos) << content;
 
@@ -54,8 +54,8 @@ TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
 }
 
 TEST_F(LogTest, LineHasStampTextBlankAndCrLf) {
-    log._log("Nová Instalace (vurazavur.exe)", "0");
-    log._log("", "0");
+    log.line("Nová Instalace (vurazavur.exe)");
+    log.line("");
     const std::string content = dir.readLog("vurazavurA.log");
     const std::regex line(R"(\d{1,2}\.\d{1,2}\.\d{4} \d{2}\.\d{2}\.\d{2}\.\d{3} Nová Instalace \(vurazavur\.exe\) \r\n)"
                           R"(\d{1,2}\.\d{1,2}\.\d{4} \d{2}\.\d{2}\.\d{2}\.\d{3}  \r\n)");
@@ -64,7 +64,7 @@ TEST_F(LogTest, LineHasStampTextBlankAndCrLf) {
 
 TEST_F(LogTest, SecretsAreMaskedInEveryLine) {
     log.addSecret("tajneheslo");
-    log._log("Password=tajneheslo;User ID=sa", "0");
+    log.line("Password=tajneheslo;User ID=sa");
     EXPECT_EQ(dir.readLog("vurazavurA.log").find("tajneheslo"), std::string::npos);
     EXPECT_EQ(maskConnectionString("Provider=X;User ID=sa;Password=a;b;Initial Catalog=m"),
               "Provider=X;User ID=sa;Password=*****;b;Initial Catalog=m");
@@ -91,9 +91,9 @@ TEST_F(LogTest, PrioritaDecidesWhichTraceLinesAreWritten) {
         dir.write("vurazavur.ini", c.ini);
         {
             Trace trace(log, "TFrm_srvMain.FormCreate");
-            log._log("Nová Instalace (vurazavur.exe)", "0");
-            log._Log("Z funkce KW_Lib._DeleteFile", "9");
-            log._Log("never written: the library writer has no always-written priority", "0");
+            log.line("Nová Instalace (vurazavur.exe)");
+            log.libraryLine("Z funkce KW_Lib._DeleteFile", LogPriority::trace);
+            log.libraryLine("never written: the library writer has no always-written priority", LogPriority::normal);
         }
         const std::vector<std::string> expected =
             c.traced ? std::vector<std::string>{"Z TFrm_srvMain.FormCreate", "Nová Instalace (vurazavur.exe)",
@@ -106,16 +106,16 @@ TEST_F(LogTest, PrioritaDecidesWhichTraceLinesAreWritten) {
 TEST_F(LogTest, WindowWriterUsesItsFolderAndLibraryWriterTheExecutablePath) {
     fs::create_directory(dir / "ftemp");
     log.setMainLogFolder(dir / "ftemp");
-    log._log("okno", "0");
-    log._WriteLog("knihovna");
+    log.line("okno");
+    log.rawLine("knihovna");
     EXPECT_EQ(texts("ftemp/vurazavurA.log"), std::vector<std::string>{"okno"});
     EXPECT_EQ(texts("vurazavurA.log"), std::vector<std::string>{"knihovna"});
 }
 
 TEST_F(LogTest, UnwritableLogGivesFourDebugLinesPerLine) {
     fs::create_directory(dir / "vurazavurA.log");  // a folder where the file should be: no one can write it
-    log._log("první", "0");
-    log._WriteLog("druhý");
+    log.line("první");
+    log.rawLine("druhý");
     ASSERT_EQ(ui.debugLines.size(), 8u);
     const std::string path = (dir / "vurazavurA.log").string();
     for (int i : {0, 4}) {
@@ -144,25 +144,25 @@ TEST_F(LogTest, FoldingMovesTheCurrentLogIntoTheCumulativeOne) {
     EXPECT_FALSE(fs::exists(dir / "vurazavurA.log"));
 
     // Only the current log (a crashed start): it becomes the cumulative log.
-    log._log("první start", "0");
+    log.line("první start");
     log.PripojLog();
     EXPECT_FALSE(fs::exists(dir / "vurazavurA.log"));
     EXPECT_EQ(texts("vurazavur.log"), std::vector<std::string>{"první start"});
 
     // Both: the current log is appended whole.
-    log._log("druhý start", "0");
-    log._log("konec", "0");
+    log.line("druhý start");
+    log.line("konec");
     log.PripojLog();
     EXPECT_FALSE(fs::exists(dir / "vurazavurA.log"));
     EXPECT_EQ(texts("vurazavur.log"), (std::vector<std::string>{"první start", "druhý start", "konec"}));
 }
 
 TEST_F(LogTest, FailedFoldKeepsTheCurrentLogForTheNextStart) {
-    log._log("zůstane", "0");
+    log.line("zůstane");
     fs::create_directory(dir / "vurazavur.log");  // the cumulative log cannot be appended to
     log.PripojLog();
     EXPECT_EQ(texts("vurazavurA.log"), std::vector<std::string>{"zůstane"});
-    log._log("další", "0");  // and the run goes on writing
+    log.line("další");  // and the run goes on writing
     fs::remove(dir / "vurazavur.log");
     log.PripojLog();
     EXPECT_EQ(texts("vurazavur.log"), (std::vector<std::string>{"zůstane", "další"}));
@@ -174,7 +174,7 @@ TEST_F(LogTest, ViewerReadsTheCurrentLogOrTellsTheFileError) {
     EXPECT_NE(missing.error.find((dir / "vurazavurA.log").string()), std::string::npos);
     EXPECT_NE(missing.error.find("No such file or directory"), std::string::npos) << missing.error;
 
-    log._log("řádek", "0");
+    log.line("řádek");
     const Log::LogText shown = log.readCurrentLog();
     EXPECT_TRUE(shown.read);
     EXPECT_EQ(shown.text, dir.readLog("vurazavurA.log"));

@@ -71,7 +71,7 @@ TEST(EngineThreadRun, WindowAliveWhileAStatementIsHeldAndClosingIsRefused) {
     });
     watch.start(10);
 
-    p.installer.startup.FormCreate({"/AUTO"}, "DATECOMPILE:202412130900");
+    p.installer.startup.initialize({"/AUTO"}, "DATECOMPILE:202412130900");
     QEventLoop loop;
     QObject::connect(&p.window, &ui::MainWindow::closing, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     p.window.show();

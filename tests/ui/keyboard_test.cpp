@@ -106,7 +106,7 @@ TEST(Keyboard, InteractiveReinstallationByKeysAlone) {
     test::scriptUnattendedRun(p.server);
     Operator op(&p.window);
 
-    p.installer.startup.FormCreate({}, "DATECOMPILE:202405091001");
+    p.installer.startup.initialize({}, "DATECOMPILE:202405091001");
     p.window.show();
     p.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window));

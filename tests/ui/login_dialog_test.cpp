@@ -20,12 +20,12 @@ struct Login {
 
     Login() {
         t.writeIni("[SQL]\nSERVER=OLD\n");
-        dialog.FormCreate();
+        dialog.fillDefaults();
     }
     bool attempt(const std::string& server, const std::string& password) {
         dialog.fields.server = server;
         dialog.fields.password = password;
-        return dialog.B_OKClick();
+        return dialog.logIn();
     }
 };
 
@@ -64,7 +64,7 @@ TEST(LoginDialog, RefusedLoginExplainsItselfLogsMaskedAndStaysOpen) {
         EXPECT_EQ(at->find("zl;"), std::string::npos) << *at;
         ASSERT_NE(at + 1, lines.end());
         EXPECT_EQ(*(at + 1), (c.number == 53 ? "Server nenalezen/53" : "Odmítnuto/" + std::to_string(c.number)));
-        EXPECT_FALSE(l.dialog.FormClose());
+        EXPECT_FALSE(l.dialog.close());
     }
 }
 
@@ -75,7 +75,7 @@ TEST(LoginDialog, ServersOlderThanVersion11AreRefusedAndDisconnected) {
         l.t.server.properties["DBMS Version"] = version;
         EXPECT_EQ(l.attempt("SRV", "ok"), accepted) << version;
         EXPECT_EQ(l.t.app->state.ADC_master->connected(), accepted) << version;
-        EXPECT_EQ(l.dialog.FormClose(), accepted) << version;
+        EXPECT_EQ(l.dialog.close(), accepted) << version;
         if (!accepted) {
             ASSERT_EQ(l.t.ui->messages.size(), 1u);
             EXPECT_EQ(l.t.ui->messages[0].text, "Server na který se chcete přihlásit není podporován IS ZEMO");
@@ -129,10 +129,10 @@ TEST(LoginDialog, SilentLoginRefusesAnOldServer) {
 TEST(LoginDialog, AdministratorCodeComesFromTheConfiguration) {
     Login l;
     l.dialog.fields.password = "abc12";
-    l.dialog.FormClose();
+    l.dialog.close();
     EXPECT_TRUE(l.t.ui->messages.empty());
     l.t.writeIni("[SQL]\nKODSPRAVCE=ABC12\n");
-    l.dialog.FormClose();
+    l.dialog.close();
     ASSERT_EQ(l.t.ui->messages.size(), 1u);
     EXPECT_EQ(l.t.ui->messages[0].text, "Správné heslo správce");
 }

@@ -67,7 +67,7 @@ struct Window {
         os.registry["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1|"] = "";
         dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
         ui::connectHandlers(window, installer, operations);
-        installer.startup.FormCreate({}, "DATECOMPILE:202405091001");
+        installer.startup.initialize({}, "DATECOMPILE:202405091001");
         std::filesystem::current_path(cwd);
         window.resize(980, 660);
     }

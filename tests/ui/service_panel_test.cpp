@@ -38,7 +38,7 @@ TEST(ServicePanel, OperatorEditsLandInTheRecordAndFillingThePanelDoesNot) {
     window.setItems("dxListBox", {"FIRMA"});
     window.setValue("dxListBox", 0);
 
-    installer.catalogue.dxListBoxClick();
+    installer.catalogue.showCurrentDatabase();
     EXPECT_EQ(s.FSeznamDBZemo[0], firma);
 
     auto* install = window.findChild<QCheckBox*>("Ch_InstalSluzba");
