@@ -131,14 +131,17 @@ TEST(WorkerPool, EachBatchsLinesKeepTheirOrderAndAreAllWrittenWhenThePoolCloses)
     };
     const int closing = at("Pred ukoncenim vlaken");
     ASSERT_GE(closing, 0);
+    // Lines queued before the last slot search are written by it; after it only the batches
+    // then in the four slots can still end, whichever batches those are on a loaded machine.
+    int endedAfterClosing = 0;
     for (const auto& batch : batches) {
         const int begun = at("Zacatek prikazu je " + batch);
         const int ended = at("Konec prikazu je " + batch);
         ASSERT_GE(begun, 0) << batch;
         EXPECT_GT(ended, begun) << batch;
-        EXPECT_TRUE(ended < closing || batches.size() - (&batch - batches.data()) <= 4)
-            << "only the last four batches may end after the closing line: " << batch;
+        if (ended > closing) ++endedAfterClosing;
     }
+    EXPECT_LE(endedAfterClosing, 4) << "only the batches in the four slots may end after the closing line";
     EXPECT_EQ(t.app->calls.drain(), 0) << "nothing is left queued after closing";
 }
 
