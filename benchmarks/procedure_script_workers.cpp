@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/installer.h"
+#include "fakes/installer_access.h"
 #include "db/odbc_connection.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
@@ -47,7 +48,8 @@ Figures runScript(vz::db::ConnectionFactory& factory, const std::string& connect
     vz::JenDoLogu = true;
     vz::test::ScriptedUi ui;
     vz::test::FakeOs os;
-    vz::Installer app(dir / "vurazavur", ui, os, factory);
+    vz::Installer program(dir / "vurazavur", ui, os, factory);
+    vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
     app.state.ADC_data->setConnectionString(connectionString);

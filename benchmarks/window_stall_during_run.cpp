@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/installer.h"
+#include "fakes/installer_access.h"
 #include "fakes/fake_os.h"
 #include "fakes/reinstall_scenario.h"
 #include "fakes/scripted_ui.h"
@@ -66,11 +67,12 @@ WindowRun windowRun(bool engineThread, milliseconds hold) {
     if (hold.count() > 0) w.server.delay("po 21", hold, 1);
     ui::MainWindow window;
     ui::MarshallingUi marshalling(window);
-    Installer installer(w.dir / "vurazavur", marshalling, w.os, *w.factory);
+    Installer program(w.dir / "vurazavur", marshalling, w.os, *w.factory);
+    InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine(installer.calls);
     ui::EngineOperations operations(window, engine);
     if (engineThread) marshalling.setOperations(&operations);
-    ui::connectHandlers(window, installer, operations);
+    ui::connectHandlers(window, program, operations);
 
     WindowRun figures;
     QElapsedTimer clock;
@@ -97,7 +99,8 @@ WindowRun windowRun(bool engineThread, milliseconds hold) {
 double oneThreadRun() {
     RunWorld w;
     test::ScriptedUi ui;
-    Installer installer(w.dir / "vurazavur", ui, w.os, *w.factory);
+    Installer program(w.dir / "vurazavur", ui, w.os, *w.factory);
+    InstallerParts& installer = test::InstallerAccess::parts(program);
     ui.setQueue(&installer.calls);
     const auto start = steady_clock::now();
     installer.startup.initialize({"/AUTO"}, "DATECOMPILE:202412130900");

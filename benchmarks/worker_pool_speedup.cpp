@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/installer.h"
+#include "fakes/installer_access.h"
 #include "db/odbc_connection.h"
 #include "engine/worker_pool.h"
 #include "fakes/fake_os.h"
@@ -49,7 +50,8 @@ Figures run(vz::db::ConnectionFactory& factory, const std::string& connectionStr
     vz::JenDoLogu = true;
     vz::test::FakeOs os;
     vz::test::ScriptedUi ui;
-    vz::Installer app(dir / "vurazavur", ui, os, factory);
+    vz::Installer program(dir / "vurazavur", ui, os, factory);
+    vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
     app.state.ADC_data->setConnectionString(connectionString);

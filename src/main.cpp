@@ -29,24 +29,24 @@ int main(int argc, char* argv[]) {
     // Core reaches the window from the engine thread too; every call goes to the window's thread.
     vz::ui::MarshallingUi ui(window);
     vz::Installer installer(executable, ui, *os, connections);
-    vz::EngineThread engine(installer.calls);
+    vz::WindowCommands& commands = installer;
+    vz::EngineThread engine(commands.callQueue());
     vz::ui::EngineOperations operations(window, engine);
     ui.setOperations(&operations);
-    vz::ui::connectHandlers(window, installer, operations);
+    vz::ui::connectHandlers(window, commands, operations);
 
     std::vector<std::string> parameters;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
 
-    installer.startup.Loaded();
-    installer.startup.initialize(parameters, vz::buildStamp());
+    commands.startUp(parameters, vz::buildStamp());
     if (const QScreen* screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     QApplication::exec();
     // An unattended run closes the window from inside itself and ends after that.
     operations.waitUntilIdle();
-    installer.startup.clearLists();
+    commands.clearLists();
 
-    return vz::programExitStatus(installer.state);
+    return commands.exitStatus();
 }

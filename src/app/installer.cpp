@@ -1,8 +1,6 @@
 #include "app/installer.h"
 
-#include "db/connection.h"
 #include "db/odbc_connection.h"
-#include "session/login_dialog.h"
 #include "support/config.h"
 
 namespace vz {
@@ -10,75 +8,64 @@ namespace vz {
 db::OdbcOptions odbcOptionsFromConfiguration() { return {config::odbcDriver(), config::encryptionOff()}; }
 
 Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
-    : log(executable),
-      window(ui, log, [this] { return state.mode.boxesCloseThemselves(); }),
-      kwlib(log, window, os),
-      sql(log, window),
-      exec(log, calls),
-      progress(state, log, window),
-      ctx{state, log, window, person, os, calls, connections, sql, exec, progress, kwlib},
-      environment(ctx),
-      driverInstallation(ctx),
-      sqlServerInstallation(ctx, environment),
-      credentials(ctx),
-      compatibilityLevel(ctx),
-      serverChecks(ctx),
-      runLock(ctx),
-      databases(ctx),
-      catalogue(ctx, databases, credentials, runLock, serverChecks, compatibilityLevel),
-      backup(ctx, databases),
-      scripts(ctx, compatibilityLevel),
-      connectedUsers(ctx, plan),
-      pages(ctx, credentials, runLock, plan, connectedUsers, sqlServerInstallation),
-      startup(ctx, executable, credentials, pages, serverChecks, catalogue, environment),
-      installDatabase(ctx, credentials, connectedUsers),
-      service(ctx, credentials, databases),
-      mail(ctx, [this] { return startup.getRverze(); }),
-      reinstallRun(ctx, plan,
-                   {credentials, databases, compatibilityLevel, connectedUsers, installDatabase, backup,
-                    constraintSwitching, tableReconciliation, templateTables, objects, service, preview}),
-      workflow(ctx, plan, reinstallRun, runLock, serverChecks, connectedUsers, pages, mail, credentials,
-               [this] { return startup.getRverze(); }),
-      previewWorkflow(ctx, preview, installDatabase, credentials),
-      newDatabase(ctx, credentials, executable.parent_path()),
-      changesPage(ctx) {
-    log.setUi(&window);
-    // The run's observers, in the order they are told: the log's phase lines before the report,
-    // the bar before the run lock's row.
-    progress.observe(phaseLog);
-    progress.observe(state.runReport);
-    progress.observe(progressBar);
-    progress.observe(runLock);
-    exec.setOutcomeObserver([this](bool ok, const std::string& failure) { progress.statementEnded(ok, failure); });
-    exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
-        progress._error(title, text, logIt);
-    });
-    state.ADC_master = connections.create();
-    state.ADC_INSTAL = connections.create();
-    state.ADC_data = connections.create();
-    credentials.installConnectionHooks();
-    serverChecks.setDriverSetup(&driverInstallation);
-    sqlServerInstallation.setStartButtons([this](bool enabled) {
-        if (enabled)
-            pages.EnableAllButtons();
-        else
-            pages.DisableAllButtons();
-    });
-    sqlServerInstallation.setLogin([this](const std::string& user, const std::string& password) {
-        credentials.setJmeno(user);
-        credentials.setPassword(password);
-    });
-    compatibilityLevel.setPanelRefresh([this] { catalogue.showCurrentDatabase(); });
-    pages.setReinstallation([this] { workflow.reinstallDatabases(); });
-    startup.setReinstallation([this] { workflow.startReinstallation(); });
-    startup.setNewDatabase([this] { newDatabase.runUnattended(); });
-    startup.setPreview([this] { previewWorkflow.runUnattended(); });
-    // The unattended modes log in with a dialog that is never shown.
-    credentials.silentLogin = [this] {
-        LoginDialog dialog(ctx, credentials);
-        dialog.fillDefaults();
-        dialog.prihlaseni();
-    };
+    : parts_(executable, ui, os, connections) {}
+
+UiCallQueue& Installer::callQueue() { return parts_.calls; }
+
+void Installer::startUp(const std::vector<std::string>& parameters, const std::string& buildStamp) {
+    parts_.startup.Loaded();
+    parts_.startup.initialize(parameters, buildStamp);
 }
+
+void Installer::postUnattendedStart() { parts_.startup.postUnattendedStart(); }
+
+UnattendedStart Installer::postedStart() const {
+    const CurrentRunMode& mode = parts_.state.mode;
+    if (mode.is(RunMode::newDatabase)) return UnattendedStart::newDatabase;
+    return mode.is(RunMode::preview) ? UnattendedStart::preview : UnattendedStart::reinstallation;
+}
+
+void Installer::foldLog() { parts_.startup.foldLog(); }
+void Installer::clearLists() { parts_.startup.clearLists(); }
+int Installer::exitStatus() const { return programExitStatus(parts_.state); }
+void Installer::releaseRunLock() { parts_.pages.releaseRunLock(); }
+
+void Installer::setInteractiveLogin(std::function<bool()> login) { parts_.credentials.interactiveLogin = std::move(login); }
+LoginDialog Installer::loginDialog() { return LoginDialog(parts_.ctx, parts_.credentials); }
+
+void Installer::listDatabases() { parts_.catalogue.listDatabases(); }
+void Installer::quitFromStartPage() { parts_.startup.quitFromStartPage(); }
+void Installer::createDemoDatabase() { parts_.newDatabase.createDemoDatabase(); }
+void Installer::createProductionDatabase() { parts_.newDatabase.createProductionDatabase(); }
+void Installer::installSqlExpress() { parts_.pages.installSqlExpress(); }
+void Installer::installManagementStudio() { parts_.sqlServerInstallation.installManagementStudio(); }
+void Installer::installClient() { parts_.sqlServerInstallation.installClient(); }
+
+void Installer::showCurrentDatabase() { parts_.catalogue.showCurrentDatabase(); }
+void Installer::raiseShownDatabaseLevel() { parts_.compatibilityLevel.raiseShownDatabaseLevel(); }
+void Installer::keepBackupChoice() { parts_.backup.keepBackupChoice(); }
+void Installer::keepServiceChoice() { parts_.catalogue.keepServiceChoice(); }
+void Installer::keepServiceFolder() { parts_.catalogue.keepServiceFolder(); }
+void Installer::installOrRemoveService() { parts_.service.installOrRemoveService(); }
+void Installer::refillSelectedDatabases() { parts_.templateTables.refillSelectedDatabases(); }
+void Installer::previewCurrentDatabase() { parts_.previewWorkflow.previewCurrentDatabase(); }
+void Installer::startReinstallation() { parts_.workflow.startReinstallation(); }
+void Installer::quitFromChoicePage() { parts_.startup.quitFromChoicePage(); }
+
+void Installer::refreshSessions() { parts_.connectedUsers.refreshSessions(); }
+void Installer::endSelectedSessions() { parts_.connectedUsers.endSelectedSessions(); }
+void Installer::sendMessageToUsers() { parts_.connectedUsers.sendMessageToUsers(); }
+void Installer::quitFromUsersPage() { parts_.connectedUsers.quitFromUsersPage(); }
+void Installer::continueToRun() { parts_.pages.continueToRun(); }
+void Installer::backToZemoStartPage() { parts_.pages.backToZemoStartPage(); }
+
+void Installer::reinstallDatabases() { parts_.workflow.reinstallDatabases(); }
+void Installer::backToChoicePage() { parts_.pages.backToChoicePage(); }
+void Installer::showLog() { parts_.pages.showLog(); }
+void Installer::takeErrorMode() { parts_.progress.takeErrorMode(); }
+
+void Installer::cancelReinstallation() { parts_.pages.cancelReinstallation(); }
+void Installer::showUsersFromZemoStart() { parts_.pages.showUsersFromZemoStart(); }
+void Installer::openChangesPage() { parts_.changesPage.openChangesPage(); }
 
 }  // namespace vz

@@ -1,118 +1,80 @@
 #pragma once
 #include <filesystem>
 
-#include "admin/backup.h"
-#include "admin/compatibility_level.h"
-#include "admin/connected_users.h"
-#include "admin/run_lock.h"
-#include "app/database_catalogue.h"
-#include "admin/new_database.h"
-#include "app/pages.h"
-#include "app/preview_workflow.h"
-#include "app/reinstall_workflow.h"
-#include "app/startup.h"
-#include "constraints/column_indexes.h"
-#include "constraints/constraint_catalogue.h"
-#include "constraints/constraint_switching.h"
-#include "engine/column_definitions.h"
-#include "engine/install_database.h"
-#include "engine/programmable_objects.h"
-#include "engine/reinstall_preview.h"
-#include "engine/reinstall_run.h"
-#include "engine/script_runner.h"
-#include "engine/table_reconciliation.h"
-#include "engine/template_tables.h"
-#include "run/context.h"
-#include "run/database_list.h"
-#include "run/phase_log.h"
-#include "run/progress.h"
-#include "run/progress_bar.h"
-#include "run/run_plan.h"
-#include "run/run_state.h"
-#include "run/ui_operator.h"
-#include "reporting/changes_page.h"
-#include "reporting/mail_report.h"
-#include "service/service_installer.h"
-#include "session/credentials.h"
-#include "session/server_checks.h"
-#include "setup/environment.h"
-#include "setup/sql_driver_installation.h"
-#include "setup/sql_server_installation.h"
-#include "support/kw_lib.h"
-#include "support/log.h"
-#include "support/sql_helpers.h"
-#include "support/statement_runner.h"
-#include "support/ui_call_queue.h"
-#include "support/unattended_ui.h"
+#include "app/installer_parts.h"
+#include "app/window_commands.h"
 
 namespace vz {
 
 class Ui;
 class Os;
 namespace db { struct OdbcOptions; }
+namespace test { struct InstallerAccess; }
 
 // The connections' driver and encryption as the configuration sets them (section SQL, keys
 // ODBCDRIVER and ENCRYPT).
 db::OdbcOptions odbcOptionsFromConfiguration();
 
-// The composition root: owns the run state and every subsystem, builds and wires them in
-// dependency order. The window (or a test) supplies the Ui, the Os and the connection kind.
-class Installer {
+// The composition root: builds the run state and every subsystem and keeps them to itself. The
+// window (or a test) supplies the Ui, the Os and the connection kind, and reaches the core only
+// through the `WindowCommands` it implements.
+class Installer : public WindowCommands {
 public:
     Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections);
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
 
-    RunState state;
-    Log log;
-    // The window as every subsystem reaches it: its boxes logged and closing themselves in
-    // the unattended modes.
-    UnattendedUi window;
-    UiOperator person{window};
-    KwLib kwlib;
-    UiCallQueue calls;
-    SqlHelpers sql;
-    StatementRunner exec;
-    Progress progress;
-    PhaseLog phaseLog{log};
-    ProgressBar progressBar{window};
-    Context ctx;
-    // The databases of the reinstallation run: planned by the workflow (or the "/ZEMOSTART"
-    // start page), read by the run and the connected users' page.
-    RunPlan plan;
+private:
+    friend struct test::InstallerAccess;
 
-    // ---- subsystems, in dependency order
-    Environment environment;
-    SqlDriverInstallation driverInstallation;
-    SqlServerInstallation sqlServerInstallation;
-    Credentials credentials;
-    CompatibilityLevel compatibilityLevel;
-    ServerChecks serverChecks;
-    RunLock runLock;
-    DatabaseList databases;
-    DatabaseCatalogue catalogue;
-    Backup backup;
-    ScriptRunner scripts;
-    ColumnDefinitions columnDefinitions{ctx};
-    ConstraintCatalogue constraintCatalogue{ctx};
-    ColumnIndexes columnIndexes{ctx};
-    ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
-    TableReconciliation tableReconciliation{ctx, columnDefinitions, constraintCatalogue, constraintSwitching,
-                                            columnIndexes};
-    TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
-    ProgrammableObjects objects{ctx, scripts, constraintSwitching};
-    ReinstallPreview preview{ctx, {columnDefinitions, templateTables, scripts, compatibilityLevel, backup}};
-    ConnectedUsers connectedUsers;
-    Pages pages;
-    Startup startup;
-    InstallDatabase installDatabase;
-    ServiceInstaller service;
-    MailReport mail;
-    ReinstallRun reinstallRun;
-    ReinstallWorkflow workflow;
-    PreviewWorkflow previewWorkflow;
-    NewDatabase newDatabase;
-    ChangesPage changesPage;
+    UiCallQueue& callQueue() override;
+    void startUp(const std::vector<std::string>& parameters, const std::string& buildStamp) override;
+    void postUnattendedStart() override;
+    UnattendedStart postedStart() const override;
+    void foldLog() override;
+    void clearLists() override;
+    int exitStatus() const override;
+    void releaseRunLock() override;
+
+    void setInteractiveLogin(std::function<bool()> login) override;
+    LoginDialog loginDialog() override;
+
+    void listDatabases() override;
+    void quitFromStartPage() override;
+    void createDemoDatabase() override;
+    void createProductionDatabase() override;
+    void installSqlExpress() override;
+    void installManagementStudio() override;
+    void installClient() override;
+
+    void showCurrentDatabase() override;
+    void raiseShownDatabaseLevel() override;
+    void keepBackupChoice() override;
+    void keepServiceChoice() override;
+    void keepServiceFolder() override;
+    void installOrRemoveService() override;
+    void refillSelectedDatabases() override;
+    void previewCurrentDatabase() override;
+    void startReinstallation() override;
+    void quitFromChoicePage() override;
+
+    void refreshSessions() override;
+    void endSelectedSessions() override;
+    void sendMessageToUsers() override;
+    void quitFromUsersPage() override;
+    void continueToRun() override;
+    void backToZemoStartPage() override;
+
+    void reinstallDatabases() override;
+    void backToChoicePage() override;
+    void showLog() override;
+    void takeErrorMode() override;
+
+    void cancelReinstallation() override;
+    void showUsersFromZemoStart() override;
+    void openChangesPage() override;
+
+    InstallerParts parts_;
 };
 
 }  // namespace vz

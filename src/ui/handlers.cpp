@@ -9,7 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "app/installer.h"
+#include "app/window_commands.h"
+#include "support/ui_call_queue.h"
 #include "ui/engine_operations.h"
 #include "ui/main_window.h"
 #include "ui/srv_password_dialog.h"
@@ -67,10 +68,10 @@ void onAction(MainWindow& window, const char* name, std::function<void()> handle
 
 }  // namespace
 
-void connectHandlers(MainWindow& window, Installer& installer, EngineOperations& operations) {
-    Installer& in = installer;
+void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperations& operations) {
+    WindowCommands& in = commands;
     EngineOperations& ops = operations;
-    window.setCallQueue(&in.calls);
+    window.setCallQueue(&in.callQueue());
     const auto idle = [&window, &ops](std::function<void()> handler) { return whenIdle(window, ops, std::move(handler)); };
     const auto engine = [&ops](const char* what, std::function<void()> operation) {
         return onEngine(ops, what, std::move(operation));
@@ -78,77 +79,81 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     // Core posts only the unattended start: a reinstallation, a new database or a preview, each
     // in its own mode.
     ops.namePostedOperations([&in] {
-        if (in.state.mode.is(RunMode::newDatabase)) return std::string(kNovaDatabaze);
-        return std::string(in.state.mode.is(RunMode::preview) ? kNahled : kReinstalace);
+        switch (in.postedStart()) {
+        case UnattendedStart::newDatabase: return std::string(kNovaDatabaze);
+        case UnattendedStart::preview: return std::string(kNahled);
+        case UnattendedStart::reinstallation: break;
+        }
+        return std::string(kReinstalace);
     });
 
     // ---- the window
-    QObject::connect(&window, &MainWindow::activated, &window, idle([&in] { in.startup.postUnattendedStart(); }));
+    QObject::connect(&window, &MainWindow::activated, &window, idle([&in] { in.postUnattendedStart(); }));
     // Closing is refused while an operation runs, but for the program closing itself from
     // inside one (the end of an unattended run), whose thread waits for this meanwhile.
-    QObject::connect(&window, &MainWindow::closing, &window, guarded(window, [&in] { in.startup.foldLog(); }));
+    QObject::connect(&window, &MainWindow::closing, &window, guarded(window, [&in] { in.foldLog(); }));
     // Pages change from inside an operation too, whose thread then waits for this handler.
     QObject::connect(&window, &MainWindow::pageEntered, &window, [&window, &in](const QString& page) {
-        if (page == "Tab_Uvod") guarded(window, [&in] { in.pages.releaseRunLock(); })();
+        if (page == "Tab_Uvod") guarded(window, [&in] { in.releaseRunLock(); })();
     });
 
     // ---- the login dialog, asked for by the listing on the engine thread
-    in.credentials.interactiveLogin = [&window, &in] {
+    in.setInteractiveLogin([&window, &in] {
         return onWindowThread(window, [&] {
-            SrvPasswordDialog dialog(in.ctx, in.credentials, &window);
+            SrvPasswordDialog dialog(in.loginDialog(), &window);
             return dialog.exec() == QDialog::Accepted;
         });
-    };
+    });
 
     // ---- Tab_Uvod
-    onClick(window, "B_Instal", engine("příprava seznamu databází", [&in] { in.catalogue.listDatabases(); }));
-    onClick(window, "Button5", idle([&in] { in.startup.quitFromStartPage(); }));
-    onClick(window, "B_ZalozNoveDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.createDemoDatabase(); }));
-    onClick(window, "B_ZalozDemo", engine(kNovaDatabaze, [&in] { in.newDatabase.createProductionDatabase(); }));
-    onClick(window, "B_SQLExpress", engine("instalace SQL serveru 2017 express", [&in] { in.pages.installSqlExpress(); }));
-    onClick(window, "BMSInstall", engine("instalace Management Studia 2017", [&in] { in.sqlServerInstallation.installManagementStudio(); }));
-    onClick(window, "B_IstalaceKlienta", engine("instalace klienta", [&in] { in.sqlServerInstallation.installClient(); }));
+    onClick(window, "B_Instal", engine("příprava seznamu databází", [&in] { in.listDatabases(); }));
+    onClick(window, "Button5", idle([&in] { in.quitFromStartPage(); }));
+    onClick(window, "B_ZalozNoveDemo", engine(kNovaDatabaze, [&in] { in.createDemoDatabase(); }));
+    onClick(window, "B_ZalozDemo", engine(kNovaDatabaze, [&in] { in.createProductionDatabase(); }));
+    onClick(window, "B_SQLExpress", engine("instalace SQL serveru 2017 express", [&in] { in.installSqlExpress(); }));
+    onClick(window, "BMSInstall", engine("instalace Management Studia 2017", [&in] { in.installManagementStudio(); }));
+    onClick(window, "B_IstalaceKlienta", engine("instalace klienta", [&in] { in.installClient(); }));
 
     // ---- Tab_Vyber
     for (const char* list : {"dxListBox", "dx_seznam"})
         if (auto* w = window.findChild<ImageListBox*>(list))
-            QObject::connect(w, &ImageListBox::chosen, &window, idle([&in] { in.catalogue.showCurrentDatabase(); }));
-    onClick(window, "B_ZmenaLevel", engine("změna úrovně kompatibility databáze", [&in] { in.compatibilityLevel.raiseShownDatabaseLevel(); }));
+            QObject::connect(w, &ImageListBox::chosen, &window, idle([&in] { in.showCurrentDatabase(); }));
+    onClick(window, "B_ZmenaLevel", engine("změna úrovně kompatibility databáze", [&in] { in.raiseShownDatabaseLevel(); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         idle([&in] { in.backup.keepBackupChoice(); }));
+                         idle([&in] { in.keepBackupChoice(); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_InstalSluzba"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         idle([&in] { in.catalogue.keepServiceChoice(); }));
+                         idle([&in] { in.keepServiceChoice(); }));
     if (auto* w = window.findChild<QLineEdit*>("E_CestaSluzba"))
         QObject::connect(w, &QLineEdit::textChanged, &window,
-                         idle([&in] { in.catalogue.keepServiceFolder(); }));
-    onClick(window, "B_InstalSluzby", engine("instalace služby", [&in] { in.service.installOrRemoveService(); }));
-    onClick(window, "B_JenTabulky", engine("úprava vzorových tabulek", [&in] { in.templateTables.refillSelectedDatabases(); }));
-    onClick(window, "B_Nahled", engine(kNahled, [&in] { in.previewWorkflow.previewCurrentDatabase(); }));
-    onClick(window, "B_Uprava", engine(kReinstalace, [&in] { in.workflow.startReinstallation(); }));
-    onClick(window, "B_Konec", idle([&in] { in.startup.quitFromChoicePage(); }));
+                         idle([&in] { in.keepServiceFolder(); }));
+    onClick(window, "B_InstalSluzby", engine("instalace služby", [&in] { in.installOrRemoveService(); }));
+    onClick(window, "B_JenTabulky", engine("úprava vzorových tabulek", [&in] { in.refillSelectedDatabases(); }));
+    onClick(window, "B_Nahled", engine(kNahled, [&in] { in.previewCurrentDatabase(); }));
+    onClick(window, "B_Uprava", engine(kReinstalace, [&in] { in.startReinstallation(); }));
+    onClick(window, "B_Konec", idle([&in] { in.quitFromChoicePage(); }));
 
     // ---- Tab_Uzivatele
-    onClick(window, "BitBtn2", engine(kUzivatele, [&in] { in.connectedUsers.refreshSessions(); }));
-    onClick(window, "BitBtn1", engine("ukončení relací uživatelů", [&in] { in.connectedUsers.endSelectedSessions(); }));
-    onClick(window, "Button3", engine("odeslání zprávy uživatelům", [&in] { in.connectedUsers.sendMessageToUsers(); }));
-    onClick(window, "Button2", engine("ukončení programu", [&in] { in.connectedUsers.quitFromUsersPage(); }));
-    onAction(window, "Act_Pokracovat", engine(kReinstalace, [&in] { in.pages.continueToRun(); }));
-    onAction(window, "Act_ZpetStartzZemo", idle([&in] { in.pages.backToZemoStartPage(); }));
+    onClick(window, "BitBtn2", engine(kUzivatele, [&in] { in.refreshSessions(); }));
+    onClick(window, "BitBtn1", engine("ukončení relací uživatelů", [&in] { in.endSelectedSessions(); }));
+    onClick(window, "Button3", engine("odeslání zprávy uživatelům", [&in] { in.sendMessageToUsers(); }));
+    onClick(window, "Button2", engine("ukončení programu", [&in] { in.quitFromUsersPage(); }));
+    onAction(window, "Act_Pokracovat", engine(kReinstalace, [&in] { in.continueToRun(); }));
+    onAction(window, "Act_ZpetStartzZemo", idle([&in] { in.backToZemoStartPage(); }));
 
     // ---- Tab_Krok1
-    onClick(window, "B_reinstalace", engine(kReinstalace, [&in] { in.workflow.reinstallDatabases(); }));
-    onClick(window, "B_zpet", idle([&in] { in.pages.backToChoicePage(); }));
-    onClick(window, "LL_Log", guarded(window, [&in] { in.pages.showLog(); }));
+    onClick(window, "B_reinstalace", engine(kReinstalace, [&in] { in.reinstallDatabases(); }));
+    onClick(window, "B_zpet", idle([&in] { in.backToChoicePage(); }));
+    onClick(window, "LL_Log", guarded(window, [&in] { in.showLog(); }));
     if (auto* choice = window.findChild<RadioGroup*>("RG_Hlaseni"))
-        QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in] { in.progress.takeErrorMode(); }));
+        QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in] { in.takeErrorMode(); }));
 
     // ---- Tab_UvodzZemo
-    onClick(window, "cxButton1", engine(kReinstalace, [&in] { in.workflow.startReinstallation(); }));
-    onClick(window, "cxButton2", idle([&in] { in.pages.cancelReinstallation(); }));
-    onClick(window, "B_SeznamUzivatelu", engine(kUzivatele, [&in] { in.pages.showUsersFromZemoStart(); }));
-    onClick(window, "cxButton4", engine("otevření změn v nové verzi", [&in] { in.changesPage.openChangesPage(); }));
+    onClick(window, "cxButton1", engine(kReinstalace, [&in] { in.startReinstallation(); }));
+    onClick(window, "cxButton2", idle([&in] { in.cancelReinstallation(); }));
+    onClick(window, "B_SeznamUzivatelu", engine(kUzivatele, [&in] { in.showUsersFromZemoStart(); }));
+    onClick(window, "cxButton4", engine("otevření změn v nové verzi", [&in] { in.openChangesPage(); }));
 }
 
 }  // namespace vz::ui

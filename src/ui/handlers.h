@@ -1,7 +1,7 @@
 #pragma once
 
 namespace vz {
-class Installer;
+class WindowCommands;
 }
 
 namespace vz::ui {
@@ -13,6 +13,6 @@ class EngineOperations;
 // place where a control meets its handler. Long operations (anything that waits for the
 // server) run on the engine thread through `operations`; while one runs, the handlers that
 // would touch core from the window's thread do nothing, but for the log and the error mode.
-void connectHandlers(MainWindow& window, Installer& installer, EngineOperations& operations);
+void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperations& operations);
 
 }  // namespace vz::ui

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/widgets.h"
 
@@ -22,9 +23,9 @@ QLineEdit* edit(const char* name) {
 
 }  // namespace
 
-SrvPasswordDialog::SrvPasswordDialog(Context& ctx, Credentials& credentials, QWidget* parent)
+SrvPasswordDialog::SrvPasswordDialog(LoginDialog logic, QWidget* parent)
     : QDialog(parent),
-      logic_(ctx, credentials),
+      logic_(std::move(logic)),
       server_(edit("E_Server")),
       ntAuthentication_(new QCheckBox(QString::fromUtf8("&NT autentifikace (automatické přihlášení od systému)"))),
       jmeno_(edit("E_Jmeno")),

@@ -70,7 +70,7 @@ TEST(ReinstallRun, APlanOfTwoDatabasesIsPreparedAndSwitchedInItsOrder) {
     RunServer r;
     r.t.ui->setItems("dxListBox", {});
     r.t.server.onQuery("is_read_committed_snapshot_on", test::rows({"on"}, {{"False"}}));
-    Installer& a = *r.t.app;
+    InstallerParts& a = *r.t.app;
     const RunPlan plan{{"DB3", "DB1"}};
     ReinstallRun run(a.ctx, plan,
                      {a.credentials, a.databases, a.compatibilityLevel, a.connectedUsers, a.installDatabase, a.backup,

@@ -183,13 +183,15 @@ struct WorkerThreads : ::testing::Test {
     test::FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ThreadRecordingUi ui;
-    std::unique_ptr<Installer> app;
+    std::unique_ptr<Installer> program;
+    InstallerParts* app = nullptr;
 
     void SetUp() override {
         SouborIni = (dir / "vurazavur.ini").string();
         JenDoLogu = false;
         dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
-        app = std::make_unique<Installer>(dir / "vurazavur", ui, os, *factory);
+        program = std::make_unique<Installer>(dir / "vurazavur", ui, os, *factory);
+        app = &test::InstallerAccess::parts(*program);
         ui.setQueue(&app->calls);
         app->state.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=FIRMA;Data Source=SRV");
         app->state.ADC_data->open();
@@ -200,7 +202,10 @@ struct WorkerThreads : ::testing::Test {
         ui.debugLines.clear();
         ui.debugThreads.clear();
     }
-    void TearDown() override { app.reset(); }
+    void TearDown() override {
+        app = nullptr;
+        program.reset();
+    }
 };
 
 TEST_F(WorkerThreads, LogLinesAndErrorReportsRunOnTheUiThread) {

@@ -11,7 +11,8 @@ TestApp::TestApp(bool connect) {
     JenDoLogu = false;
     factory = server.factory();
     ui = std::make_unique<ScriptedUi>();
-    app = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
+    program = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
+    app = &InstallerAccess::parts(*program);
     ui->setQueue(&app->calls);
     app->state.FTemp = dir.path().string();
     if (connect) {
@@ -28,7 +29,8 @@ TestApp::TestApp(bool connect) {
 }
 
 TestApp::~TestApp() {
-    app.reset();
+    app = nullptr;
+    program.reset();
     JenDoLogu = false;
 }
 

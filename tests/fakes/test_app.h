@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/installer.h"
+#include "fakes/installer_access.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
 #include "fakes/scripted_ui.h"
@@ -42,7 +43,8 @@ public:
     FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory;
     std::unique_ptr<ScriptedUi> ui;
-    std::unique_ptr<Installer> app;
+    std::unique_ptr<Installer> program;
+    InstallerParts* app = nullptr;   // the parts of `program`
 };
 
 }  // namespace vz::test

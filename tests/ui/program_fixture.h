@@ -6,6 +6,7 @@
 #include "app/installer.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
+#include "fakes/installer_access.h"
 #include "fakes/temp_dir.h"
 #include "support/engine_thread.h"
 #include "support/unit_vars.h"
@@ -26,7 +27,8 @@ struct Program {
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ui::MainWindow window;
     ui::MarshallingUi marshalling{window};
-    Installer installer{dir / "vurazavur", marshalling, os, *factory};
+    Installer program{dir / "vurazavur", marshalling, os, *factory};
+    InstallerParts& installer = InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
 
@@ -36,7 +38,7 @@ struct Program {
     void wire() {
         SouborIni = (dir / "vurazavur.ini").string();
         marshalling.setOperations(&operations);
-        ui::connectHandlers(window, installer, operations);
+        ui::connectHandlers(window, program, operations);
     }
     ~Program() {
         operations.waitUntilIdle();

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/installer.h"
+#include "fakes/installer_access.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
 #include "fakes/temp_dir.h"
@@ -55,7 +56,8 @@ struct Window {
     test::FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ui::MainWindow window;
-    Installer installer{dir / "vurazavur", window, os, *factory};
+    Installer program{dir / "vurazavur", window, os, *factory};
+    InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
 
@@ -66,7 +68,7 @@ struct Window {
         os.versions["C:\\Windows\\System32\\MSIEXEC.exe"] = {5u << 16, (22621u << 16) | 1};
         os.registry["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1|"] = "";
         dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
-        ui::connectHandlers(window, installer, operations);
+        ui::connectHandlers(window, program, operations);
         installer.startup.initialize({}, "DATECOMPILE:202405091001");
         std::filesystem::current_path(cwd);
         window.resize(980, 660);
@@ -132,7 +134,7 @@ TEST(RenderPages, EveryPageAndDialog) {
     m.showPage("Tab_Vyber");
     save(&m, "Tab_Vyber_small");
 
-    ui::SrvPasswordDialog login(w.installer.ctx, w.installer.credentials, &m);
+    ui::SrvPasswordDialog login(LoginDialog(w.installer.ctx, w.installer.credentials), &m);
     login.show();
     save(&login, "TFrm_SRV_PASSWORD");
     expectCaptionsFit(&login, "TFrm_SRV_PASSWORD");

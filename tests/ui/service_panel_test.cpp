@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "app/installer.h"
+#include "fakes/installer_access.h"
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
 #include "fakes/temp_dir.h"
@@ -24,10 +25,11 @@ TEST(ServicePanel, OperatorEditsLandInTheRecordAndFillingThePanelDoesNot) {
     test::FakeOs os;
     auto factory = server.factory();
     ui::MainWindow window;
-    Installer installer{dir / "vurazavur", window, os, *factory};
+    Installer program{dir / "vurazavur", window, os, *factory};
+    InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
-    ui::connectHandlers(window, installer, operations);
+    ui::connectHandlers(window, program, operations);
     JenDoLogu = true;   // the level query finds no server: its report goes to the log, not a box
     RunState& s = installer.state;
     s.FVerze = 15;

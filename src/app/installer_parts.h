@@ -1,0 +1,112 @@
+#pragma once
+#include <filesystem>
+
+#include "admin/backup.h"
+#include "admin/compatibility_level.h"
+#include "admin/connected_users.h"
+#include "admin/run_lock.h"
+#include "app/database_catalogue.h"
+#include "admin/new_database.h"
+#include "app/pages.h"
+#include "app/preview_workflow.h"
+#include "app/reinstall_workflow.h"
+#include "app/startup.h"
+#include "constraints/column_indexes.h"
+#include "constraints/constraint_catalogue.h"
+#include "constraints/constraint_switching.h"
+#include "engine/column_definitions.h"
+#include "engine/install_database.h"
+#include "engine/programmable_objects.h"
+#include "engine/reinstall_preview.h"
+#include "engine/reinstall_run.h"
+#include "engine/script_runner.h"
+#include "engine/table_reconciliation.h"
+#include "engine/template_tables.h"
+#include "run/context.h"
+#include "run/database_list.h"
+#include "run/phase_log.h"
+#include "run/progress.h"
+#include "run/progress_bar.h"
+#include "run/run_plan.h"
+#include "run/run_state.h"
+#include "run/ui_operator.h"
+#include "reporting/changes_page.h"
+#include "reporting/mail_report.h"
+#include "service/service_installer.h"
+#include "session/credentials.h"
+#include "session/server_checks.h"
+#include "setup/environment.h"
+#include "setup/sql_driver_installation.h"
+#include "setup/sql_server_installation.h"
+#include "support/kw_lib.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/statement_runner.h"
+#include "support/ui_call_queue.h"
+#include "support/unattended_ui.h"
+
+namespace vz {
+
+class Ui;
+class Os;
+
+// The parts of the program that `Installer` builds and owns: the run state and every
+// subsystem, built and wired in dependency order. Only `Installer` (and the test kit) reach them.
+struct InstallerParts {
+    InstallerParts(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections);
+    InstallerParts(const InstallerParts&) = delete;
+    InstallerParts& operator=(const InstallerParts&) = delete;
+
+    RunState state;
+    Log log;
+    // The window as every subsystem reaches it: its boxes logged and closing themselves in
+    // the unattended modes.
+    UnattendedUi window;
+    UiOperator person{window};
+    KwLib kwlib;
+    UiCallQueue calls;
+    SqlHelpers sql;
+    StatementRunner exec;
+    Progress progress;
+    PhaseLog phaseLog{log};
+    ProgressBar progressBar{window};
+    Context ctx;
+    // The databases of the reinstallation run: planned by the workflow (or the "/ZEMOSTART"
+    // start page), read by the run and the connected users' page.
+    RunPlan plan;
+
+    // ---- subsystems, in dependency order
+    Environment environment;
+    SqlDriverInstallation driverInstallation;
+    SqlServerInstallation sqlServerInstallation;
+    Credentials credentials;
+    CompatibilityLevel compatibilityLevel;
+    ServerChecks serverChecks;
+    RunLock runLock;
+    DatabaseList databases;
+    DatabaseCatalogue catalogue;
+    Backup backup;
+    ScriptRunner scripts;
+    ColumnDefinitions columnDefinitions{ctx};
+    ConstraintCatalogue constraintCatalogue{ctx};
+    ColumnIndexes columnIndexes{ctx};
+    ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
+    TableReconciliation tableReconciliation{ctx, columnDefinitions, constraintCatalogue, constraintSwitching,
+                                            columnIndexes};
+    TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
+    ProgrammableObjects objects{ctx, scripts, constraintSwitching};
+    ReinstallPreview preview{ctx, {columnDefinitions, templateTables, scripts, compatibilityLevel, backup}};
+    ConnectedUsers connectedUsers;
+    Pages pages;
+    Startup startup;
+    InstallDatabase installDatabase;
+    ServiceInstaller service;
+    MailReport mail;
+    ReinstallRun reinstallRun;
+    ReinstallWorkflow workflow;
+    PreviewWorkflow previewWorkflow;
+    NewDatabase newDatabase;
+    ChangesPage changesPage;
+};
+
+}  // namespace vz

@@ -1,0 +1,79 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "session/login_dialog.h"
+
+namespace vz {
+
+class UiCallQueue;
+
+// What an unattended start posts for the window to run: a reinstallation, a new database or a
+// preview, each in its own mode.
+enum class UnattendedStart { reinstallation, newDatabase, preview };
+
+// What the window asks of the core: one named operation for each thing an operator's action or
+// the window's own life (start-up, activation, closing) needs. The handlers in ui/ reach the
+// core only through this; `Installer` implements it over the parts it owns.
+class WindowCommands {
+public:
+    virtual ~WindowCommands() = default;
+
+    // ---- the program's life
+    // The calls that the core's other threads queue for the window's thread.
+    virtual UiCallQueue& callQueue() = 0;
+    virtual void startUp(const std::vector<std::string>& parameters, const std::string& buildStamp) = 0;
+    virtual void postUnattendedStart() = 0;
+    virtual UnattendedStart postedStart() const = 0;
+    virtual void foldLog() = 0;
+    virtual void clearLists() = 0;
+    virtual int exitStatus() const = 0;
+    virtual void releaseRunLock() = 0;
+
+    // ---- the interactive login: `login` shows the dialog over `loginDialog()`'s logic
+    virtual void setInteractiveLogin(std::function<bool()> login) = 0;
+    virtual LoginDialog loginDialog() = 0;
+
+    // ---- the start page
+    virtual void listDatabases() = 0;
+    virtual void quitFromStartPage() = 0;
+    virtual void createDemoDatabase() = 0;
+    virtual void createProductionDatabase() = 0;
+    virtual void installSqlExpress() = 0;
+    virtual void installManagementStudio() = 0;
+    virtual void installClient() = 0;
+
+    // ---- the choice page
+    virtual void showCurrentDatabase() = 0;
+    virtual void raiseShownDatabaseLevel() = 0;
+    virtual void keepBackupChoice() = 0;
+    virtual void keepServiceChoice() = 0;
+    virtual void keepServiceFolder() = 0;
+    virtual void installOrRemoveService() = 0;
+    virtual void refillSelectedDatabases() = 0;
+    virtual void previewCurrentDatabase() = 0;
+    virtual void startReinstallation() = 0;
+    virtual void quitFromChoicePage() = 0;
+
+    // ---- the connected users' page
+    virtual void refreshSessions() = 0;
+    virtual void endSelectedSessions() = 0;
+    virtual void sendMessageToUsers() = 0;
+    virtual void quitFromUsersPage() = 0;
+    virtual void continueToRun() = 0;
+    virtual void backToZemoStartPage() = 0;
+
+    // ---- the run's page
+    virtual void reinstallDatabases() = 0;
+    virtual void backToChoicePage() = 0;
+    virtual void showLog() = 0;
+    virtual void takeErrorMode() = 0;
+
+    // ---- the "/ZEMOSTART" start page
+    virtual void cancelReinstallation() = 0;
+    virtual void showUsersFromZemoStart() = 0;
+    virtual void openChangesPage() = 0;
+};
+
+}  // namespace vz
