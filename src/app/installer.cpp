@@ -16,32 +16,32 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
       sql(log, window),
       exec(log, calls),
       progress(state, log, window),
-      ctx{state, log, window, person, os, calls, connections, sql, exec, progress, kwlib},
-      environment(ctx),
-      driverInstallation(ctx),
-      sqlServerInstallation(ctx, environment),
-      credentials(ctx),
-      compatibilityLevel(ctx),
-      serverChecks(ctx),
-      runLock(ctx),
-      databases(ctx),
-      catalogue(ctx, databases, credentials, runLock, serverChecks, compatibilityLevel),
-      backup(ctx, databases),
-      scripts(ctx, compatibilityLevel),
-      connectedUsers(ctx, plan),
-      pages(ctx, credentials, runLock, plan, connectedUsers, sqlServerInstallation),
-      startup(ctx, executable, credentials, pages, serverChecks, catalogue, environment),
-      installDatabase(ctx, credentials, connectedUsers),
-      service(ctx, credentials, databases),
-      mail(ctx, [this] { return startup.getRverze(); }),
-      reinstallRun(ctx, plan,
+      environment(state, log, window, os, kwlib),
+      driverInstallation(log, window, person, os, kwlib),
+      sqlServerInstallation(state, log, window, person, os, kwlib, environment),
+      credentials(state, log, window, exec),
+      compatibilityLevel(state, log, window, sql, exec),
+      serverChecks(state, log, window, os, sql),
+      runLock(state, log, person, sql, exec),
+      databases(state, log, window),
+      catalogue(state, log, window, sql, kwlib, databases, credentials, runLock, serverChecks, compatibilityLevel),
+      backup(state, log, window, person, sql, progress, databases),
+      scripts(state, log, window, calls, connections, sql, exec, progress, compatibilityLevel),
+      connectedUsers(state, log, window, os, sql, plan),
+      pages(state, log, window, sql, credentials, runLock, plan, connectedUsers, sqlServerInstallation),
+      startup(state, log, window, os, progress, executable, credentials, pages, serverChecks, catalogue, environment),
+      installDatabase(state, log, window, person, sql, progress, kwlib, credentials, connectedUsers),
+      service(state, log, window, person, os, sql, credentials, databases),
+      mail(state, log, sql, kwlib, [this] { return startup.getRverze(); }),
+      reinstallRun(state, log, window, person, sql, exec, progress, plan,
                    {credentials, databases, compatibilityLevel, connectedUsers, installDatabase, backup,
                     constraintSwitching, tableReconciliation, templateTables, objects, service, preview}),
-      workflow(ctx, plan, reinstallRun, runLock, serverChecks, connectedUsers, pages, mail, credentials,
+      workflow(state, log, window, person, progress, plan, reinstallRun, runLock, serverChecks, connectedUsers, pages,
+               mail, credentials,
                [this] { return startup.getRverze(); }),
-      previewWorkflow(ctx, preview, installDatabase, credentials),
-      newDatabase(ctx, credentials, executable.parent_path()),
-      changesPage(ctx) {
+      previewWorkflow(state, log, window, progress, preview, installDatabase, credentials),
+      newDatabase(state, log, window, person, sql, kwlib, credentials, executable.parent_path()),
+      changesPage(log, window, os) {
     log.setUi(&window);
     // The run's observers, in the order they are told: the log's phase lines before the report,
     // the bar before the run lock's row.
@@ -75,7 +75,7 @@ Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db
     startup.setPreview([this] { previewWorkflow.runUnattended(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
-        LoginDialog dialog(ctx, credentials);
+        LoginDialog dialog(state, log, window, credentials);
         dialog.fillDefaults();
         dialog.prihlaseni();
     };

@@ -95,7 +95,7 @@ void connectHandlers(MainWindow& window, Installer& installer, EngineOperations&
     // ---- the login dialog, asked for by the listing on the engine thread
     in.credentials.interactiveLogin = [&window, &in] {
         return onWindowThread(window, [&] {
-            SrvPasswordDialog dialog(in.ctx, in.credentials, &window);
+            SrvPasswordDialog dialog(in.state, in.log, in.window, in.credentials, &window);
             return dialog.exec() == QDialog::Accepted;
         });
     };

@@ -22,9 +22,9 @@ QLineEdit* edit(const char* name) {
 
 }  // namespace
 
-SrvPasswordDialog::SrvPasswordDialog(Context& ctx, Credentials& credentials, QWidget* parent)
+SrvPasswordDialog::SrvPasswordDialog(RunState& state, Log& log, Ui& ui, Credentials& credentials, QWidget* parent)
     : QDialog(parent),
-      logic_(ctx, credentials),
+      logic_(state, log, ui, credentials),
       server_(edit("E_Server")),
       ntAuthentication_(new QCheckBox(QString::fromUtf8("&NT autentifikace (automatické přihlášení od systému)"))),
       jmeno_(edit("E_Jmeno")),

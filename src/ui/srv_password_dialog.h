@@ -14,7 +14,7 @@ namespace vz::ui {
 class SrvPasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    SrvPasswordDialog(Context& ctx, Credentials& credentials, QWidget* parent = nullptr);
+    SrvPasswordDialog(RunState& state, Log& log, Ui& ui, Credentials& credentials, QWidget* parent = nullptr);
 
     // Result of the shown dialog: QDialog::Accepted (OK) when the login succeeded, otherwise
     // QDialog::Rejected (abort).

@@ -132,7 +132,7 @@ TEST(RenderPages, EveryPageAndDialog) {
     m.showPage("Tab_Vyber");
     save(&m, "Tab_Vyber_small");
 
-    ui::SrvPasswordDialog login(w.installer.ctx, w.installer.credentials, &m);
+    ui::SrvPasswordDialog login(w.installer.state, w.installer.log, w.installer.window, w.installer.credentials, &m);
     login.show();
     save(&login, "TFrm_SRV_PASSWORD");
     expectCaptionsFit(&login, "TFrm_SRV_PASSWORD");
