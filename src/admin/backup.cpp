@@ -1,6 +1,5 @@
 #include "admin/backup.h"
 
-#include "run/context.h"
 #include "run/database_list.h"
 #include "run/operator.h"
 #include "run/progress.h"
@@ -30,7 +29,7 @@ std::string Backup::backupFileName(std::string folder, const std::string& databa
 }
 
 bool Backup::wanted() {
-    const RunState& s = ctx_.state;
+    const RunState& s = state_;
     // The database's own choice: the check box shows whichever database was clicked last. A
     // database without a record keeps the configured default.
     return databases_.NajdiDBIndex(s.FNazevDatabaze) >= 0 ? databases_.NajdiDB(s.FNazevDatabaze).Archivace
@@ -38,43 +37,43 @@ bool Backup::wanted() {
 }
 
 std::string Backup::plannedFile() {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     std::string folder;
-    auto settings = ctx_.sql._SQLOpen(*s.ADC_data, "select * from C0994I where TYPBACKUPU=1");
+    auto settings = sql_._SQLOpen(*s.ADC_data, "select * from C0994I where TYPBACKUPU=1");
     if (settings && !settings->eof()) folder = settings->field("CESTA").asString();
     Nuluj(settings);
     return backupFileName(folder, s.FNazevDatabaze);
 }
 
 bool Backup::BackupDatabaze() {
-    Trace trace(ctx_.log, "TFrm_srvMain.BackupDatabaze");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.BackupDatabaze");
+    RunState& s = state_;
     if (!wanted()) return true;
     const std::string file = plannedFile();
 
-    ctx_.progress.status("Záloha databáze do " + file);
-    ctx_.ui.processEvents();
+    progress_.status("Záloha databáze do " + file);
+    ui_.processEvents();
 
-    auto result = ctx_.sql._SQLOpen(*s.ADC_INSTAL, "EXEC IP99_BackupR " + quoteLiteral(s.FNazevDatabaze) + "," +
+    auto result = sql_._SQLOpen(*s.ADC_INSTAL, "EXEC IP99_BackupR " + quoteLiteral(s.FNazevDatabaze) + "," +
                                                        quoteLiteral(file) + ",'','',0,0,''");
     // No answer from the procedure is no proof of a backup: the run must stop.
     if (!result || result->eof() || result->field("NAVRAT").isNull() || result->field("NAVRAT").asInt() != 0) {
         const std::string reason = result && !result->eof() ? result->field("TextovaChyba").asString() : std::string();
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.person.tell(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
-        ctx_.log.line(reason);
+        ui_.setCursor(Ui::Cursor::Default);
+        person_.tell(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
+        log_.line(reason);
         Nuluj(result);
         return false;
     }
-    ctx_.log.line("Záloha databáze do " + file);
+    log_.line("Záloha databáze do " + file);
     s.runReport.backupFile(file);
     Nuluj(result);
     return true;
 }
 
 void Backup::keepBackupChoice() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Ch_backupPropertiesEditValueChanged");
-    databases_.editCurrent([this](DBZemo& rec) { rec.Archivace = ctx_.ui.isChecked("Ch_backup"); });
+    Trace trace(log_, "TFrm_srvMain.Ch_backupPropertiesEditValueChanged");
+    databases_.editCurrent([this](DBZemo& rec) { rec.Archivace = ui_.isChecked("Ch_backup"); });
 }
 
 }  // namespace vz

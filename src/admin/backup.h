@@ -5,14 +5,21 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Operator;
+class SqlHelpers;
+class Progress;
 class DatabaseList;
 
 // The backup of the database under reinstallation, made by the install database's procedure
 // `IP99_BackupR` into the folder that the customer database configures.
 class Backup {
 public:
-    Backup(Context& ctx, DatabaseList& databases) : ctx_(ctx), databases_(databases) {}
+    Backup(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, Progress& progress,
+           DatabaseList& databases)
+        : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), progress_(progress), databases_(databases) {}
     Backup(const Backup&) = delete;
     Backup& operator=(const Backup&) = delete;
 
@@ -33,7 +40,12 @@ public:
     std::string backupFileName(std::string folder, const std::string& database) const;
 
 private:
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    SqlHelpers& sql_;
+    Progress& progress_;
     DatabaseList& databases_;
     std::function<std::tm()> now_;
 };

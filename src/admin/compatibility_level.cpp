@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "run/context.h"
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -22,8 +21,8 @@ constexpr int kManualLevel = 120;
 }  // namespace
 
 int CompatibilityLevel::VratLevel(const std::string& name) {
-    Trace trace(ctx_.log, "TFrm_srvMain.VratLevel");
-    auto result = ctx_.sql._SQLOpen(*ctx_.state.ADC_master,
+    Trace trace(log_, "TFrm_srvMain.VratLevel");
+    auto result = sql_._SQLOpen(*state_.ADC_master,
                                     "select compatibility_level,* from sys.databases  where name=" + quoteLiteral(name));
     // No row: the server has no such database; a failed query (reported) reads the same.
     int level = -1;
@@ -37,28 +36,28 @@ int CompatibilityLevel::levelForReinstallation(int current) {
 }
 
 void CompatibilityLevel::UpravaLevel() {
-    Trace trace(ctx_.log, "TFrm_srvMain.UpravaLevel");
-    const std::string& name = ctx_.state.FNazevDatabaze;
+    Trace trace(log_, "TFrm_srvMain.UpravaLevel");
+    const std::string& name = state_.FNazevDatabaze;
     const int current = VratLevel(name);
     if (levelForReinstallation(current) != current) setLevel(name, kReinstallationLevel);
 }
 
 void CompatibilityLevel::enableReadCommittedSnapshot(const std::string& databaseName) {
-    Trace trace(ctx_.log, "TFrm_srvMain.enableReadCommittedSnapshot");
-    std::string on = ctx_.sql._SQLText(*ctx_.state.ADC_master,
+    Trace trace(log_, "TFrm_srvMain.enableReadCommittedSnapshot");
+    std::string on = sql_._SQLText(*state_.ADC_master,
                                        "SELECT is_read_committed_snapshot_on FROM sys.databases WHERE name = " +
                                            quoteLiteral(databaseName));
     std::transform(on.begin(), on.end(), on.begin(), [](unsigned char c) { return std::toupper(c); });
     if (on != "FALSE") return;
     // WITH ROLLBACK IMMEDIATE: the other sessions' open transactions are rolled back at once
     // instead of the switch waiting for them.
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_master, "ALTER DATABASE " + quoteIdentifier(databaseName) +
+    exec_._updateSqlWorkI(*state_.ADC_master, "ALTER DATABASE " + quoteIdentifier(databaseName) +
                                                           " SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE");
 }
 
 void CompatibilityLevel::raiseShownDatabaseLevel() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_ZmenaLevelClick");
-    const std::string name = ctx_.ui.text("L_NazevDatabaze");
+    Trace trace(log_, "TFrm_srvMain.B_ZmenaLevelClick");
+    const std::string name = ui_.text("L_NazevDatabaze");
     if (name.empty()) return;
     enableReadCommittedSnapshot(name);
     setLevel(name, kManualLevel);
@@ -66,7 +65,7 @@ void CompatibilityLevel::raiseShownDatabaseLevel() {
 }
 
 void CompatibilityLevel::setLevel(const std::string& name, int level) {
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_master,
+    exec_._updateSqlWorkI(*state_.ADC_master,
                               "exec sp_dbcmptlevel " + quoteIdentifier(name) + "," + std::to_string(level));
 }
 

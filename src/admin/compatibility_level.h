@@ -4,13 +4,18 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class SqlHelpers;
+class StatementRunner;
 
 // Compatibility level and read-committed snapshot isolation of customer databases, all on
 // `ADC_master`. Database names come from the server: literals and identifiers are quoted.
 class CompatibilityLevel {
 public:
-    explicit CompatibilityLevel(Context& ctx) : ctx_(ctx) {}
+    CompatibilityLevel(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, StatementRunner& exec)
+        : state_(state), log_(log), ui_(ui), sql_(sql), exec_(exec) {}
     CompatibilityLevel(const CompatibilityLevel&) = delete;
     CompatibilityLevel& operator=(const CompatibilityLevel&) = delete;
 
@@ -32,7 +37,11 @@ public:
 private:
     void setLevel(const std::string& name, int level);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
     std::function<void()> refreshPanel_;
 };
 

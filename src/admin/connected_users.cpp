@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "platform/os.h"
-#include "run/context.h"
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -32,10 +31,10 @@ std::optional<int> sessionNumber(const std::string& spid) {
 }
 
 bool ConnectedUsers::existPripojeniUzivatele(const std::string& databaseName) {
-    Trace trace(ctx_.log, "TFrm_srvMain.existPripojeniUzivatele");
-    db::Connection& master = *ctx_.state.ADC_master;
-    const int own = ctx_.sql._SQLInt(master, "select @@SPID");
-    auto sessions = ctx_.sql._SQLOpen(master, "exec sp_who2");
+    Trace trace(log_, "TFrm_srvMain.existPripojeniUzivatele");
+    db::Connection& master = *state_.ADC_master;
+    const int own = sql_._SQLInt(master, "select @@SPID");
+    auto sessions = sql_._SQLOpen(master, "exec sp_who2");
     bool found = false;
     if (sessions) {
         const std::string wanted = upperAscii(databaseName);
@@ -50,11 +49,11 @@ bool ConnectedUsers::existPripojeniUzivatele(const std::string& databaseName) {
 }
 
 void ConnectedUsers::send(const std::string& Komu, const std::string& Co) {
-    ctx_.log.line("Z TFrm_srvMain.send Komu: " + Komu + " Co " + Co, LogPriority::trace);
+    log_.line("Z TFrm_srvMain.send Komu: " + Komu + " Co " + Co, LogPriority::trace);
     // The computer and the text travel as separate arguments, never through a command line.
-    if (!ctx_.os.sendNetworkMessage(Komu, Co))
-        ctx_.log.line("Zprávu nelze doručit na počítač " + Komu + ": " + Co);
-    ctx_.log.line("K TFrm_srvMain.send", LogPriority::trace);
+    if (!os_.sendNetworkMessage(Komu, Co))
+        log_.line("Zprávu nelze doručit na počítač " + Komu + ": " + Co);
+    log_.line("K TFrm_srvMain.send", LogPriority::trace);
 }
 
 void ConnectedUsers::endSessions(const std::vector<GridRow>& rows) {
@@ -63,36 +62,36 @@ void ConnectedUsers::endSessions(const std::vector<GridRow>& rows) {
         // Only a session number may reach the kill statement.
         const auto number = sessionNumber(spid);
         if (!number) {
-            ctx_.log.line("Neplatné číslo relace " + spid);
+            log_.line("Neplatné číslo relace " + spid);
             continue;
         }
-        ctx_.sql._SQLExec(*ctx_.state.ADC_master, "kill " + std::to_string(*number));
-        send(row[kHostName], "Byl jste odpojen od databáze (" + ctx_.state.FNazevDatabaze +
+        sql_._SQLExec(*state_.ADC_master, "kill " + std::to_string(*number));
+        send(row[kHostName], "Byl jste odpojen od databáze (" + state_.FNazevDatabaze +
                                  ").Provádí se instalace nové verze.Ukončete zemo,protože následující operace se "
                                  "neprovedou");
     }
 }
 
 void ConnectedUsers::UkoncitUzivatele() {
-    Trace trace(ctx_.log, "TFrm_srvMain.UkoncitUzivatele");
-    endSessions(ctx_.ui.selectedGridRows(kGrid));
+    Trace trace(log_, "TFrm_srvMain.UkoncitUzivatele");
+    endSessions(ui_.selectedGridRows(kGrid));
 }
 
 void ConnectedUsers::openSessionList() {
     Nuluj(ADP_SP_who2);
-    ADP_SP_who2 = ctx_.sql._SQLOpen(*ctx_.state.ADC_master, "exec sp_who2");
+    ADP_SP_who2 = sql_._SQLOpen(*state_.ADC_master, "exec sp_who2");
     ADP_SP_who2AfterOpen();
 }
 
 void ConnectedUsers::prepareUsersPage() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Tab_UzivateleEnter");
-    ctx_.ui.bindAction("B_UzivPokracovat", "Act_Pokracovat");
+    Trace trace(log_, "TFrm_srvMain.Tab_UzivateleEnter");
+    ui_.bindAction("B_UzivPokracovat", "Act_Pokracovat");
     openSessionList();
-    ctx_.ui.setCursor(Ui::Cursor::Default);
+    ui_.setCursor(Ui::Cursor::Default);
 }
 
 std::string ConnectedUsers::VratF() const {
-    Trace trace(ctx_.log, "VratF (TFrm_srvMain)");
+    Trace trace(log_, "VratF (TFrm_srvMain)");
     std::string filter;
     for (const auto& name : plan_.databases) {
         if (!filter.empty()) filter += " or ";
@@ -102,7 +101,7 @@ std::string ConnectedUsers::VratF() const {
 }
 
 void ConnectedUsers::ADP_SP_who2AfterOpen() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ADP_SP_who2AfterOpen");
+    Trace trace(log_, "TFrm_srvMain.ADP_SP_who2AfterOpen");
     VratF();   // traced as the list's filter is formed; the filter itself is the names below
     filterNames_.clear();
     for (const auto& name : plan_.databases) filterNames_.push_back(upperAscii(name));
@@ -131,31 +130,31 @@ void ConnectedUsers::showGrid() {
             shown_.push_back(std::move(row));
         }
     }
-    ctx_.ui.setGridRows(kGrid, {std::begin(kColumns), std::end(kColumns)}, shown_);
+    ui_.setGridRows(kGrid, {std::begin(kColumns), std::end(kColumns)}, shown_);
 }
 
 void ConnectedUsers::refreshSessions() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_ObnovitClick");
+    Trace trace(log_, "TFrm_srvMain.B_ObnovitClick");
     openSessionList();
 }
 
 void ConnectedUsers::endSelectedSessions() {
-    Trace trace(ctx_.log, "TFrm_srvMain.BitBtn1Click");
+    Trace trace(log_, "TFrm_srvMain.BitBtn1Click");
     UkoncitUzivatele();
     refreshSessions();
 }
 
 void ConnectedUsers::sendMessageToUsers() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Button3Click");
-    for (const auto& row : ctx_.ui.selectedGridRows(kGrid))
-        send(row[kHostName], "Odpojte se od databáze (" + ctx_.state.FNazevDatabaze +
+    Trace trace(log_, "TFrm_srvMain.Button3Click");
+    for (const auto& row : ui_.selectedGridRows(kGrid))
+        send(row[kHostName], "Odpojte se od databáze (" + state_.FNazevDatabaze +
                                            ").Bude se provádět instalace nové verze.Ukončete zemo,protože "
                                            "následující operace se neprovedou");
 }
 
 void ConnectedUsers::quitFromUsersPage() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Button2Click");
-    ctx_.ui.closeMainWindow();
+    Trace trace(log_, "TFrm_srvMain.Button2Click");
+    ui_.closeMainWindow();
 }
 
 void ConnectedUsers::ukoncitVsechnyUzivatele() {

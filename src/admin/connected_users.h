@@ -9,14 +9,19 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Os;
+class SqlHelpers;
 
 // The sessions connected to the databases of a run (its plan): the check before a run, the users
 // page `Tab_Uzivatele` with its grid `DBG_WHO2`, network messages and the end of sessions. All
 // statements run on `ADC_master`.
 class ConnectedUsers {
 public:
-    ConnectedUsers(Context& ctx, const RunPlan& plan) : ctx_(ctx), plan_(plan) {}
+    ConnectedUsers(RunState& state, Log& log, Ui& ui, Os& os, SqlHelpers& sql, const RunPlan& plan)
+        : state_(state), log_(log), ui_(ui), os_(os), sql_(sql), plan_(plan) {}
     ConnectedUsers(const ConnectedUsers&) = delete;
     ConnectedUsers& operator=(const ConnectedUsers&) = delete;
 
@@ -47,7 +52,11 @@ private:
     void showGrid();
     void endSessions(const std::vector<GridRow>& rows);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Os& os_;
+    SqlHelpers& sql_;
     const RunPlan& plan_;
     std::unique_ptr<db::ResultSet> ADP_SP_who2;
     std::vector<std::string> filterNames_;

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "run/context.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "reporting/download_window.h"
@@ -61,46 +60,48 @@ std::string restoreStatement(const std::string& name, const std::string& templat
            " MOVE 'zData_Demo_2000_log' TO " + quoteLiteral(dataFolder + name + ".ldf") + " ,STATS ";
 }
 
-NewDatabase::NewDatabase(Context& ctx, Credentials& credentials, fs::path programFolder)
-    : ctx_(ctx), credentials_(credentials), programFolder_(std::move(programFolder)) {}
+NewDatabase::NewDatabase(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, KwLib& kwlib,
+                         Credentials& credentials, fs::path programFolder)
+    : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), kwlib_(kwlib), credentials_(credentials),
+      programFolder_(std::move(programFolder)) {}
 
 void NewDatabase::createDemoDatabase() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_ZalozNoveDemoClick");
+    Trace trace(log_, "TFrm_srvMain.B_ZalozNoveDemoClick");
     ZalozeniDatabaze(kTemplateName, false);
 }
 
 void NewDatabase::createProductionDatabase() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_ZalozDemoClick");
+    Trace trace(log_, "TFrm_srvMain.B_ZalozDemoClick");
     ZalozeniDatabaze(kTemplateName, true);
 }
 
 void NewDatabase::ZalozeniDatabaze(const std::string& Nazev, bool Dotaz) {
-    Trace trace(ctx_.log, "TFrm_srvMain.ZalozeniDatabaze");
+    Trace trace(log_, "TFrm_srvMain.ZalozeniDatabaze");
     create(Nazev, Dotaz, Nazev);
 }
 
 void NewDatabase::runUnattended() {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     unattended_ = true;
     step("Založení databáze " + s.newDatabaseName + " ze vzoru " + kTemplateName);
     bool created = false;
     {
-        Trace trace(ctx_.log, "TFrm_srvMain.ZalozeniDatabaze");
+        Trace trace(log_, "TFrm_srvMain.ZalozeniDatabaze");
         created = create(kTemplateName, false, s.newDatabaseName);
     }
     if (!created) {
         s.noteFailure(ExitNewDatabaseFailed);
         step("Databáze " + s.newDatabaseName + " nebyla založena");
     }
-    ctx_.ui.closeMainWindow();
+    ui_.closeMainWindow();
 }
 
 bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string& givenName) {
     // The download window lets other buttons be pressed; one creation at a time.
     if (creating_) return false;
     ScopedFlag creating(creating_, true);
-    RunState& s = ctx_.state;
-    Ui& ui = ctx_.ui;
+    RunState& s = state_;
+    Ui& ui = ui_;
     WaitCursor wait(ui);
     const fs::path templateFile = programFolder_ / (Nazev + ".bak");
     bool created = false;
@@ -118,14 +119,14 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
         if (!obtainTemplate(Nazev, templateFile)) return;
         step("Vzorová záloha " + templateFile.string());
 
-        const std::string dataFolder = ctx_.sql._SQLText(*s.ADC_master, kDataFolderQuery);
+        const std::string dataFolder = sql_._SQLText(*s.ADC_master, kDataFolderQuery);
         // Without the server's data folder the files would land wherever the server chose.
         if (dataFolder.empty()) return;
         step("Obnova databáze " + name + " do složky " + dataFolder);
-        const bool restored = ctx_.sql._SQLExec(*s.ADC_master, restoreStatement(name, templateFile.string(), dataFolder));
+        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, templateFile.string(), dataFolder));
 
         const fs::path unpacked = fs::path(s.FTemp2) / (Nazev + ".bak");
-        if (!s.FTemp2.empty() && isFile(unpacked)) ctx_.kwlib._DeleteFile(unpacked.string());
+        if (!s.FTemp2.empty() && isFile(unpacked)) kwlib_._DeleteFile(unpacked.string());
         if (restored) {
             tell("Databáze " + name + " založena ");
             created = true;
@@ -135,7 +136,7 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
 }
 
 bool NewDatabase::login() {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     if (!unattended_) return credentials_.prihlaseni();
     if (s.ADC_master->connected()) return true;
     // As in the other unattended modes (SQL Server login), but a refusal goes to the log only:
@@ -156,7 +157,7 @@ bool NewDatabase::login() {
 bool NewDatabase::obtainTemplate(const std::string& Nazev, const fs::path& templateFile) {
     const fs::path archive = programFolder_ / (Nazev + ".zip");
     if (!isFile(archive) && !isFile(templateFile) && !download(templateFile)) {
-        if (isFile(templateFile)) ctx_.kwlib._DeleteFile(templateFile.string());
+        if (isFile(templateFile)) kwlib_._DeleteFile(templateFile.string());
         return false;
     }
     if (!isFile(templateFile) && isFile(archive)) unpack(Nazev, templateFile);
@@ -174,7 +175,7 @@ bool NewDatabase::download(const fs::path& templateFile) {
         return false;
     }
     step("Stahuji soubor " + address);
-    if (!unattended_) return DownloadWindow::StahniSoubor(ctx_, address, templateFile.string());
+    if (!unattended_) return DownloadWindow::StahniSoubor(log_, ui_, address, templateFile.string());
     TransferState transfer;
     const DownloadOutcome outcome = downloadFile(address, templateFile, transfer);
     if (!outcome.ok) step("Chyba při stahování " + outcome.error);
@@ -182,22 +183,22 @@ bool NewDatabase::download(const fs::path& templateFile) {
 }
 
 void NewDatabase::unpack(const std::string& Nazev, const fs::path& templateFile) {
-    const std::string workFolder = ctx_.state.FTemp2;
+    const std::string workFolder = state_.FTemp2;
     step("Rozbalení archivu " + (programFolder_ / (Nazev + ".zip")).string() + " do " + workFolder);
-    ctx_.kwlib._unZip((programFolder_ / (Nazev + ".zip")).string(), workFolder, "*.*");
+    kwlib_._unZip((programFolder_ / (Nazev + ".zip")).string(), workFolder, "*.*");
     const fs::path unpacked = fs::path(workFolder) / (Nazev + ".bak");
     if (isFile(unpacked)) moveFile(unpacked, templateFile);
 }
 
 void NewDatabase::tell(const std::string& text) {
     if (unattended_)
-        ctx_.log.line(text);
+        log_.line(text);
     else
-        ctx_.person.tell(kApplicationTitle, text);
+        person_.tell(kApplicationTitle, text);
 }
 
 void NewDatabase::step(const std::string& text) {
-    if (unattended_) ctx_.log.line(text);
+    if (unattended_) log_.line(text);
 }
 
 }  // namespace vz

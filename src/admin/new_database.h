@@ -4,7 +4,12 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Operator;
+class SqlHelpers;
+class KwLib;
 class Credentials;
 
 // A new customer database restored from the template backup under a new name: the demo
@@ -12,7 +17,8 @@ class Credentials;
 // database named on the command line.
 class NewDatabase {
 public:
-    NewDatabase(Context& ctx, Credentials& credentials, std::filesystem::path programFolder);
+    NewDatabase(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, KwLib& kwlib,
+                Credentials& credentials, std::filesystem::path programFolder);
     NewDatabase(const NewDatabase&) = delete;
     NewDatabase& operator=(const NewDatabase&) = delete;
 
@@ -39,7 +45,12 @@ private:
     // A log line of the unattended mode's steps.
     void step(const std::string& text);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    SqlHelpers& sql_;
+    KwLib& kwlib_;
     Credentials& credentials_;
     std::filesystem::path programFolder_;
     bool unattended_ = false;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "run/context.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "session/server_checks.h"
@@ -61,21 +60,21 @@ std::string lockStartText(db::DateTime when) {
 }
 
 bool RunLock::KontrolaInstalace() {
-    Trace trace(ctx_.log, "TFrm_srvMain.KontrolaInstalace");
-    db::Connection& master = *ctx_.state.ADC_master;
-    ctx_.sql._SQLExec(master, kCleanUp);
+    Trace trace(log_, "TFrm_srvMain.KontrolaInstalace");
+    db::Connection& master = *state_.ADC_master;
+    sql_._SQLExec(master, kCleanUp);
     // The operator must read why the run cannot start, whatever the error mode says.
     ScopedFlag showMessages(JenDoLogu, false);
 
-    if (_CheckSQLVersion(ctx_.log, master)) return true;
+    if (_CheckSQLVersion(log_, master)) return true;
 
     // A failed look-up (-1) counts as a held lock: the run must not start blindly.
-    if (ctx_.sql._SQLInt(master, kExists) != 0) {
+    if (sql_._SQLInt(master, kExists) != 0) {
         // This connection's own lock (taken by the listing or an earlier press) lets its holder on.
-        if (ctx_.sql._SQLInt(master, kHeldHere) > 0) return false;
-        auto holder = ctx_.sql._SQLOpen(master, "select * from ##ZEMOREINSTALACE");
+        if (sql_._SQLInt(master, kHeldHere) > 0) return false;
+        auto holder = sql_._SQLOpen(master, "select * from ##ZEMOREINSTALACE");
         if (holder && !holder->eof()) {
-            ctx_.person.tell(
+            person_.tell(
              kApplicationTitle,
              "Reinstalaci má spuštěn počítač " + trimmed(holder->field("HOSTNAME").asString()) + " reinstaluje se " +
                  trimmed(holder->field("REINSTALACE_DB").asString()) + "." + "\r\n" + " Reinstalace spustěna v " +
@@ -87,23 +86,23 @@ bool RunLock::KontrolaInstalace() {
         return true;
     }
 
-    ctx_.exec._updateSqlWorkI(master, kTake);
+    exec_._updateSqlWorkI(master, kTake);
     return false;
 }
 
 void RunLock::ZruseniMrize() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ZruseniMrize");
-    if (!ctx_.state.ADC_master || !ctx_.state.ADC_master->connected()) return;
-    db::Connection& master = *ctx_.state.ADC_master;
-    if (ctx_.sql._SQLInt(master, kExists) != 0 &&
-        ctx_.sql._SQLInt(master, kHeldHere) > 0)
-        ctx_.exec._updateSqlWorkI(master, " DROP TABLE TEMPDB..##ZEMOREINSTALACE  ");
+    Trace trace(log_, "TFrm_srvMain.ZruseniMrize");
+    if (!state_.ADC_master || !state_.ADC_master->connected()) return;
+    db::Connection& master = *state_.ADC_master;
+    if (sql_._SQLInt(master, kExists) != 0 &&
+        sql_._SQLInt(master, kHeldHere) > 0)
+        exec_._updateSqlWorkI(master, " DROP TABLE TEMPDB..##ZEMOREINSTALACE  ");
 }
 
 void RunLock::progressed(int position) {
-    if (!ctx_.state.FNazevDatabaze.empty() && position != position_ && ctx_.state.ADC_master) {
-        const std::string q = quoteLiteral(ctx_.state.FNazevDatabaze);
-        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_master,
+    if (!state_.FNazevDatabaze.empty() && position != position_ && state_.ADC_master) {
+        const std::string q = quoteLiteral(state_.FNazevDatabaze);
+        exec_._updateSqlWorkI(*state_.ADC_master,
                                   "UPDATE ##ZEMOREINSTALACE SET PROCENTO = " + std::to_string(position) + "," +
                                       "                             Reinstalace_DB = " + q + "," +
                                       "                             DBID =DB_ID(" + q + ") where SPID = @@SPID");

@@ -6,7 +6,11 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Operator;
+class SqlHelpers;
+class StatementRunner;
 
 // The run lock: a global temporary table `##ZEMOREINSTALACE` created through `ADC_master`, so
 // that two installers never upgrade databases of one server at the same time. It lives as long
@@ -14,7 +18,8 @@ struct Context;
 // runs and the run's position on the bar to the installers that find the server locked.
 class RunLock : public RunObserver {
 public:
-    explicit RunLock(Context& ctx) : ctx_(ctx) {}
+    RunLock(RunState& state, Log& log, Operator& person, SqlHelpers& sql, StatementRunner& exec)
+        : state_(state), log_(log), person_(person), sql_(sql), exec_(exec) {}
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
@@ -28,7 +33,11 @@ public:
     void progressed(int position) override;
 
 private:
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Operator& person_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
     int position_ = 0;
 };
 

@@ -8,7 +8,6 @@
 
 #include "admin/compatibility_level.h"
 #include "admin/run_lock.h"
-#include "run/context.h"
 #include "run/database_list.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
@@ -66,9 +65,9 @@ ServiceLocation splitServiceLocation(const std::string& reported) {
 }
 
 bool DatabaseCatalogue::listDatabases() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_InstalClick");
-    RunState& s = ctx_.state;
-    Ui& ui = ctx_.ui;
+    Trace trace(log_, "TFrm_srvMain.B_InstalClick");
+    RunState& s = state_;
+    Ui& ui = ui_;
 
     ui.setVisible("B_Instal", false);
     JenDoLogu = true;
@@ -85,7 +84,7 @@ bool DatabaseCatalogue::listDatabases() {
     const std::string officeNetwork = config::officeNetwork();
     const std::string officeServer = config::officeServer();
     if (!officeNetwork.empty() && !officeServer.empty() &&
-        ctx_.kwlib._LocalIP().find(officeNetwork) != std::string::npos && upperAscii(s.FServer) == upperAscii(officeServer))
+        kwlib_._LocalIP().find(officeNetwork) != std::string::npos && upperAscii(s.FServer) == upperAscii(officeServer))
         s.FNeSluzbaini = true;
 
     if (runLock_.KontrolaInstalace()) {
@@ -96,14 +95,14 @@ bool DatabaseCatalogue::listDatabases() {
         return false;
     }
 
-    auto databases = ctx_.sql._SQLOpen(*s.ADC_master, "exec sp_helpdb");
+    auto databases = sql_._SQLOpen(*s.ADC_master, "exec sp_helpdb");
     s.FSeznamDBZemo.clear();
     ui.setItems("dxListBox", {});
     std::vector<std::string> listed;
     for (; databases && !databases->eof(); databases->next()) {
         const std::string name = databases->field(0).asString();
-        if (ctx_.sql._SQLInt(*s.ADC_master, "select " + objectIdOf(name, "C0000")) <= 0) continue;
-        if (ctx_.sql._SQLInt(*s.ADC_master, "select " + objectIdOf(name, "T20KFH")) <= 0) continue;
+        if (sql_._SQLInt(*s.ADC_master, "select " + objectIdOf(name, "C0000")) <= 0) continue;
+        if (sql_._SQLInt(*s.ADC_master, "select " + objectIdOf(name, "T20KFH")) <= 0) continue;
         listed.push_back(name);
         s.FSeznamDBZemo.push_back(listedRecord(name));
     }
@@ -117,7 +116,7 @@ bool DatabaseCatalogue::listDatabases() {
 }
 
 DBZemo DatabaseCatalogue::listedRecord(const std::string& name) {
-    const RunState& s = ctx_.state;
+    const RunState& s = state_;
     DBZemo rec;
     rec.Nazev = name;
     rec.Archivace = s.FBackupINI;
@@ -127,7 +126,7 @@ DBZemo DatabaseCatalogue::listedRecord(const std::string& name) {
     // name is outside input: bracket-quoted as an identifier, and the literals (the inner
     // statement of EXEC included) have their apostrophes doubled.
     const std::string table = quoteIdentifier(name) + "..C0ZEMOLUZBA_AKTIVITA";
-    const std::string reported = trimmed(ctx_.sql._SQLText(
+    const std::string reported = trimmed(sql_._SQLText(
         *s.ADC_master,
         "if OBJECT_ID(" + quoteLiteral(table) + ")>0 and exists(select 1 FROM " + quoteIdentifier(name) +
             ".sys.all_columns where object_id = OBJECT_ID(" + quoteLiteral(table) + ") and name = 'CESTASLUZBA') " +
@@ -155,15 +154,15 @@ std::string DatabaseCatalogue::defaultServiceFolder(const std::string& name) con
     return "C:\\VELTAR\\ZEMOSLUZBA_" + folderNamePart(name) + "\\";
 #else
     // Elsewhere the same folder lies under the work folder.
-    return utf8Of(pathFromUtf8(ctx_.state.FTemp2) / pathFromUtf8("ZEMOSLUZBA_" + folderNamePart(name))) + "/";
+    return utf8Of(pathFromUtf8(state_.FTemp2) / pathFromUtf8("ZEMOSLUZBA_" + folderNamePart(name))) + "/";
 #endif
 }
 
 void DatabaseCatalogue::showCurrentDatabase() {
-    Trace trace(ctx_.log, "TFrm_srvMain.dxListBoxClick");
-    FillingPanel filling(ctx_.state.FJeVyber);
-    if (ctx_.state.FVerze <= 8) return;
-    Ui& ui = ctx_.ui;
+    Trace trace(log_, "TFrm_srvMain.dxListBoxClick");
+    FillingPanel filling(state_.FJeVyber);
+    if (state_.FVerze <= 8) return;
+    Ui& ui = ui_;
 
     const auto items = ui.items("dxListBox");
     const int current = ui.value("dxListBox");
@@ -191,17 +190,17 @@ void DatabaseCatalogue::showCurrentDatabase() {
 }
 
 void DatabaseCatalogue::keepServiceChoice() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Ch_InstalSluzbaPropertiesEditValueChanged");
-    databases_.editCurrent([this](DBZemo& rec) { rec.InstalSluzba = ctx_.ui.isChecked("Ch_InstalSluzba"); });
+    Trace trace(log_, "TFrm_srvMain.Ch_InstalSluzbaPropertiesEditValueChanged");
+    databases_.editCurrent([this](DBZemo& rec) { rec.InstalSluzba = ui_.isChecked("Ch_InstalSluzba"); });
 }
 
 void DatabaseCatalogue::keepServiceFolder() {
-    Trace trace(ctx_.log, "TFrm_srvMain.E_CestaSluzbaPropertiesEditValueChanged");
-    databases_.editCurrent([this](DBZemo& rec) { rec.CestaSluzba = ctx_.ui.text("E_CestaSluzba"); });
+    Trace trace(log_, "TFrm_srvMain.E_CestaSluzbaPropertiesEditValueChanged");
+    databases_.editCurrent([this](DBZemo& rec) { rec.CestaSluzba = ui_.text("E_CestaSluzba"); });
 }
 
 void DatabaseCatalogue::showService(const DBZemo& rec) {
-    Ui& ui = ctx_.ui;
+    Ui& ui = ui_;
     ui.setChecked("Ch_backup", rec.Archivace);
     ui.setChecked("Ch_InstalSluzba", rec.InstalSluzba);
     ui.setReadOnly("Ch_InstalSluzba", rec.JeInstalSluzba);

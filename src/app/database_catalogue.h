@@ -5,7 +5,11 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class SqlHelpers;
+class KwLib;
 class Credentials;
 class RunLock;
 class ServerChecks;
@@ -16,9 +20,11 @@ class DatabaseList;
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
-    DatabaseCatalogue(Context& ctx, DatabaseList& databases, Credentials& credentials, RunLock& runLock,
+    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, KwLib& kwlib, DatabaseList& databases,
+                      Credentials& credentials, RunLock& runLock,
                       ServerChecks& checks, CompatibilityLevel& level)
-        : ctx_(ctx), databases_(databases), credentials_(credentials), runLock_(runLock), checks_(checks), level_(level) {}
+        : state_(state), log_(log), ui_(ui), sql_(sql), kwlib_(kwlib), databases_(databases),
+          credentials_(credentials), runLock_(runLock), checks_(checks), level_(level) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
 
@@ -38,7 +44,11 @@ private:
     std::string defaultServiceFolder(const std::string& name) const;
     void showService(const DBZemo& rec);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    SqlHelpers& sql_;
+    KwLib& kwlib_;
     DatabaseList& databases_;
     Credentials& credentials_;
     RunLock& runLock_;

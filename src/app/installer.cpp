@@ -31,7 +31,7 @@ int Installer::exitStatus() const { return programExitStatus(parts_.state); }
 void Installer::releaseRunLock() { parts_.pages.releaseRunLock(); }
 
 void Installer::setInteractiveLogin(std::function<bool()> login) { parts_.credentials.interactiveLogin = std::move(login); }
-LoginDialog Installer::loginDialog() { return LoginDialog(parts_.ctx, parts_.credentials); }
+LoginDialog Installer::loginDialog() { return LoginDialog(parts_.state, parts_.log, parts_.window, parts_.credentials); }
 
 void Installer::listDatabases() { parts_.catalogue.listDatabases(); }
 void Installer::quitFromStartPage() { parts_.startup.quitFromStartPage(); }

@@ -22,7 +22,6 @@
 #include "engine/script_runner.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
-#include "run/context.h"
 #include "run/database_list.h"
 #include "run/phase_log.h"
 #include "run/progress.h"
@@ -70,7 +69,6 @@ struct InstallerParts {
     Progress progress;
     PhaseLog phaseLog{log};
     ProgressBar progressBar{window};
-    Context ctx;
     // The databases of the reinstallation run: planned by the workflow (or the "/ZEMOSTART"
     // start page), read by the run and the connected users' page.
     RunPlan plan;
@@ -87,15 +85,18 @@ struct InstallerParts {
     DatabaseCatalogue catalogue;
     Backup backup;
     ScriptRunner scripts;
-    ColumnDefinitions columnDefinitions{ctx};
-    ConstraintCatalogue constraintCatalogue{ctx};
-    ColumnIndexes columnIndexes{ctx};
-    ConstraintSwitching constraintSwitching{ctx, constraintCatalogue, columnIndexes};
-    TableReconciliation tableReconciliation{ctx, columnDefinitions, constraintCatalogue, constraintSwitching,
+    ColumnDefinitions columnDefinitions{state, log, sql};
+    ConstraintCatalogue constraintCatalogue{state, sql, progress};
+    ColumnIndexes columnIndexes{state, log, sql, exec};
+    ConstraintSwitching constraintSwitching{state, log, sql, exec, progress, constraintCatalogue, columnIndexes};
+    TableReconciliation tableReconciliation{state, log, window, sql, exec, progress, columnDefinitions,
+                                            constraintCatalogue, constraintSwitching,
                                             columnIndexes};
-    TemplateTables templateTables{ctx, scripts, credentials, constraintSwitching};
-    ProgrammableObjects objects{ctx, scripts, constraintSwitching};
-    ReinstallPreview preview{ctx, {columnDefinitions, templateTables, scripts, compatibilityLevel, backup}};
+    TemplateTables templateTables{state, log, window, person, sql, exec, progress, scripts, credentials,
+                                  constraintSwitching};
+    ProgrammableObjects objects{state, log, window, sql, exec, progress, scripts, constraintSwitching};
+    ReinstallPreview preview{state, log, sql, exec,
+                             {columnDefinitions, templateTables, scripts, compatibilityLevel, backup}};
     ConnectedUsers connectedUsers;
     Pages pages;
     Startup startup;

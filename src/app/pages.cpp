@@ -4,7 +4,6 @@
 
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
-#include "run/context.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "setup/sql_server_installation.h"
@@ -31,71 +30,73 @@ std::string stampDate(const std::string& stamp) {
     return copyOf(stamp, 7, 2) + "." + copyOf(stamp, 5, 2) + "." + copyOf(stamp, 1, 4);
 }
 
-Pages::Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan, ConnectedUsers& users,
+Pages::Pages(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+             RunPlan& plan, ConnectedUsers& users,
              SqlServerInstallation& sqlServer)
-    : ctx_(ctx), plan_(plan), credentials_(credentials), runLock_(runLock), users_(users), sqlServer_(sqlServer) {}
+    : state_(state), log_(log), ui_(ui), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
+      users_(users), sqlServer_(sqlServer) {}
 
 void Pages::backToChoicePage() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_zpetClick");
-    ctx_.ui.showPage("Tab_Vyber");
+    Trace trace(log_, "TFrm_srvMain.B_zpetClick");
+    ui_.showPage("Tab_Vyber");
 }
 
 void Pages::continueToRun() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Act_PokracovatExecute");
-    ctx_.ui.showPage("Tab_Krok1");
+    Trace trace(log_, "TFrm_srvMain.Act_PokracovatExecute");
+    ui_.showPage("Tab_Krok1");
     if (reinstallation_) reinstallation_();
-    ctx_.ui.setEnabled("B_reinstalace", false);
+    ui_.setEnabled("B_reinstalace", false);
 }
 
 void Pages::backToZemoStartPage() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Act_ZpetStartzZemoExecute");
-    ctx_.ui.showPage("Tab_UvodzZemo");
+    Trace trace(log_, "TFrm_srvMain.Act_ZpetStartzZemoExecute");
+    ui_.showPage("Tab_UvodzZemo");
 }
 
 void Pages::cancelReinstallation() {
-    Trace trace(ctx_.log, "TFrm_srvMain.cxButton2Click");
-    ctx_.ui.closeMainWindow();
+    Trace trace(log_, "TFrm_srvMain.cxButton2Click");
+    ui_.closeMainWindow();
 }
 
 void Pages::showUsersFromZemoStart() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_SeznamUzivateluClick");
-    ctx_.ui.showPage("Tab_Uzivatele");
+    Trace trace(log_, "TFrm_srvMain.B_SeznamUzivateluClick");
+    ui_.showPage("Tab_Uzivatele");
     users_.prepareUsersPage();
-    ctx_.ui.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
+    ui_.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
 }
 
 void Pages::installSqlExpress() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_SQLExpressClick");
-    if (sqlServer_.Instal2008()) ctx_.ui.showPage("Tab_Uvod");
+    Trace trace(log_, "TFrm_srvMain.B_SQLExpressClick");
+    if (sqlServer_.Instal2008()) ui_.showPage("Tab_Uvod");
 }
 
 void Pages::releaseRunLock() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Tab_UvodEnter");
+    Trace trace(log_, "TFrm_srvMain.Tab_UvodEnter");
     runLock_.ZruseniMrize();
 }
 
 void Pages::CreateTab_UvodzZemo() {
-    Trace trace(ctx_.log, "TFrm_srvMain.CreateTab_UvodzZemo");
+    Trace trace(log_, "TFrm_srvMain.CreateTab_UvodzZemo");
     try {
         fillTab_UvodzZemo();
     } catch (const std::exception& e) {
         // The page connects by itself; without the connections there is nothing to show, and
         // the operator must learn why before starting anything.
-        ctx_.log.line("CreateTab_UvodzZemo " + std::string(e.what()));
-        if (!ctx_.state.ADC_master->connected()) ctx_.state.noteFailure(ExitLoginRefused);
-        ctx_.ui.showMessage(kApplicationTitle, e.what());
+        log_.line("CreateTab_UvodzZemo " + std::string(e.what()));
+        if (!state_.ADC_master->connected()) state_.noteFailure(ExitLoginRefused);
+        ui_.showMessage(kApplicationTitle, e.what());
     }
 }
 
 void Pages::fillTab_UvodzZemo() {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
     s.ADC_master->open();
 
     s.ADC_INSTAL->close();
     s.FNAZEVINSTAL = "ZDATA_INSTALC";
     credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
-    ctx_.ui.setVisible("Group_Sluzba", false);
+    ui_.setVisible("Group_Sluzba", false);
     s.ADC_INSTAL->open();
 
     s.ADC_data->close();
@@ -103,46 +104,46 @@ void Pages::fillTab_UvodzZemo() {
     s.ADC_data->open();
     s.FObnovainstal = true;
 
-    ctx_.ui.setText("lx_Databaze", s.FRei_databaze);
+    ui_.setText("lx_Databaze", s.FRei_databaze);
     const std::string versionQuery = "select DATUMCOMPILACE  FROM REI_AKTMODULY WHERE SOUBOR = 'ZEMO.EXE'";
-    const std::string newVersion = ctx_.sql._SQLText(*s.ADC_INSTAL, versionQuery);
-    const std::string currentVersion = ctx_.sql._SQLText(*s.ADC_data, versionQuery);
-    ctx_.ui.setText("Lx_NovaVerze", newVersion);
-    ctx_.ui.setText("lx_Aktualniverze", currentVersion);
-    ctx_.ui.setText("Lx_NazevFirmy", ctx_.sql._SQLText(*s.ADC_data, "select NAZEV from C09501I"));
-    ctx_.ui.setText("lx_NovaVerzeDatum", stampDate(newVersion));
-    ctx_.ui.setText("Lx_AktualniVerzedatum", stampDate(currentVersion));
+    const std::string newVersion = sql_._SQLText(*s.ADC_INSTAL, versionQuery);
+    const std::string currentVersion = sql_._SQLText(*s.ADC_data, versionQuery);
+    ui_.setText("Lx_NovaVerze", newVersion);
+    ui_.setText("lx_Aktualniverze", currentVersion);
+    ui_.setText("Lx_NazevFirmy", sql_._SQLText(*s.ADC_data, "select NAZEV from C09501I"));
+    ui_.setText("lx_NovaVerzeDatum", stampDate(newVersion));
+    ui_.setText("Lx_AktualniVerzedatum", stampDate(currentVersion));
 
     s.FStringVerze = {";" + newVersion};
     s.ADC_data->close();
     plan_.databases = {s.FRei_databaze};
-    ctx_.ui.setItems("dx_seznam", plan_.databases);
+    ui_.setItems("dx_seznam", plan_.databases);
 }
 
 void Pages::DisableAllButtons() {
-    Trace trace(ctx_.log, "TFrm_srvMain.DisableAllButtons");
-    for (const char* button : kStartPageButtons) ctx_.ui.setEnabled(button, false);
+    Trace trace(log_, "TFrm_srvMain.DisableAllButtons");
+    for (const char* button : kStartPageButtons) ui_.setEnabled(button, false);
 }
 
 void Pages::EnableAllButtons() {
-    Trace trace(ctx_.log, "TFrm_srvMain.EnableAllButtons");
-    for (const char* button : kStartPageButtons) ctx_.ui.setEnabled(button, true);
+    Trace trace(log_, "TFrm_srvMain.EnableAllButtons");
+    for (const char* button : kStartPageButtons) ui_.setEnabled(button, true);
 }
 
 void Pages::SetProgressBar(const std::string& bar, const std::string& label, const std::string& control) {
-    Trace trace(ctx_.log, "TFrm_srvMain.SetProgressBar");
-    ctx_.ui.layOverProgressBar(bar, label, control);
-    ctx_.ui.setVisible(control, true);
+    Trace trace(log_, "TFrm_srvMain.SetProgressBar");
+    ui_.layOverProgressBar(bar, label, control);
+    ui_.setVisible(control, true);
 }
 
 void Pages::showLog() {
-    Trace trace(ctx_.log, "TFrm_srvMain.LL_LogClick");
-    const Log::LogText log = ctx_.log.readCurrentLog();
+    Trace trace(log_, "TFrm_srvMain.LL_LogClick");
+    const Log::LogText log = log_.readCurrentLog();
     if (!log.read) {
-        ctx_.ui.showMessage(kApplicationTitle, log.error);
+        ui_.showMessage(kApplicationTitle, log.error);
         return;
     }
-    ctx_.ui.showLogViewer(log.text);
+    ui_.showLogViewer(log.text);
 }
 
 }  // namespace vz

@@ -6,7 +6,10 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class SqlHelpers;
 class Credentials;
 class RunLock;
 class ConnectedUsers;
@@ -17,7 +20,8 @@ class SqlServerInstallation;
 // page and the log viewer.
 class Pages {
 public:
-    Pages(Context& ctx, Credentials& credentials, RunLock& runLock, RunPlan& plan, ConnectedUsers& users,
+    Pages(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+          RunPlan& plan, ConnectedUsers& users,
           SqlServerInstallation& sqlServer);
 
     // The reinstallation run (`reinstallDatabases`), set by the composition root: the run
@@ -52,7 +56,10 @@ public:
 private:
     void fillTab_UvodzZemo();
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    SqlHelpers& sql_;
     RunPlan& plan_;
     Credentials& credentials_;
     RunLock& runLock_;

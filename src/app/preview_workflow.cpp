@@ -5,7 +5,6 @@
 #include "engine/install_database.h"
 #include "engine/preview_files.h"
 #include "engine/reinstall_preview.h"
-#include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
@@ -19,8 +18,8 @@
 namespace vz {
 
 std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::string& database) {
-    RunState& s = ctx_.state;
-    WaitCursor wait(ctx_.ui);
+    RunState& s = state_;
+    WaitCursor wait(ui_);
     // The preview compares with the catalogue of the release the run would install.
     if (!installDatabase_.ObnovaDat().isDone()) return std::nullopt;
 
@@ -32,59 +31,59 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
         s.ADC_data->open();
     } catch (const std::exception& e) {
         const std::string text = "Chyba při připojení databáze " + database;
-        ctx_.log.line(text + ": " + e.what());
+        log_.line(text + ": " + e.what());
         wait.release();
-        ctx_.ui.showMessage(kApplicationTitle, text);
+        ui_.showMessage(kApplicationTitle, text);
         return std::nullopt;
     }
 
-    ctx_.progress.phaseStarted({Phase::Preview, database});
+    progress_.phaseStarted({Phase::Preview, database});
     Written written;
     try {
         written.preview = preview_.compute();
     } catch (const std::exception& e) {
-        ctx_.log.line("Náhled změn se nezdařil: " + std::string(e.what()));
+        log_.line("Náhled změn se nezdařil: " + std::string(e.what()));
         wait.release();
-        ctx_.ui.showMessage(kApplicationTitle, "Náhled změn se nezdařil: " + std::string(e.what()));
+        ui_.showMessage(kApplicationTitle, "Náhled změn se nezdařil: " + std::string(e.what()));
         return std::nullopt;
     }
-    for (const auto& line : written.preview.lossLines()) ctx_.log.line(line);
+    for (const auto& line : written.preview.lossLines()) log_.line(line);
     try {
         const PreviewFiles files =
-            writePreviewFiles(ctx_.log.mainLogPath().parent_path(), written.preview, localTimeNow());
+            writePreviewFiles(log_.mainLogPath().parent_path(), written.preview, localTimeNow());
         written.htmlFile = utf8Of(files.html);
-        ctx_.log.line("Náhled změn zapsán do " + written.htmlFile + " a " + utf8Of(files.json));
+        log_.line("Náhled změn zapsán do " + written.htmlFile + " a " + utf8Of(files.json));
     } catch (const std::exception& e) {
-        ctx_.log.line("Náhled změn nelze zapsat: " + std::string(e.what()));
+        log_.line("Náhled změn nelze zapsat: " + std::string(e.what()));
     }
-    ctx_.progress.phaseEnded({Phase::Preview, database});
+    progress_.phaseEnded({Phase::Preview, database});
     return written;
 }
 
 void PreviewWorkflow::previewCurrentDatabase() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_NahledClick");
-    const auto items = ctx_.ui.items("dxListBox");
-    const int current = ctx_.ui.value("dxListBox");
+    Trace trace(log_, "TFrm_srvMain.B_NahledClick");
+    const auto items = ui_.items("dxListBox");
+    const int current = ui_.value("dxListBox");
     if (current < 0 || current >= static_cast<int>(items.size()) || items[current].rfind("Nová", 0) == 0) {
-        ctx_.ui.showMessage("Chyba", "Není vybraná žádná databáze ");
+        ui_.showMessage("Chyba", "Není vybraná žádná databáze ");
         return;
     }
     const auto written = previewOf(items[current]);
     if (!written) return;
     const Preview& p = written->preview;
     if (written->htmlFile.empty())
-        ctx_.ui.showMessage(kApplicationTitle, "Náhled změn nelze zapsat vedle logu; více v logu.");
-    ctx_.ui.showReport("Náhled změn databáze " + p.database, previewHtml(p), written->htmlFile);
+        ui_.showMessage(kApplicationTitle, "Náhled změn nelze zapsat vedle logu; více v logu.");
+    ui_.showReport("Náhled změn databáze " + p.database, previewHtml(p), written->htmlFile);
 }
 
 void PreviewWorkflow::runUnattended() {
-    Trace trace(ctx_.log, "TFrm_srvMain.runUnattendedPreview");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.runUnattendedPreview");
+    RunState& s = state_;
     std::string database;
-    for (const auto& name : ctx_.ui.items("dxListBox"))
+    for (const auto& name : ui_.items("dxListBox"))
         if (upperAscii(name) == upperAscii(s.FRei_databaze)) database = name;
     if (database.empty()) {
-        ctx_.log.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
+        log_.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
         s.noteFailure(ExitDatabaseNotFound);
     } else if (const auto written = previewOf(database); !written) {
         s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed);
@@ -93,7 +92,7 @@ void PreviewWorkflow::runUnattended() {
         if (!written->preview.emptyCatalogue.empty()) s.noteFailure(ExitInstallDatabaseFailed);
         if (written->preview.losesData()) s.noteFailure(ExitDataLoss);
     }
-    ctx_.ui.closeMainWindow();
+    ui_.closeMainWindow();
 }
 
 }  // namespace vz

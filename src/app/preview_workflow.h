@@ -6,7 +6,10 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Progress;
 class ReinstallPreview;
 class InstallDatabase;
 class Credentials;
@@ -16,8 +19,10 @@ class Credentials;
 // data would be lost. Every preview is written beside the log as HTML and JSON.
 class PreviewWorkflow {
 public:
-    PreviewWorkflow(Context& ctx, ReinstallPreview& preview, InstallDatabase& installDatabase, Credentials& credentials)
-        : ctx_(ctx), preview_(preview), installDatabase_(installDatabase), credentials_(credentials) {}
+    PreviewWorkflow(RunState& state, Log& log, Ui& ui, Progress& progress, ReinstallPreview& preview,
+                    InstallDatabase& installDatabase, Credentials& credentials)
+        : state_(state), log_(log), ui_(ui), progress_(progress), preview_(preview),
+          installDatabase_(installDatabase), credentials_(credentials) {}
     PreviewWorkflow(const PreviewWorkflow&) = delete;
     PreviewWorkflow& operator=(const PreviewWorkflow&) = delete;
 
@@ -35,7 +40,10 @@ private:
     // nothing after a failure the operator (or the log) has been told of.
     std::optional<Written> previewOf(const std::string& database);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Progress& progress_;
     ReinstallPreview& preview_;
     InstallDatabase& installDatabase_;
     Credentials& credentials_;

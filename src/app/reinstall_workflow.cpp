@@ -11,7 +11,6 @@
 #include "app/startup.h"
 #include "engine/reinstall_run.h"
 #include "reporting/mail_report.h"
-#include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
@@ -23,116 +22,116 @@
 namespace vz {
 
 void ReinstallWorkflow::endUnattendedRun() {
-    if (run_.unattended()) ctx_.ui.closeMainWindow();
+    if (run_.unattended()) ui_.closeMainWindow();
 }
 
 void ReinstallWorkflow::writeRunReport() {
-    if (!ctx_.state.runReport.started()) return;
+    if (!state_.runReport.started()) return;
     try {
-        ctx_.state.runReport.write(ctx_.log.mainLogPath().parent_path(), programExitStatus(ctx_.state));
+        state_.runReport.write(log_.mainLogPath().parent_path(), programExitStatus(state_));
     } catch (const std::exception& e) {
-        ctx_.log.line("Soubor vurazavur-run.json nelze zapsat: " + std::string(e.what()));
+        log_.line("Soubor vurazavur-run.json nelze zapsat: " + std::string(e.what()));
     }
 }
 
 void ReinstallWorkflow::refuseRun(ExitStatus status) {
-    ctx_.state.noteFailure(status);
+    state_.noteFailure(status);
     writeRunReport();
     endUnattendedRun();
 }
 
 void ReinstallWorkflow::stopRun() {
     writeRunReport();
-    ctx_.ui.showMessage(kApplicationTitle, "Instalace přerušena");
+    ui_.showMessage(kApplicationTitle, "Instalace přerušena");
     // Nobody reads the log window of a run that closes by itself; it would only hold the run.
     if (!run_.unattended()) pages_.showLog();
-    ctx_.ui.setVisible("Panel_OS", true);
-    ctx_.ui.setEnabled("B_reinstalace", true);
-    ctx_.ui.setEnabled("B_zpet", true);
-    ctx_.ui.setCursor(Ui::Cursor::Default);
+    ui_.setVisible("Panel_OS", true);
+    ui_.setEnabled("B_reinstalace", true);
+    ui_.setEnabled("B_zpet", true);
+    ui_.setCursor(Ui::Cursor::Default);
     pages_.backToChoicePage();
     // Nobody continues an unattended run; the exit status tells what went wrong.
     endUnattendedRun();
 }
 
 void ReinstallWorkflow::reinstallDatabases() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_reinstalaceClick");
+    Trace trace(log_, "TFrm_srvMain.B_reinstalaceClick");
     if (run_.JeInstalaceSluzby() &&
-        !ctx_.ui.askYesNo("Upozornění",
+        !ui_.askYesNo("Upozornění",
                           "Bude se instalovat služba pro ZEMO, která může na konci instalace vyžadovat zvýšená "
                           "oprávnění pro instalaci, která je nutno potvrdit." +
                               std::string("\r\n") + " Lze pokračovat v instalaci ?")) {
-        ctx_.ui.showMessage(kApplicationTitle, "Instalace přerušena");
+        ui_.showMessage(kApplicationTitle, "Instalace přerušena");
         return;
     }
-    ctx_.ui.setVisible("Panel_OS", false);
-    ctx_.ui.setEnabled("B_reinstalace", false);
-    ctx_.ui.setEnabled("B_zpet", false);
+    ui_.setVisible("Panel_OS", false);
+    ui_.setEnabled("B_reinstalace", false);
+    ui_.setEnabled("B_zpet", false);
     // Only now: the operator has seen the connected users, or the unattended run ended them.
     run_.switchSnapshotIsolation();
 
     const std::vector<std::string> databases = plan_.databases;
     for (const auto& name : databases) {
-        ctx_.state.FNazevDatabaze = name;
-        ctx_.ui.setText("L_Databaze", name);
-        ctx_.state.runReport.beginDatabase(name);
+        state_.FNazevDatabaze = name;
+        ui_.setText("L_Databaze", name);
+        state_.runReport.beginDatabase(name);
         // Each database's run shows on the run page, whatever the previous one left.
-        ctx_.ui.showPage("Tab_Krok1");
+        ui_.showPage("Tab_Krok1");
         Outcome outcome;
         try {
             outcome = run_.VlastniInstalace();
         } catch (const std::exception& e) {
             // An error that escapes a phase ends the run; the operator sees its text.
-            outcome = RunStop(ctx_.log, ctx_.ui, ctx_.person)(e);
+            outcome = RunStop(log_, ui_, person_)(e);
         }
-        ctx_.state.runReport.endDatabase(outcome.isDone() ? "done" : outcome.isSkipped() ? "skipped" : "stopped",
+        state_.runReport.endDatabase(outcome.isDone() ? "done" : outcome.isSkipped() ? "skipped" : "stopped",
                                          outcome.reason);
         if (outcome.isStopped()) {
-            ctx_.log.line("Reinstalace databáze " + name + " zastavena: " + outcome.reason);
-            ctx_.state.noteFailure(outcome.exitStatus());
+            log_.line("Reinstalace databáze " + name + " zastavena: " + outcome.reason);
+            state_.noteFailure(outcome.exitStatus());
             stopRun();
             return;
         }
         if (outcome.isSkipped()) {
-            ctx_.log.line("Databáze " + name + " přeskočena: " + outcome.reason);
-            if (outcome.cause != Outcome::Cause::None) ctx_.state.noteFailure(outcome.exitStatus());
+            log_.line("Databáze " + name + " přeskočena: " + outcome.reason);
+            if (outcome.cause != Outcome::Cause::None) state_.noteFailure(outcome.exitStatus());
         }
     }
 
-    ctx_.ui.setEnabled("B_reinstalace", true);
-    ctx_.ui.setEnabled("B_zpet", true);
-    ctx_.log.line("Konec instalace");
-    for (int i = 0; i < 8; ++i) ctx_.log.line("");
+    ui_.setEnabled("B_reinstalace", true);
+    ui_.setEnabled("B_zpet", true);
+    log_.line("Konec instalace");
+    for (int i = 0; i < 8; ++i) log_.line("");
     mail_.OdesliMail();
     writeRunReport();
 
     if (run_.unattended()) {
-        ctx_.ui.closeMainWindow();
+        ui_.closeMainWindow();
         return;
     }
-    ctx_.ui.setVisible("LL_Log", true);
-    if (ctx_.state.FBylaChyba) pages_.showLog();
-    ctx_.ui.showMessage(kApplicationTitle, "Konec reinstalace");
+    ui_.setVisible("LL_Log", true);
+    if (state_.FBylaChyba) pages_.showLog();
+    ui_.showMessage(kApplicationTitle, "Konec reinstalace");
 }
 
 void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
-    if (!outcome.reason.empty()) ctx_.log.line("Reinstalační databáze nepřipravena: " + outcome.reason);
-    ctx_.ui.setCursor(Ui::Cursor::Default);
+    if (!outcome.reason.empty()) log_.line("Reinstalační databáze nepřipravena: " + outcome.reason);
+    ui_.setCursor(Ui::Cursor::Default);
     if (outcome.cause == Outcome::Cause::InstallDatabaseUnreachable) {
-        ctx_.ui.closeMainWindow();
+        ui_.closeMainWindow();
     } else if (!run_.unattended()) {
         // The operator reads why in the log and starts again from the start page, which
         // releases the lock and offers the listing again.
         if (outcome.cause == Outcome::Cause::InstallBackupMissing) pages_.showLog();
-        ctx_.ui.showPage("Tab_Uvod");
+        ui_.showPage("Tab_Uvod");
         pages_.releaseRunLock();
-        ctx_.ui.setVisible("B_Instal", true);
+        ui_.setVisible("B_Instal", true);
     }
     refuseRun(outcome.exitStatus());
 }
 
 Outcome ReinstallWorkflow::connectInstallDatabase() {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     s.ADC_INSTAL->close();
     s.FNAZEVINSTAL = "ZDATA_INSTALC";
     credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
@@ -140,10 +139,10 @@ Outcome ReinstallWorkflow::connectInstallDatabase() {
     try {
         s.ADC_INSTAL->open();
     } catch (const std::exception& e) {
-        ctx_.log.line(failed + ": " + e.what());
+        log_.line(failed + ": " + e.what());
     }
     if (!s.ADC_INSTAL->connected()) {
-        ctx_.ui.showMessage(kApplicationTitle, failed);
+        ui_.showMessage(kApplicationTitle, failed);
         return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, failed);
     }
     s.FObnovainstal = true;
@@ -151,7 +150,7 @@ Outcome ReinstallWorkflow::connectInstallDatabase() {
 }
 
 void ReinstallWorkflow::prepareRun() {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     // The service's mode uses the install database as it is on the server, like the start page
     // of "/ZEMOSTART" does; nothing else connects it in this mode.
     if (s.mode.is(RunMode::sluzbaStart)) {
@@ -169,56 +168,56 @@ void ReinstallWorkflow::prepareRun() {
     }
     if (run_.unattended() && plan_.databases.empty()) {
         // The run still ends as usual; the scheduler learns from the status and the log.
-        ctx_.log.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
+        log_.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
         s.noteFailure(ExitDatabaseNotFound);
     }
-    ctx_.ui.setEnabled("B_reinstalace", true);
+    ui_.setEnabled("B_reinstalace", true);
     if (prepared.usersConnected) {
-        ctx_.ui.showPage("Tab_Uzivatele");
+        ui_.showPage("Tab_Uzivatele");
         users_.prepareUsersPage();
         return;
     }
-    ctx_.ui.showPage("Tab_Krok1");
+    ui_.showPage("Tab_Krok1");
     reinstallDatabases();
-    ctx_.ui.setEnabled("B_reinstalace", false);
+    ui_.setEnabled("B_reinstalace", false);
 }
 
 void ReinstallWorkflow::planRun() {
-    if (ctx_.state.mode.is(RunMode::zemoStart)) return;
-    const auto listed = ctx_.ui.items("dxListBox");
-    plan_ = run_.interactive() ? plannedBySelection(listed, ctx_.ui.selectedIndexes("dxListBox"))
-                               : plannedByConfiguration(listed, ctx_.state.FRei_databaze);
-    ctx_.ui.setItems("dx_seznam", plan_.databases);
+    if (state_.mode.is(RunMode::zemoStart)) return;
+    const auto listed = ui_.items("dxListBox");
+    plan_ = run_.interactive() ? plannedBySelection(listed, ui_.selectedIndexes("dxListBox"))
+                               : plannedByConfiguration(listed, state_.FRei_databaze);
+    ui_.setItems("dx_seznam", plan_.databases);
 }
 
 void ReinstallWorkflow::startReinstallation() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_UpravaClick");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.B_UpravaClick");
+    RunState& s = state_;
     s.runReport.start(s.mode.reportName(), s.FServer);
     if (s.mode.startedByApplication() && runLock_.KontrolaInstalace()) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
+        ui_.setCursor(Ui::Cursor::Default);
         refuseRun(ExitLockRefused);
         return;
     }
-    ctx_.ui.setCursor(Ui::Cursor::Default);
+    ui_.setCursor(Ui::Cursor::Default);
     if (!checks_.CheckSQL2014ServicePack()) {
         refuseRun(ExitLockRefused);
         return;
     }
     if (!run_.unattended() &&
-        !ctx_.ui.askYesNo("Upozornění", "Opravdu spustit reinstalaci na verzi " + kitVersion_() + " ?"))
+        !ui_.askYesNo("Upozornění", "Opravdu spustit reinstalaci na verzi " + kitVersion_() + " ?"))
         return;
 
-    ctx_.ui.showPage("Tab_Krok1");
-    ctx_.ui.setEnabled("B_reinstalace", false);
-    ctx_.ui.processEvents();
-    ctx_.progress.status(" Příprava reinstalační databáze ");
-    ctx_.progress.reached(ProgressStep::Preparation);
+    ui_.showPage("Tab_Krok1");
+    ui_.setEnabled("B_reinstalace", false);
+    ui_.processEvents();
+    progress_.status(" Příprava reinstalační databáze ");
+    progress_.reached(ProgressStep::Preparation);
 
-    if (run_.interactive() && ctx_.ui.selectedIndexes("dxListBox").empty()) {
+    if (run_.interactive() && ui_.selectedIndexes("dxListBox").empty()) {
         // The listing switched errors to the log alone; this one the operator must see to choose.
-        ctx_.log.line("Chyba Není vybraná žádná databáze ");
-        ctx_.ui.showMessage("Chyba", "Není vybraná žádná databáze ");
+        log_.line("Chyba Není vybraná žádná databáze ");
+        ui_.showMessage("Chyba", "Není vybraná žádná databáze ");
         pages_.backToChoicePage();
         return;
     }
@@ -227,11 +226,11 @@ void ReinstallWorkflow::startReinstallation() {
         prepareRun();
     } catch (const std::exception& e) {
         // An error that escapes the preparation leaves the pages usable.
-        const Outcome stopped = RunStop(ctx_.log, ctx_.ui, ctx_.person)(e);
-        ctx_.ui.setEnabled("B_reinstalace", true);
-        ctx_.ui.setEnabled("B_zpet", true);
-        ctx_.ui.setVisible("Panel_OS", true);
-        ctx_.ui.showPage("Tab_Vyber");
+        const Outcome stopped = RunStop(log_, ui_, person_)(e);
+        ui_.setEnabled("B_reinstalace", true);
+        ui_.setEnabled("B_zpet", true);
+        ui_.setVisible("Panel_OS", true);
+        ui_.showPage("Tab_Vyber");
         refuseRun(stopped.exitStatus());
     }
 }

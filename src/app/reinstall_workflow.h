@@ -6,7 +6,11 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Operator;
+class Progress;
 struct RunPlan;
 class ReinstallRun;
 class RunLock;
@@ -21,10 +25,11 @@ class Credentials;
 class ReinstallWorkflow {
 public:
     // `kitVersion`: the version text of the installation kit, as the confirmation names it.
-    ReinstallWorkflow(Context& ctx, RunPlan& plan, ReinstallRun& run, RunLock& runLock, ServerChecks& checks,
+    ReinstallWorkflow(RunState& state, Log& log, Ui& ui, Operator& person, Progress& progress, RunPlan& plan,
+                      ReinstallRun& run, RunLock& runLock, ServerChecks& checks,
                       ConnectedUsers& users, Pages& pages, MailReport& mail, Credentials& credentials,
                       std::function<std::string()> kitVersion)
-        : ctx_(ctx),
+        : state_(state), log_(log), ui_(ui), person_(person), progress_(progress),
           plan_(plan),
           run_(run),
           runLock_(runLock),
@@ -55,7 +60,11 @@ private:
     // `vurazavur-run.json` beside the log, with the exit status as it stands.
     void writeRunReport();
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    Progress& progress_;
     RunPlan& plan_;
     ReinstallRun& run_;
     RunLock& runLock_;

@@ -10,7 +10,6 @@
 #include "app/database_catalogue.h"
 #include "app/pages.h"
 #include "platform/os.h"
-#include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
@@ -77,9 +76,10 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
            copyOf(d, 11, 2) + suffix;
 }
 
-Startup::Startup(Context& ctx, fs::path executable, Credentials& credentials, Pages& pages,
+Startup::Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, fs::path executable,
+                 Credentials& credentials, Pages& pages,
                  ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment)
-    : ctx_(ctx),
+    : state_(state), log_(log), ui_(ui), os_(os), progress_(progress),
       executable_(std::move(executable)),
       credentials_(credentials),
       pages_(pages),
@@ -88,14 +88,14 @@ Startup::Startup(Context& ctx, fs::path executable, Credentials& credentials, Pa
       environment_(environment) {}
 
 void Startup::initialize(const std::vector<std::string>& parameters, const std::string& buildStamp) {
-    RunState& s = ctx_.state;
-    Ui& ui = ctx_.ui;
+    RunState& s = state_;
+    Ui& ui = ui_;
     // Both follow from the executable's path alone and must be set before the first log line.
     SouborIni = (programFolder() / "vurazavur.ini").string();
     s.FTemp = programFolder().string();
-    ctx_.log.setMainLogFolder(programFolder());
+    log_.setMainLogFolder(programFolder());
 
-    Trace trace(ctx_.log, "TFrm_srvMain.FormCreate");
+    Trace trace(log_, "TFrm_srvMain.FormCreate");
     // The mode follows from the parameters alone. Known before the driver check, a box of that
     // check in an unattended start is logged and closes itself instead of waiting for nobody.
     takeMode(startParametersOf(parameters).mode);
@@ -123,7 +123,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     s.FBylaChybaText.clear();
     environment_.showWindowsName();
     ui.setText("L_serverSluzby", "");
-    ui.setText("L_NazevPocitace", ctx_.os.computerName());
+    ui.setText("L_NazevPocitace", os_.computerName());
     environment_.PowerShell();
     ui.setText("L_Databaze", "");
     ui.setText("L_Hlaseni", "");
@@ -137,7 +137,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
         if (auto lines = readTextLines(programFolder() / "verze.txt", why))
             s.FStringVerze = std::move(*lines);
         else
-            ctx_.log.line("Soubor verze.txt nelze přečíst: " + why);
+            log_.line("Soubor verze.txt nelze přečíst: " + why);
     }
     const std::string kitVersion = getRverze();
     if (!kitVersion.empty())
@@ -150,10 +150,10 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     ui.setText("L_Log", s.FTemp);
     ui.setText("L_logx", s.FTemp);
 
-    ctx_.log.PripojLog();
-    ctx_.log.line("Nová Instalace (vurazavur.exe)");
-    for (int i = 0; i < 5; ++i) ctx_.log.line("");
-    ctx_.log.line("Verze VURAZAVUR " + buildStamp);
+    log_.PripojLog();
+    log_.line("Nová Instalace (vurazavur.exe)");
+    for (int i = 0; i < 5; ++i) log_.line("");
+    log_.line("Verze VURAZAVUR " + buildStamp);
 
     s.ADC_master->close();
     s.ADC_INSTAL->close();
@@ -162,7 +162,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     takeRunMode(parameters);
     s.FBezVlakna = config::bezVlakna();
     ui.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
-    ctx_.progress.takeErrorMode();
+    progress_.takeErrorMode();
 
     s.FBackupINI = config::backup();
     s.FNeSluzbaini = config::neSluzba();
@@ -180,10 +180,10 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     ui.setVisible("Panel_OS", !environment_.isWindows() || ui.isVisible("B_SQLExpress"));
 }
 
-void Startup::takeMode(RunMode mode) { ctx_.state.mode = CurrentRunMode(mode); }
+void Startup::takeMode(RunMode mode) { state_.mode = CurrentRunMode(mode); }
 
 void Startup::takeRunMode(const std::vector<std::string>& parameters) {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     const StartParameters start = startParametersOf(parameters);
     takeMode(start.mode);
     s.newDatabaseName = start.databaseName;
@@ -206,14 +206,14 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     s.FServer = config::server();
     s.FUser = user;
     credentials_.setJmeno(user);
-    ctx_.log.addSecret(password);
+    log_.addSecret(password);
     credentials_.setPassword(password);
     s.FRei_databaze = config::reiDatabaze();
     JenDoLogu = true;
 }
 
 void Startup::prepareWorkFolder() {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
 #ifdef _WIN32
     std::error_code ec;  // a folder that cannot be created is reported by its users later
     s.FTemp2 = "C:\\VELTAR\\TEMP";
@@ -225,7 +225,7 @@ void Startup::prepareWorkFolder() {
     // A folder somebody else controls is not used: its users then stop with their own message.
     const std::string refused = preparePrivateFolder(folder);
     s.FTemp2 = refused.empty() ? folder.string() : std::string();
-    if (!refused.empty()) ctx_.log.line("Pracovní složku " + folder.string() + " nelze použít: " + refused);
+    if (!refused.empty()) log_.line("Pracovní složku " + folder.string() + " nelze použít: " + refused);
 #endif
 }
 
@@ -234,19 +234,19 @@ void Startup::enterProgramFolder(bool networkForm) {
     fs::path folder = programFolder();
     // Relative names must keep working for programs started later under another logon,
     // which do not see this session's mapped drives.
-    if (networkForm) folder = pathFromUtf8(ctx_.os.universalName(utf8Of(folder)));
+    if (networkForm) folder = pathFromUtf8(os_.universalName(utf8Of(folder)));
     fs::current_path(folder, ec);
 }
 
 std::string Startup::getRverze() {
-    Trace trace(ctx_.log, "TFrm_srvMain.getRverze");
-    if (ctx_.state.mode.is(RunMode::zemoStart)) return ctx_.ui.text("Lx_NovaVerze") + " ze dne " + ctx_.ui.text("lx_NovaVerzeDatum");
-    return kitVersionText(ctx_.state.FStringVerze, config::databazeInstal());
+    Trace trace(log_, "TFrm_srvMain.getRverze");
+    if (state_.mode.is(RunMode::zemoStart)) return ui_.text("Lx_NovaVerze") + " ze dne " + ui_.text("lx_NovaVerzeDatum");
+    return kitVersionText(state_.FStringVerze, config::databazeInstal());
 }
 
 void Startup::Loaded() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Loaded");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.Loaded");
+    RunState& s = state_;
     s.FNespoustej = true;
     // Qt builds the window in code; there is no stored layout to read here.
     s.ADC_master->close();
@@ -256,23 +256,23 @@ void Startup::Loaded() {
 }
 
 void Startup::postUnattendedStart() {
-    Trace trace(ctx_.log, "TFrm_srvMain.FormActivate");
-    if (ctx_.state.mode.claimSelfStart()) ctx_.ui.post([this] { Start(); });
+    Trace trace(log_, "TFrm_srvMain.FormActivate");
+    if (state_.mode.claimSelfStart()) ui_.post([this] { Start(); });
 }
 
 void Startup::Start() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Start");
-    if (ctx_.state.mode.is(RunMode::newDatabase)) {
+    Trace trace(log_, "TFrm_srvMain.Start");
+    if (state_.mode.is(RunMode::newDatabase)) {
         if (newDatabase_) newDatabase_();
         return;
     }
     // A refused login or lock ends the run here, with its exit status noted: there is nobody to
     // start it again.
     if (!catalogue_.listDatabases()) {
-        ctx_.ui.closeMainWindow();
+        ui_.closeMainWindow();
         return;
     }
-    if (ctx_.state.mode.is(RunMode::preview)) {
+    if (state_.mode.is(RunMode::preview)) {
         if (preview_) preview_();
         return;
     }
@@ -280,26 +280,26 @@ void Startup::Start() {
 }
 
 void Startup::foldLog() {
-    Trace trace(ctx_.log, "TFrm_srvMain.FormClose");
-    ctx_.log.PripojLog();
+    Trace trace(log_, "TFrm_srvMain.FormClose");
+    log_.PripojLog();
 }
 
 void Startup::clearLists() {
-    Trace trace(ctx_.log, "TFrm_srvMain.FormDestroy");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.FormDestroy");
+    RunState& s = state_;
     s.FStringVerze.clear();
     s.FSeznamDBZemo.clear();
     s.FSeznamZrusindex.clear();
 }
 
 void Startup::quitFromChoicePage() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_KonecClick");
-    ctx_.ui.closeMainWindow();
+    Trace trace(log_, "TFrm_srvMain.B_KonecClick");
+    ui_.closeMainWindow();
 }
 
 void Startup::quitFromStartPage() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Button5Click");
-    ctx_.ui.closeMainWindow();
+    Trace trace(log_, "TFrm_srvMain.Button5Click");
+    ui_.closeMainWindow();
 }
 
 }  // namespace vz

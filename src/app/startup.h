@@ -9,7 +9,10 @@
 
 namespace vz {
 
-struct Context;
+class Log;
+class Ui;
+class Os;
+class Progress;
 struct RunState;
 class Credentials;
 class DatabaseCatalogue;
@@ -39,7 +42,8 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 // and the closing of the main window.
 class Startup {
 public:
-    Startup(Context& ctx, std::filesystem::path executable, Credentials& credentials, Pages& pages,
+    Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, std::filesystem::path executable,
+            Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment);
 
     // The reinstallation (`startReinstallation`) that the unattended start runs after the listing;
@@ -80,7 +84,11 @@ private:
     void prepareWorkFolder();
     void enterProgramFolder(bool networkForm);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Os& os_;
+    Progress& progress_;
     std::filesystem::path executable_;
     Credentials& credentials_;
     Pages& pages_;

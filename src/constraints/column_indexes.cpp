@@ -44,9 +44,9 @@ const std::string& ColumnIndexes::indexListQuery() {
 void ColumnIndexes::openADS_Index() {
     rows_.clear();
     byColumn_.clear();
-    db::Connection& data = *ctx_.state.ADC_data;
+    db::Connection& data = *state_.ADC_data;
     CommandTimeout timeout(data, 3000);
-    auto list = ctx_.sql._SQLOpen(data, indexListQuery());
+    auto list = sql_._SQLOpen(data, indexListQuery());
     if (!list) return;
     const int nazev = list->fieldIndex("NAZEV"), tabulka = list->fieldIndex("TABULKANAZEV"),
               poradi = list->fieldIndex("PORADI"), sloupec = list->fieldIndex("SLOUPEC");
@@ -64,13 +64,13 @@ void ColumnIndexes::openADS_Index() {
 }
 
 bool ColumnIndexes::alreadyDropped(const std::string& key) const {
-    for (const auto& dropped : ctx_.state.FSeznamZrusindex)
+    for (const auto& dropped : state_.FSeznamZrusindex)
         if (sameName(dropped, key)) return true;
     return false;
 }
 
 void ColumnIndexes::ZrusIndexNaSloupcich(const std::string& Tabulka, const std::string& Sloupec) {
-    Trace trace(ctx_.log, "TFrm_srvMain.ZrusIndexNaSloupcich");
+    Trace trace(log_, "TFrm_srvMain.ZrusIndexNaSloupcich");
     const auto found = byColumn_.find(columnKey(Tabulka, Sloupec));
     if (found == byColumn_.end()) return;
     // From the last row of the filtered list to its first, as the list is walked back.
@@ -80,9 +80,9 @@ void ColumnIndexes::ZrusIndexNaSloupcich(const std::string& Tabulka, const std::
         if (row.deleted) continue;
         const std::string key = Tabulka + "." + row.NAZEV;
         if (alreadyDropped(key)) continue;
-        ctx_.log.line("Ruším index " + row.NAZEV);
-        ctx_.state.FSeznamZrusindex.push_back(key);
-        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+        log_.line("Ruším index " + row.NAZEV);
+        state_.FSeznamZrusindex.push_back(key);
+        exec_._updateSqlWorkI(*state_.ADC_data,
                                   "drop index " + quoteIdentifier(Tabulka) + "." + quoteIdentifier(row.NAZEV));
         row.deleted = true;
     }

@@ -3,15 +3,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "run/context.h"
 
 namespace vz {
+
+struct RunState;
+class Log;
+class SqlHelpers;
+class StatementRunner;
 
 // Indexes that stand in the way of a column change: the list of index key columns
 // (`ADS_Index`, loaded when the constraints are switched off) and their removal.
 class ColumnIndexes {
 public:
-    explicit ColumnIndexes(Context& ctx) : ctx_(ctx) {}
+    ColumnIndexes(RunState& state, Log& log, SqlHelpers& sql, StatementRunner& exec)
+        : state_(state), log_(log), sql_(sql), exec_(exec) {}
 
     // The three-step text of `ADS_Index`, run on the customer database.
     static const std::string& indexListQuery();
@@ -32,7 +37,10 @@ private:
 
     bool alreadyDropped(const std::string& key) const;
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
     std::vector<KeyColumn> rows_;
     std::unordered_map<std::string, std::vector<std::size_t>> byColumn_;   // table + column, ignoring case
 };

@@ -99,10 +99,10 @@ const std::string& ConstraintCatalogue::ADC_NatahniConstraints_Data() {
 }
 
 void ConstraintCatalogue::Natahniconstraints() {
-    ctx_.progress.phaseStarted({Phase::ConstraintCapture});
+    progress_.phaseStarted({Phase::ConstraintCapture});
     const std::string command =
-        _ReplaceText(ADC_NatahniConstraints_Data(), "xInstal", quoteIdentifier(ctx_.state.FNAZEVINSTAL), "U");
-    db::Connection& data = *ctx_.state.ADC_data;
+        _ReplaceText(ADC_NatahniConstraints_Data(), "xInstal", quoteIdentifier(state_.FNAZEVINSTAL), "U");
+    db::Connection& data = *state_.ADC_data;
     try {
         CommandTimeout timeout(data, 3000);
         // The delete and the insert stand or fall together: a failed insert must not leave the
@@ -113,11 +113,11 @@ void ConstraintCatalogue::Natahniconstraints() {
     } catch (const std::exception& e) {
         throw ConstraintCaptureError(e.what());
     }
-    ctx_.progress.phaseEnded({Phase::ConstraintCapture});
+    progress_.phaseEnded({Phase::ConstraintCapture});
 }
 
 void ConstraintCatalogue::openAds_Default() {
-    adsDefault_ = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL,
+    adsDefault_ = sql_._SQLOpen(*state_.ADC_INSTAL,
                                     "select NAZEV,TABULKANAZEV,SLOUPEC_DEFAULT FROM REI_CONSTRAINTS_DATA where PORADI = 3");
 }
 

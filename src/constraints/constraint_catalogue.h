@@ -4,9 +4,12 @@
 #include <string>
 
 #include "db/result_set.h"
-#include "run/context.h"
 
 namespace vz {
+
+struct RunState;
+class SqlHelpers;
+class Progress;
 
 // The capture of the indexes and constraints failed; it ends the run.
 class ConstraintCaptureError : public std::runtime_error {
@@ -18,7 +21,8 @@ public:
 // (REI_CONSTRAINTS_Data in the install database) and the lookup of its default constraints.
 class ConstraintCatalogue {
 public:
-    explicit ConstraintCatalogue(Context& ctx) : ctx_(ctx) {}
+    ConstraintCatalogue(RunState& state, SqlHelpers& sql, Progress& progress)
+        : state_(state), sql_(sql), progress_(progress) {}
 
     // Replaces REI_CONSTRAINTS_Data by the current state of the database on ADC_data.
     // Throws ConstraintCaptureError when the command fails.
@@ -35,7 +39,9 @@ public:
     std::string defaultConstraintName(const std::string& table, const std::string& column);
 
 private:
-    Context& ctx_;
+    RunState& state_;
+    SqlHelpers& sql_;
+    Progress& progress_;
     std::unique_ptr<db::ResultSet> adsDefault_;
 };
 

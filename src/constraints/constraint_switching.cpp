@@ -28,48 +28,48 @@ const std::string& ConstraintSwitching::createListQuery() {
 }
 
 void ConstraintSwitching::runEachRow(const std::string& query, const std::string& logPrefix) {
-    auto list = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, query);
+    auto list = sql_._SQLOpen(*state_.ADC_INSTAL, query);
     if (!list) return;
     for (list->first(); !list->eof(); list->next()) {
-        ctx_.log.line(logPrefix + list->field("NAZEV").asString() + " na tabulce " +
+        log_.line(logPrefix + list->field("NAZEV").asString() + " na tabulce " +
                           list->field("TABULKANAZEV").asString());
-        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, list->field("PRIKAZ").asString());
+        exec_._updateSqlWorkI(*state_.ADC_data, list->field("PRIKAZ").asString());
     }
     Nuluj(list);
 }
 
 void ConstraintSwitching::VypniConstraints() {
-    Trace trace(ctx_.log, "TFrm_srvMain.VypniConstraints");
+    Trace trace(log_, "TFrm_srvMain.VypniConstraints");
     catalogue_.Natahniconstraints();
     VymazNeplatneConstraints();
     indexes_.openADS_Index();
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+    exec_._updateSqlWorkI(*state_.ADC_data,
                               "EXEC sp_msforeachtable \"ALTER TABLE ? NOCHECK CONSTRAINT all\"");
 }
 
 void ConstraintSwitching::VymazNeplatneConstraints() {
-    ctx_.progress.phaseStarted({Phase::InvalidConstraintsDropped});
+    progress_.phaseStarted({Phase::InvalidConstraintsDropped});
     runEachRow(dropListQuery(), "Ruším constraint ");
-    ctx_.progress.phaseEnded({Phase::InvalidConstraintsDropped});
+    progress_.phaseEnded({Phase::InvalidConstraintsDropped});
 }
 
 void ConstraintSwitching::ZapniConstraints() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ZapniConstraints");
+    Trace trace(log_, "TFrm_srvMain.ZapniConstraints");
     catalogue_.Natahniconstraints();
     runEachRow(createListQuery(), "Zakládám constraint ");
     switchCheckingOn();
 }
 
 void ConstraintSwitching::switchCheckingOn() {
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\"");
+    exec_._updateSqlWorkI(*state_.ADC_data, "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\"");
 }
 
 void ConstraintSwitching::switchEachTable(const std::string& label, const std::string& clause) {
-    Trace trace(ctx_.log, label);
-    auto tables = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, "select Name,xtype from sysobjects where (XTYPE = 'U') ");
+    Trace trace(log_, label);
+    auto tables = sql_._SQLOpen(*state_.ADC_data, "select Name,xtype from sysobjects where (XTYPE = 'U') ");
     if (tables) {
         for (tables->first(); !tables->eof(); tables->next())
-            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+            exec_._updateSqlWorkI(*state_.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(tables->field("name").asString()) + clause);
     }
     Nuluj(tables);
@@ -84,31 +84,31 @@ void ConstraintSwitching::CheckConstrainst() {
 }
 
 void ConstraintSwitching::ZrusConstraintTabulka(const std::string& Tabulka) {
-    Trace trace(ctx_.log, "TFrm_srvMain.ZrusConstraintTabulka");
-    ctx_.log.line("Ruším constraint nad tabulkou " + Tabulka);
-    db::Connection& data = *ctx_.state.ADC_data;
-    ctx_.exec._updateSqlWorkI(data, "exec sp_MSdropconstraints " + quoteLiteral(Tabulka));
+    Trace trace(log_, "TFrm_srvMain.ZrusConstraintTabulka");
+    log_.line("Ruším constraint nad tabulkou " + Tabulka);
+    db::Connection& data = *state_.ADC_data;
+    exec_._updateSqlWorkI(data, "exec sp_MSdropconstraints " + quoteLiteral(Tabulka));
 
     // Foreign keys of other tables that refer to this one; the server quotes the names.
-    auto references = ctx_.sql._SQLOpen(
+    auto references = sql_._SQLOpen(
         data, "SELECT 'ALTER TABLE ' +  QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id))+'.' + "
               "QUOTENAME(OBJECT_NAME(parent_object_id))+ ' DROP CONSTRAINT ' + QUOTENAME(name) FROM sys.foreign_keys "
               "WHERE referenced_object_id = object_id(" +
                   quoteLiteral(Tabulka) + ")");
     if (references)
         for (references->first(); !references->eof(); references->next())
-            ctx_.exec._updateSqlWorkI(data, references->field(0).asString());
+            exec_._updateSqlWorkI(data, references->field(0).asString());
     Nuluj(references);
 
-    auto own = ctx_.sql._SQLOpen(
+    auto own = sql_._SQLOpen(
         data, "SELECT distinct 'ALTER TABLE '+  QUOTENAME(TABLE_NAME)+ '  DROP CONSTRAINT '+ QUOTENAME(CONSTRAINT_NAME) "
               "FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] where TABLE_NAME = " +
                   quoteLiteral(Tabulka));
     if (own)
         for (own->first(); !own->eof(); own->next()) {
             const std::string statement = own->field(0).asString();
-            ctx_.log.line(statement);
-            ctx_.exec._updateSqlWorkI(data, statement);
+            log_.line(statement);
+            exec_._updateSqlWorkI(data, statement);
         }
     Nuluj(own);
 }

@@ -1,9 +1,14 @@
 #pragma once
 #include <string>
 
-#include "run/context.h"
 
 namespace vz {
+
+struct RunState;
+class Log;
+class SqlHelpers;
+class StatementRunner;
+class Progress;
 
 class ConstraintCatalogue;
 class ColumnIndexes;
@@ -12,8 +17,10 @@ class ColumnIndexes;
 // indexes and constraints dropped before the table changes, missing ones created at the end.
 class ConstraintSwitching {
 public:
-    ConstraintSwitching(Context& ctx, ConstraintCatalogue& catalogue, ColumnIndexes& indexes)
-        : ctx_(ctx), catalogue_(catalogue), indexes_(indexes) {}
+    ConstraintSwitching(RunState& state, Log& log, SqlHelpers& sql, StatementRunner& exec, Progress& progress,
+                        ConstraintCatalogue& catalogue, ColumnIndexes& indexes)
+        : state_(state), log_(log), sql_(sql), exec_(exec), progress_(progress), catalogue_(catalogue),
+          indexes_(indexes) {}
 
     // Capture, drop what the target does not hold identically, load the index list, checking off.
     void VypniConstraints();
@@ -37,7 +44,11 @@ private:
     void runEachRow(const std::string& query, const std::string& logPrefix);
     void switchEachTable(const std::string& label, const std::string& clause);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
+    Progress& progress_;
     ConstraintCatalogue& catalogue_;
     ColumnIndexes& indexes_;
 };

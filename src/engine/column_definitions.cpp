@@ -104,7 +104,7 @@ std::string createTableText(const std::string& name, const std::vector<const Cat
 
 const ColumnCatalogue& ColumnDefinitions::ADS_CreateTable() {
     if (!open_) {
-        auto rows = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, "select * from REI_SLOUPCE order by TABLE_ID,COL_ID");
+        auto rows = sql_._SQLOpen(*state_.ADC_INSTAL, "select * from REI_SLOUPCE order by TABLE_ID,COL_ID");
         if (rows) {
             catalogue_ = ColumnCatalogue(*rows);
             open_ = true;
@@ -124,14 +124,14 @@ std::string ColumnDefinitions::FIELDCALC(const std::string& table, const std::st
 }
 
 std::string ColumnDefinitions::CreateTabulky(const std::string& TABLENAME, bool Presypat) {
-    ctx_.log.line("Z TFrm_srvMain.CreateTabulky TableName: " + TABLENAME, LogPriority::trace);
+    log_.line("Z TFrm_srvMain.CreateTabulky TableName: " + TABLENAME, LogPriority::trace);
     const bool doplCon = FDoplCon;
     if (Presypat) FDoplCon = true;
     const auto columns = ADS_CreateTable().tableColumns(TABLENAME);
     const std::string name = quoteIdentifier(Presypat ? "#R_" + TABLENAME : TABLENAME);
     std::string text = createTableText(name, columns, FDoplCon, FDefault);
     FDoplCon = doplCon;
-    ctx_.log.line("K TFrm_srvMain.CreateTabulky", LogPriority::trace);
+    log_.line("K TFrm_srvMain.CreateTabulky", LogPriority::trace);
     return text;
 }
 

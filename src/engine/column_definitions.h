@@ -2,9 +2,12 @@
 #include <string>
 
 #include "engine/column_catalogue.h"
-#include "run/context.h"
 
 namespace vz {
+
+struct RunState;
+class Log;
+class SqlHelpers;
 
 // The column definition of one catalogue row (what the calculated field `FieldCalc` holds).
 // `FDoplCon` asks for the inline default constraint of a NOT NULL column with a default;
@@ -19,7 +22,7 @@ std::string createTableText(const std::string& name, const std::vector<const Cat
 // use and kept for the program's life), the flags `FDoplCon`/`FDefault` and `CreateTabulky`.
 class ColumnDefinitions {
 public:
-    explicit ColumnDefinitions(Context& ctx) : ctx_(ctx) {}
+    ColumnDefinitions(RunState& state, Log& log, SqlHelpers& sql) : state_(state), log_(log), sql_(sql) {}
 
     bool FDoplCon = false;
     bool FDefault = false;
@@ -37,7 +40,9 @@ public:
     std::string CreateTabulky(const std::string& TABLENAME, bool Presypat);
 
 private:
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    SqlHelpers& sql_;
     ColumnCatalogue catalogue_;
     bool open_ = false;
 };

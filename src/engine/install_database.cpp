@@ -4,7 +4,6 @@
 
 #include "admin/connected_users.h"
 #include "engine/install_catalogue.h"
-#include "run/context.h"
 #include "run/operator.h"
 #include "run/progress.h"
 #include "run/run_state.h"
@@ -29,7 +28,7 @@ std::string InstallDatabase::findInstallDatabase(db::ResultSet& databases) {
         const std::string name = databases.field("name").asString();
         if (!catalogue::hasInstallPrefix(name)) continue;
         const std::string marker = quoteIdentifier(name) + ".." + catalogue::kInstallMarkerTable;
-        if (ctx_.sql._SQLInt(*ctx_.state.ADC_master, "select object_ID(" + quoteLiteral(marker) + ")") > 0)
+        if (sql_._SQLInt(*state_.ADC_master, "select object_ID(" + quoteLiteral(marker) + ")") > 0)
             return name;
     }
     return {};
@@ -37,29 +36,29 @@ std::string InstallDatabase::findInstallDatabase(db::ResultSet& databases) {
 
 bool InstallDatabase::createInstallDatabase(db::ResultSet& databases) {
     const std::string name = catalogue::kInstallDatabase;
-    db::Connection& master = *ctx_.state.ADC_master;
+    db::Connection& master = *state_.ADC_master;
     for (databases.first(); !databases.eof(); databases.next()) {
         const std::string found = databases.field("name").asString();
         // Only a database of exactly this name stands in the way of the new one; longer names
         // with the prefix are somebody else's and stay.
         if (!catalogue::hasInstallPrefix(found) || found.size() != name.size()) continue;
-        if (ctx_.state.mode.behavesAsAutoStart()) {
-            ctx_.log.line("Existovala neznámá databáze " + name + ". Provedl se výmaz této databáze");
-        } else if (!ctx_.person.ask("Upozornění",
+        if (state_.mode.behavesAsAutoStart()) {
+            log_.line("Existovala neznámá databáze " + name + ". Provedl se výmaz této databáze");
+        } else if (!person_.ask("Upozornění",
                                     "Databáze " + name + " existuje, ale není založena pro zemo.Lze ji vymazat? ")) {
-            ctx_.person.tell(kApplicationTitle, "Nelze pokračovat v instalaci");
-            ctx_.ui.setCursor(Ui::Cursor::Default);
+            person_.tell(kApplicationTitle, "Nelze pokračovat v instalaci");
+            ui_.setCursor(Ui::Cursor::Default);
             return false;
         }
-        ctx_.sql._SQLExec(master, "DROP DATABASE " + quoteIdentifier(name));
+        sql_._SQLExec(master, "DROP DATABASE " + quoteIdentifier(name));
     }
-    ctx_.state.FNAZEVINSTAL = name;
-    ctx_.sql._SQLExec(master, "CREATE DATABASE " + quoteIdentifier(name));
+    state_.FNAZEVINSTAL = name;
+    sql_._SQLExec(master, "CREATE DATABASE " + quoteIdentifier(name));
     return true;
 }
 
 std::optional<std::string> InstallDatabase::installBackupFile() {
-    const RunState& s = ctx_.state;
+    const RunState& s = state_;
     const std::filesystem::path programFolder(s.FTemp);
     const auto archive = programFolder / "ZDATA_INSTAL.ZIP";
     if (std::filesystem::exists(archive)) {
@@ -67,9 +66,9 @@ std::optional<std::string> InstallDatabase::installBackupFile() {
         const std::filesystem::path unpacked = std::filesystem::path(s.FTemp2) / "ZDATA_INSTAL.DAT";
         std::error_code ec;
         std::filesystem::remove(unpacked, ec);
-        const int result = ctx_.kwlib._unZip(archive.string(), s.FTemp2, "*.*");
+        const int result = kwlib_._unZip(archive.string(), s.FTemp2, "*.*");
         if (result < 0 || !std::filesystem::is_regular_file(unpacked, ec)) {
-            ctx_.log.line("Soubor " + archive.string() + " nelze rozbalit do " + s.FTemp2 + " (výsledek " +
+            log_.line("Soubor " + archive.string() + " nelze rozbalit do " + s.FTemp2 + " (výsledek " +
                               std::to_string(result) + ")");
             return std::nullopt;
         }
@@ -81,16 +80,16 @@ std::optional<std::string> InstallDatabase::installBackupFile() {
 }
 
 void InstallDatabase::disconnectSessions() {
-    db::Connection& master = *ctx_.state.ADC_master;
-    const int own = ctx_.sql._SQLInt(master, "select @@SPID");
-    auto sessions = ctx_.sql._SQLOpen(master, "exec sp_who2");
+    db::Connection& master = *state_.ADC_master;
+    const int own = sql_._SQLInt(master, "select @@SPID");
+    auto sessions = sql_._SQLOpen(master, "exec sp_who2");
     if (sessions) {
         for (sessions->first(); !sessions->eof(); sessions->next()) {
             const auto spid = sessionNumber(sessions->field("spid").asString());
             if (!spid || *spid < 50) continue;
-            if (sessions->field("dbname").asString() != ctx_.state.FNAZEVINSTAL || *spid == own) continue;
+            if (sessions->field("dbname").asString() != state_.FNAZEVINSTAL || *spid == own) continue;
             const std::string number = std::to_string(*spid);
-            ctx_.sql._SQLExec(master, "if @@SPID <> " + number + " kill " + number);
+            sql_._SQLExec(master, "if @@SPID <> " + number + " kill " + number);
             users_.send(sessions->field("hostname").asString(),
                         "Byl jste odpojen od databáze.Provádí se instalace nové verze.Ukončete zemo,protože "
                         "následující operace se neprovedou");
@@ -100,13 +99,13 @@ void InstallDatabase::disconnectSessions() {
 }
 
 Outcome InstallDatabase::ObnovaDat() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ObnovaDat");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.ObnovaDat");
+    RunState& s = state_;
     if (s.FObnovainstal) return Outcome::done();
     db::Connection& master = *s.ADC_master;
-    ctx_.progress.status("Obnova databáze");
+    progress_.status("Obnova databáze");
 
-    auto databases = ctx_.sql._SQLOpen(master, "exec sp_helpdb");
+    auto databases = sql_._SQLOpen(master, "exec sp_helpdb");
     if (databases) {
         const std::string found = findInstallDatabase(*databases);
         if (!found.empty()) {
@@ -118,17 +117,17 @@ Outcome InstallDatabase::ObnovaDat() {
     } else {
         // No listing: nothing is known to stand in the way of the install database.
         s.FNAZEVINSTAL = catalogue::kInstallDatabase;
-        ctx_.sql._SQLExec(master, "CREATE DATABASE " + quoteIdentifier(s.FNAZEVINSTAL));
+        sql_._SQLExec(master, "CREATE DATABASE " + quoteIdentifier(s.FNAZEVINSTAL));
     }
     Nuluj(databases);
     const std::string name = s.FNAZEVINSTAL;
 
     std::string file1, file2;
     {
-        auto files = ctx_.sql._SQLOpen(master, "EXEC " + quoteIdentifier(name) + "..sp_helpfile");
+        auto files = sql_._SQLOpen(master, "EXEC " + quoteIdentifier(name) + "..sp_helpfile");
         if (!files || files->fieldIndex("filename") < 0) {
             Nuluj(files);
-            ctx_.person.tell(kApplicationTitle, "Systémová chyba.Zkontrolujte databáze na MSSQL");
+            person_.tell(kApplicationTitle, "Systémová chyba.Zkontrolujte databáze na MSSQL");
             return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
         }
         if (!files->eof()) {
@@ -141,8 +140,8 @@ Outcome InstallDatabase::ObnovaDat() {
 
     const auto unpacked = installBackupFile();
     if (!unpacked) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.person.tell(kApplicationTitle, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit. Více informací v "
+        ui_.setCursor(Ui::Cursor::Default);
+        person_.tell(kApplicationTitle, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit. Více informací v "
                                             "souboru vurazavur.log. \r\n Reinstalace ukončena.");
         return Outcome::stopped(Outcome::Cause::InstallBackupMissing, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit");
     }
@@ -151,12 +150,12 @@ Outcome InstallDatabase::ObnovaDat() {
     std::string logical1, logical2;
     if (restore) {
         const std::string fileList = "RESTORE FILELISTONLY FROM DISK = " + quoteLiteral(backupFile);
-        ctx_.log.line(fileList);
-        auto list = ctx_.sql._SQLOpen(master, fileList);
+        log_.line(fileList);
+        auto list = sql_._SQLOpen(master, fileList);
         if (!list || list->eof()) {
             Nuluj(list);
-            ctx_.ui.setCursor(Ui::Cursor::Default);
-            ctx_.person.tell(kApplicationTitle, "Reinstalační databáze nenalezena " + backupFile +
+            ui_.setCursor(Ui::Cursor::Default);
+            person_.tell(kApplicationTitle, "Reinstalační databáze nenalezena " + backupFile +
                                            ". Více informací v souboru vurazavur.log. \r\n Reinstalace ukončena.");
             return Outcome::stopped(Outcome::Cause::InstallBackupMissing, "Reinstalační databáze nenalezena " + backupFile);
         }
@@ -174,13 +173,13 @@ Outcome InstallDatabase::ObnovaDat() {
     if (!restore || !logical2.empty())
         statement += "MOVE " + quoteLiteral(logical2) + " TO " + quoteLiteral(file2) + " , ";
     statement += "replace";
-    ctx_.progress.phaseStarted({Phase::InstallDatabaseRestore, statement});
+    progress_.phaseStarted({Phase::InstallDatabaseRestore, statement});
     if (restore) {
-        if (!ctx_.sql._SQLExec(master, statement)) {
-            ctx_.person.tell(kApplicationTitle, "Chyba při obnově reinstalační databáze " + backupFile);
+        if (!sql_._SQLExec(master, statement)) {
+            person_.tell(kApplicationTitle, "Chyba při obnově reinstalační databáze " + backupFile);
             return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
         }
-        ctx_.progress.phaseEnded({Phase::InstallDatabaseRestore, statement});
+        progress_.phaseEnded({Phase::InstallDatabaseRestore, statement});
     }
 
     try {
@@ -188,11 +187,11 @@ Outcome InstallDatabase::ObnovaDat() {
         credentials_.SETSQLInstal(credentials_.Sestavuj(name));
         s.ADC_INSTAL->open();
     } catch (const std::exception&) {
-        ctx_.person.tell(kApplicationTitle, "Chyba při připojení databáze " + name);
+        person_.tell(kApplicationTitle, "Chyba při připojení databáze " + name);
         return Outcome::stopped(Outcome::Cause::InstallDatabaseUnreachable, "Chyba při připojení databáze " + name);
     }
 
-    ctx_.progress.status("");
+    progress_.status("");
     s.FObnovainstal = true;
     return Outcome::done();
 }

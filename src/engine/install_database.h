@@ -6,7 +6,13 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Operator;
+class SqlHelpers;
+class Progress;
+class KwLib;
 class Credentials;
 class ConnectedUsers;
 namespace db { class ResultSet; }
@@ -16,8 +22,10 @@ namespace db { class ResultSet; }
 // Done once per program run.
 class InstallDatabase {
 public:
-    InstallDatabase(Context& ctx, Credentials& credentials, ConnectedUsers& users)
-        : ctx_(ctx), credentials_(credentials), users_(users) {}
+    InstallDatabase(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, Progress& progress,
+                    KwLib& kwlib, Credentials& credentials, ConnectedUsers& users)
+        : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), progress_(progress), kwlib_(kwlib),
+          credentials_(credentials), users_(users) {}
     InstallDatabase(const InstallDatabase&) = delete;
     InstallDatabase& operator=(const InstallDatabase&) = delete;
 
@@ -36,7 +44,13 @@ private:
     bool createInstallDatabase(db::ResultSet& databases);
     void disconnectSessions();
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    SqlHelpers& sql_;
+    Progress& progress_;
+    KwLib& kwlib_;
     Credentials& credentials_;
     ConnectedUsers& users_;
 };

@@ -4,7 +4,6 @@
 
 #include "constraints/constraint_switching.h"
 #include "engine/script_runner.h"
-#include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "support/log.h"
@@ -75,14 +74,14 @@ std::string ProgrammableObjects::dropStatement(const std::string& type, const st
 }
 
 void ProgrammableObjects::dropTemporaryTables() {
-    db::Connection& data = *ctx_.state.ADC_data;
+    db::Connection& data = *state_.ADC_data;
     for (const char* table : {"coment", "object"})
-        ctx_.sql._SQLExec(data, std::string("if object_ID(") + "'tempdb..##" + table + "'" + ")<>0 drop table " + "##" +
+        sql_._SQLExec(data, std::string("if object_ID(") + "'tempdb..##" + table + "'" + ")<>0 drop table " + "##" +
                                     table);
 }
 
 void ProgrammableObjects::collectSources() {
-    ctx_.progress.phaseStarted({Phase::SourcesCollected});
+    progress_.phaseStarted({Phase::SourcesCollected});
     // Each object's pieces of source in the order the server listed them.
     std::map<long long, std::string> sources;
     if (ADS_coment)
@@ -97,58 +96,58 @@ void ProgrammableObjects::collectSources() {
         const std::string text = sources[id];
         const std::string textCreate = dropStatement(trimmed(ADS_Object->field("TYPOBJEKTU").asString()), name) + "\r\n go";
         const std::string textAlter = text + "\r\n go";
-        ctx_.sql._SQLExec(*ctx_.state.ADC_data, "update ##OBJECT set text = N" + quoteLiteral(text) +
+        sql_._SQLExec(*state_.ADC_data, "update ##OBJECT set text = N" + quoteLiteral(text) +
                                                     ", textCreate = N" + quoteLiteral(textCreate) +
                                                     ", textAlter = N" + quoteLiteral(textAlter) +
                                                     " where ID = " + std::to_string(id));
         ++k;
-        ctx_.progress.reached(ProgressStep::SourcesCollected, k, n);
+        progress_.reached(ProgressStep::SourcesCollected, k, n);
     }
 }
 
 void ProgrammableObjects::dropObjects() {
-    ctx_.progress.phaseStarted({Phase::ObjectListDropped});
-    ctx_.ui.processEvents();
+    progress_.phaseStarted({Phase::ObjectListDropped});
+    ui_.processEvents();
     const int n = ADS_Object->recordCount();
     int k = 1;
     for (ADS_Object->first(); !ADS_Object->eof(); ADS_Object->next()) {
         const std::string statement =
             dropStatement(trimmed(ADS_Object->field("TYPOBJEKTU").asString()), ADS_Object->field("Name").asString());
-        if (!statement.empty()) ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, statement);
+        if (!statement.empty()) exec_._updateSqlWorkI(*state_.ADC_data, statement);
         ++k;
-        ctx_.progress.reached(ProgressStep::ObjectListDropped, k, n);
+        progress_.reached(ProgressStep::ObjectListDropped, k, n);
     }
 }
 
 void ProgrammableObjects::TvorbaVsechObjektu() {
-    Trace trace(ctx_.log, "TFrm_srvMain.TvorbaVsechObjektu");
-    ctx_.progress.status(" Rušení procedure,triger,view,function ");
-    ctx_.progress.phaseStarted({Phase::ObjectsDropped});
+    Trace trace(log_, "TFrm_srvMain.TvorbaVsechObjektu");
+    progress_.status(" Rušení procedure,triger,view,function ");
+    progress_.phaseStarted({Phase::ObjectsDropped});
     ADS_coment.reset();
     ADS_Object.reset();
     dropTemporaryTables();
 
-    db::Connection& data = *ctx_.state.ADC_data;
-    ctx_.sql._SQLExec(data, kObjectTable);
-    ADS_Object = ctx_.sql._SQLOpen(data, std::string("select * from ##Object order by ") + "trideni,ID");
-    ctx_.sql._SQLExec(data, kComentTable);
-    ADS_coment = ctx_.sql._SQLOpen(data, "select * from ##coment");
+    db::Connection& data = *state_.ADC_data;
+    sql_._SQLExec(data, kObjectTable);
+    ADS_Object = sql_._SQLOpen(data, std::string("select * from ##Object order by ") + "trideni,ID");
+    sql_._SQLExec(data, kComentTable);
+    ADS_coment = sql_._SQLOpen(data, "select * from ##coment");
 
     if (ADS_Object) {
         collectSources();
         objectsMissing_ = true;
         dropObjects();
     }
-    ctx_.progress.phaseEnded({Phase::ObjectsDropped});
-    ctx_.progress.phaseStarted({Phase::ScriptsBefore});
+    progress_.phaseEnded({Phase::ObjectsDropped});
+    progress_.phaseStarted({Phase::ScriptsBefore});
     const ProgressPlace scripts = progressPlace(ProgressStep::ScriptsBefore);
     scripts_.RunScript(1, scripts.first, scripts.last());
     dropTemporaryTables();
-    ctx_.progress.phaseEnded({Phase::ScriptsBefore});
+    progress_.phaseEnded({Phase::ScriptsBefore});
 }
 
 std::string ProgrammableObjects::UpravText(const std::string& Slist, const std::string& verze) {
-    Trace trace(ctx_.log, "TFrm_srvMain.UpravText");
+    Trace trace(log_, "TFrm_srvMain.UpravText");
     (void)verze;
     return Slist;
 }
@@ -164,9 +163,9 @@ void ProgrammableObjects::runObjectScript(const std::string& field, ProgressStep
 }
 
 void ProgrammableObjects::createObjects() {
-    Progress& progress = ctx_.progress;
+    Progress& progress = progress_;
     ADS_INSTAL.reset();
-    ADS_INSTAL = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, kInstalScripts);
+    ADS_INSTAL = sql_._SQLOpen(*state_.ADC_INSTAL, kInstalScripts);
 
     progress.status(" Instalace synonyms");
     progress.phaseStarted({Phase::Synonyms});
@@ -183,7 +182,7 @@ void ProgrammableObjects::createObjects() {
     progress.status(" Instalace procedur");
     progress.phaseStarted({Phase::Procedures});
     const std::string procedures = instalScript("IPROCEDURE");
-    ctx_.ui.processEvents();
+    ui_.processEvents();
     scripts_.parserSQL(procedures, progressPlace(ProgressStep::Procedures).width, true);
     progress.phaseEnded({Phase::Procedures});
 
@@ -198,8 +197,8 @@ void ProgrammableObjects::createObjects() {
 }
 
 void ProgrammableObjects::Nasazenivseho() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Nasazenivseho");
-    Progress& progress = ctx_.progress;
+    Trace trace(log_, "TFrm_srvMain.Nasazenivseho");
+    Progress& progress = progress_;
     createObjects();
 
     progress.status("Zapnutí a instalace constrainst");
@@ -217,26 +216,27 @@ void ProgrammableObjects::Nasazenivseho() {
 }
 
 void ProgrammableObjects::Akce_C09182() {
-    ctx_.progress.phaseStarted({Phase::ActionScripts});
-    auto actions = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, kActionScriptsQuery);
+    progress_.phaseStarted({Phase::ActionScripts});
+    auto actions = sql_._SQLOpen(*state_.ADC_data, kActionScriptsQuery);
     if (actions) {
         for (actions->first(); !actions->eof(); actions->next()) {
             const std::string script = actions->field("SQL").asString();
             // Errors of the customer's own scripts are neither shown nor counted.
-            ScopedFlag silenced(ctx_.state.FHlasitChyby, false);
+            ScopedFlag silenced(state_.FHlasitChyby, false);
             scripts_.parserSQL(script, progressPlace(ProgressStep::ActionScripts).width, false);
         }
         Nuluj(actions);
     }
-    ctx_.progress.phaseEnded({Phase::ActionScripts});
+    progress_.phaseEnded({Phase::ActionScripts});
 }
 
 void ProgrammableObjects::ZruseniPublic() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ZruseniPublic");
-    auto denials = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, "select ' DENY ALL ON '+OBJEKT +' TO public ' from REI_ZAKOBJEKTY");
+    Trace trace(log_, "TFrm_srvMain.ZruseniPublic");
+    auto denials = sql_._SQLOpen(*state_.ADC_INSTAL,
+                                 "select ' DENY ALL ON '+OBJEKT +' TO public ' from REI_ZAKOBJEKTY");
     if (!denials) return;
     for (denials->first(); !denials->eof(); denials->next())
-        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, denials->field(0).asString());
+        exec_._updateSqlWorkI(*state_.ADC_data, denials->field(0).asString());
     Nuluj(denials);
 }
 

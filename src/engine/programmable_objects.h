@@ -7,7 +7,12 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class SqlHelpers;
+class StatementRunner;
+class Progress;
 class ScriptRunner;
 class ConstraintSwitching;
 
@@ -16,8 +21,10 @@ class ConstraintSwitching;
 // install database's scripts at its end.
 class ProgrammableObjects {
 public:
-    ProgrammableObjects(Context& ctx, ScriptRunner& scripts, ConstraintSwitching& constraints)
-        : ctx_(ctx), scripts_(scripts), constraints_(constraints) {}
+    ProgrammableObjects(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, StatementRunner& exec, Progress& progress,
+                        ScriptRunner& scripts, ConstraintSwitching& constraints)
+        : state_(state), log_(log), ui_(ui), sql_(sql), exec_(exec), progress_(progress), scripts_(scripts),
+          constraints_(constraints) {}
     ProgrammableObjects(const ProgrammableObjects&) = delete;
     ProgrammableObjects& operator=(const ProgrammableObjects&) = delete;
 
@@ -59,7 +66,12 @@ private:
     void runObjectScript(const std::string& field, ProgressStep step);
     std::string instalScript(const std::string& field) const;
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
+    Progress& progress_;
     ScriptRunner& scripts_;
     ConstraintSwitching& constraints_;
     std::unique_ptr<db::ResultSet> ADS_Object;

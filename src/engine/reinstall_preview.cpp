@@ -12,7 +12,6 @@
 #include "engine/programmable_objects.h"
 #include "engine/template_tables.h"
 #include "engine/value_fit.h"
-#include "run/context.h"
 #include "run/run_state.h"
 #include "support/clock.h"
 #include "support/log.h"
@@ -56,10 +55,10 @@ std::string computedFlag(const std::string& table, const std::string& column) {
 }  // namespace
 
 Preview ReinstallPreview::computeDataLoss() {
-    Trace trace(ctx_.log, "TFrm_srvMain.computeDataLoss");
+    Trace trace(log_, "TFrm_srvMain.computeDataLoss");
     Preview preview;
-    preview.server = ctx_.state.FServer;
-    preview.database = ctx_.state.FNazevDatabaze;
+    preview.server = state_.FServer;
+    preview.database = state_.FNazevDatabaze;
     preview.created = nowText();
     // The run stops before any change when the catalogue is empty; nothing is then at stake.
     preview.emptyCatalogue = differences_.emptyCatalogueTable();
@@ -70,11 +69,11 @@ Preview ReinstallPreview::computeDataLoss() {
 }
 
 Preview ReinstallPreview::compute() {
-    Trace trace(ctx_.log, "TFrm_srvMain.NahledZmen");
+    Trace trace(log_, "TFrm_srvMain.NahledZmen");
     Preview preview = computeDataLoss();
-    RunState& s = ctx_.state;
-    preview.versionNow = ctx_.sql._SQLText(*s.ADC_data, catalogue::kVersionStampQuery);
-    preview.versionNew = ctx_.sql._SQLText(*s.ADC_INSTAL, catalogue::kVersionStampQuery);
+    RunState& s = state_;
+    preview.versionNow = sql_._SQLText(*s.ADC_data, catalogue::kVersionStampQuery);
+    preview.versionNew = sql_._SQLText(*s.ADC_INSTAL, catalogue::kVersionStampQuery);
     preview.newerInstalled = preview.versionNew < preview.versionNow;
     preview.backup = p_.backup.wanted();
     if (preview.backup) preview.backupFile = p_.backup.plannedFile();
@@ -85,7 +84,7 @@ Preview ReinstallPreview::compute() {
 }
 
 void ReinstallPreview::tablesAndColumns(Preview& preview) {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     const std::string D = quoteIdentifier(s.FRei_databaze);
     const ColumnCatalogue& catalogue = p_.definitions.ADS_CreateTable();
 
@@ -158,10 +157,10 @@ void ReinstallPreview::tablesAndColumns(Preview& preview) {
 
 long long ReinstallPreview::countOf(const std::string& statement) {
     try {
-        const db::ResultSet rows = ctx_.state.ADC_data->query(statement);
+        const db::ResultSet rows = state_.ADC_data->query(statement);
         return rows.allRows().empty() ? 0 : rows.allRows().front().front().asInt();
     } catch (const std::exception& e) {
-        ctx_.log.line("Náhled změn: počet nelze zjistit: " + std::string(e.what()));
+        log_.line("Náhled změn: počet nelze zjistit: " + std::string(e.what()));
         return -1;
     }
 }
@@ -209,11 +208,11 @@ void ReinstallPreview::countLosses(Preview& preview) {
             statement += (i ? ", " : "") + probes[i].expression + " as n" + std::to_string(i);
         statement += " from " + quoteIdentifier(table);
         try {
-            const db::ResultSet rows = ctx_.state.ADC_data->query(statement);
+            const db::ResultSet rows = state_.ADC_data->query(statement);
             for (std::size_t i = 0; i < probes.size(); ++i)
                 probes[i].store(rows.allRows().empty() ? 0 : rows.allRows().front().at(i).asInt());
         } catch (const std::exception& e) {
-            ctx_.log.line("Náhled změn: počty tabulky " + table + " nelze zjistit: " + e.what());
+            log_.line("Náhled změn: počty tabulky " + table + " nelze zjistit: " + e.what());
             for (auto& p : probes) p.store(-1);
         }
     }
@@ -241,19 +240,19 @@ void ReinstallPreview::templateTables(Preview& preview) {
 }
 
 void ReinstallPreview::objects(Preview& preview) {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     NameSet created;
-    auto scripts = ctx_.sql._SQLOpen(*s.ADC_INSTAL, ProgrammableObjects::installScriptsQuery());
+    auto scripts = sql_._SQLOpen(*s.ADC_INSTAL, ProgrammableObjects::installScriptsQuery());
     if (scripts && !scripts->eof())
         for (const char* field : {"ISYNONYMS", "IVIEW", "IPROCEDURE", "ITRIGER"})
             created.merge(createdObjectNames(scripts->field(field).asString()));
     Nuluj(scripts);
-    auto actions = ctx_.sql._SQLOpen(*s.ADC_data, ProgrammableObjects::kActionScriptsQuery);
+    auto actions = sql_._SQLOpen(*s.ADC_data, ProgrammableObjects::kActionScriptsQuery);
     if (actions)
         for (actions->first(); !actions->eof(); actions->next()) created.merge(createdObjectNames(actions->field("SQL").asString()));
     Nuluj(actions);
 
-    auto objects = ctx_.sql._SQLOpen(*s.ADC_data, ProgrammableObjects::droppedObjectsQuery());
+    auto objects = sql_._SQLOpen(*s.ADC_data, ProgrammableObjects::droppedObjectsQuery());
     if (objects)
         for (objects->first(); !objects->eof(); objects->next()) {
             const std::string name = objects->field("Name").asString();
@@ -263,7 +262,7 @@ void ReinstallPreview::objects(Preview& preview) {
 }
 
 void ReinstallPreview::updateScripts(Preview& preview) {
-    preview.levelNow = p_.level.VratLevel(ctx_.state.FNazevDatabaze);
+    preview.levelNow = p_.level.VratLevel(state_.FNazevDatabaze);
     preview.levelAfter = CompatibilityLevel::levelForReinstallation(preview.levelNow);
     for (int kind : {1, 2, 3}) preview.scripts.push_back(p_.scripts.plannedScripts(kind, preview.levelAfter));
 }

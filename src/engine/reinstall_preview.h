@@ -6,7 +6,10 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class SqlHelpers;
+class StatementRunner;
 class ColumnDefinitions;
 class TemplateTables;
 class ScriptRunner;
@@ -26,7 +29,8 @@ public:
         CompatibilityLevel& level;
         Backup& backup;
     };
-    ReinstallPreview(Context& ctx, Parts parts) : ctx_(ctx), p_(parts), differences_(ctx) {}
+    ReinstallPreview(RunState& state, Log& log, SqlHelpers& sql, StatementRunner& exec, Parts parts)
+        : state_(state), log_(log), sql_(sql), p_(parts), differences_(state, sql, exec) {}
     ReinstallPreview(const ReinstallPreview&) = delete;
     ReinstallPreview& operator=(const ReinstallPreview&) = delete;
 
@@ -44,7 +48,9 @@ private:
     void updateScripts(Preview& preview);
     long long countOf(const std::string& statement);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    SqlHelpers& sql_;
     Parts p_;
     SchemaDifferences differences_;
 };

@@ -14,7 +14,6 @@
 #include "engine/schema_differences.h"
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
-#include "run/context.h"
 #include "run/database_list.h"
 #include "run/operator.h"
 #include "run/progress.h"
@@ -38,34 +37,34 @@ constexpr const char* kStartPageTitle = "ZEMO - Instalace a reinstalace databáz
 
 }  // namespace
 
-bool ReinstallRun::unattended() const { return ctx_.state.mode.runsWithoutOperator(); }
+bool ReinstallRun::unattended() const { return state_.mode.runsWithoutOperator(); }
 
-bool ReinstallRun::interactive() const { return ctx_.state.mode.operatorChoosesDatabases(); }
+bool ReinstallRun::interactive() const { return state_.mode.operatorChoosesDatabases(); }
 
 std::string ReinstallRun::VerzeOld() {
-    Trace trace(ctx_.log, "TFrm_srvMain.VerzeOld");
-    return ctx_.sql._SQLText(*ctx_.state.ADC_data, catalogue::kVersionStampQuery);
+    Trace trace(log_, "TFrm_srvMain.VerzeOld");
+    return sql_._SQLText(*state_.ADC_data, catalogue::kVersionStampQuery);
 }
 
 std::string ReinstallRun::verzenew() {
-    Trace trace(ctx_.log, "TFrm_srvMain.verzenew");
-    return ctx_.sql._SQLText(*ctx_.state.ADC_INSTAL, catalogue::kVersionStampQuery);
+    Trace trace(log_, "TFrm_srvMain.verzenew");
+    return sql_._SQLText(*state_.ADC_INSTAL, catalogue::kVersionStampQuery);
 }
 
 bool ReinstallRun::versionConfirmation() {
-    Trace trace(ctx_.log, "TFrm_srvMain.versionConfirmation");
-    const std::string t1 = ctx_.sql._SQLText(*ctx_.state.ADC_data, catalogue::kCustomerEditionQuery);
-    const std::string t2 = ctx_.sql._SQLText(*ctx_.state.ADC_INSTAL, catalogue::kInstallEditionQuery);
+    Trace trace(log_, "TFrm_srvMain.versionConfirmation");
+    const std::string t1 = sql_._SQLText(*state_.ADC_data, catalogue::kCustomerEditionQuery);
+    const std::string t2 = sql_._SQLText(*state_.ADC_INSTAL, catalogue::kInstallEditionQuery);
     if ((t1.empty() && t2.empty()) || t1 == t2) return true;
     const std::string d1 = t1 == catalogue::kEditionWithCashRegister ? "verze s kasou" : "plná verze";
     const std::string d2 = t2 == catalogue::kEditionWithCashRegister ? "verzi s kasou" : "plnou verzi";
-    return ctx_.person.ask("Upozornění", "Reinstalovaná databáze je nastavená jako " + d1 +
+    return person_.ask("Upozornění", "Reinstalovaná databáze je nastavená jako " + d1 +
                                              " reinstalace je určena pro " + d2 + "." + "\r\n" +
                                              "Přejete si pokračovat?");
 }
 
 bool ReinstallRun::JeInstalaceSluzby() {
-    Trace trace(ctx_.log, "TFrm_srvMain.JeInstalaceSluzby");
+    Trace trace(log_, "TFrm_srvMain.JeInstalaceSluzby");
     if (!interactive()) return false;
     for (const auto& name : plan_.databases) {
         const DBZemo rec = p_.databases.NajdiDB(name);
@@ -75,15 +74,15 @@ bool ReinstallRun::JeInstalaceSluzby() {
 }
 
 Outcome ReinstallRun::VlastniInstalace() {
-    Trace trace(ctx_.log, "TFrm_srvMain.VlastniInstalace");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.VlastniInstalace");
+    RunState& s = state_;
     s.FSeznamZrusindex.clear();
-    WaitCursor wait(ctx_.ui);
+    WaitCursor wait(ui_);
 
     const std::string name = s.FNazevDatabaze;
     s.ADC_data->close();
     s.FRei_databaze = name;
-    ctx_.ui.setText("L_Databaze", name);
+    ui_.setText("L_Databaze", name);
     s.ADC_data->setConnectionString(p_.credentials.Sestavuj(name));
     s.ADC_data->open();
 
@@ -94,19 +93,19 @@ Outcome ReinstallRun::VlastniInstalace() {
     s.runReport.versions(oldVersion, oldVersion);
     if (newVersion < oldVersion) {
         wait.release();
-        ctx_.person.tell(kApplicationTitle,
+        person_.tell(kApplicationTitle,
                          versions + "Stávající verze je novějsí než instalovaná, instalace ukončená");
         return Outcome::skipped("Stávající verze je novějsí než instalovaná");
     }
     if (!versionConfirmation()) return Outcome::skipped("Rozdílná verze databáze a reinstalace");
 
-    if (const std::string empty = SchemaDifferences(ctx_).emptyCatalogueTable(); !empty.empty()) {
+    if (const std::string empty = SchemaDifferences(state_, sql_, exec_).emptyCatalogueTable(); !empty.empty()) {
         // Reconciling with an empty catalogue would drop every table of the database.
         wait.release();
         const std::string reason = "Tabulka " + empty + " instalační databáze je prázdná nebo ji nelze přečíst, "
                                    "databáze " + name + " se nereinstaluje";
-        ctx_.log.line(reason);
-        ctx_.person.tell(kApplicationTitle, reason);
+        log_.line(reason);
+        person_.tell(kApplicationTitle, reason);
         return Outcome::stopped(Outcome::Cause::CatalogueEmpty, reason);
     }
 
@@ -121,32 +120,32 @@ Outcome ReinstallRun::VlastniInstalace() {
         return Outcome::stopped(Outcome::Cause::BackupFailed, "Záloha databáze se nezdařila");
     }
 
-    ctx_.progress.status(" Začátek instalace databáze " + name);
+    progress_.status(" Začátek instalace databáze " + name);
     const std::string hyphens(65, '-');
-    ctx_.log.line(hyphens);
-    ctx_.log.line("  Začátek instalace databáze " + name);
-    ctx_.log.line(kStartPageTitle);
-    ctx_.log.line(hyphens);
-    ctx_.log.line(versions);
+    log_.line(hyphens);
+    log_.line("  Začátek instalace databáze " + name);
+    log_.line(kStartPageTitle);
+    log_.line(hyphens);
+    log_.line(versions);
 
     bool constraintsSwitchedOff = false;
     try {
         p_.objects.TvorbaVsechObjektu();
-        ctx_.progress.reached(ProgressStep::ObjectsDropped);
+        progress_.reached(ProgressStep::ObjectsDropped);
 
-        ctx_.progress.status(" Vypnutí constrainst");
-        ctx_.progress.phaseStarted({Phase::ConstraintsSwitchedOff});
+        progress_.status(" Vypnutí constrainst");
+        progress_.phaseStarted({Phase::ConstraintsSwitchedOff});
         constraintsSwitchedOff = true;
         p_.constraints.VypniConstraints();
-        ctx_.progress.reached(ProgressStep::ConstraintsSwitchedOff);
-        ctx_.progress.phaseEnded({Phase::ConstraintsSwitchedOff});
+        progress_.reached(ProgressStep::ConstraintsSwitchedOff);
+        progress_.phaseEnded({Phase::ConstraintsSwitchedOff});
 
-        ctx_.progress.status(" Kontrola tabulek");
+        progress_.status(" Kontrola tabulek");
         p_.tables.kontrolaTab();
         p_.templates.VzoroveTabulky(false);
         p_.objects.Nasazenivseho();
     } catch (const std::exception& e) {
-        return RunStop(ctx_.log, ctx_.ui, ctx_.person)(e, [&] {
+        return RunStop(log_, ui_, person_)(e, [&] {
             restoreAfterStop(constraintsSwitchedOff);
             wait.release();
         });
@@ -158,43 +157,43 @@ Outcome ReinstallRun::VlastniInstalace() {
 }
 
 Outcome ReinstallRun::guardDataLoss() {
-    const std::string& name = ctx_.state.FNazevDatabaze;
-    ctx_.progress.phaseStarted({Phase::DataLossCheck});
+    const std::string& name = state_.FNazevDatabaze;
+    progress_.phaseStarted({Phase::DataLossCheck});
     const Preview preview = p_.preview.computeDataLoss();
-    ctx_.state.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());
+    state_.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());
     const auto losses = preview.lossLines();
-    if (losses.empty()) ctx_.log.line("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty");
-    for (const auto& line : losses) ctx_.log.line(line);
-    ctx_.progress.phaseEnded({Phase::DataLossCheck});
+    if (losses.empty()) log_.line("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty");
+    for (const auto& line : losses) log_.line(line);
+    progress_.phaseEnded({Phase::DataLossCheck});
     if (!preview.losesData() || !config::stopOnDataLoss()) return Outcome::done();
 
     std::string listed;
     for (const auto& line : losses) listed += "\r\n" + line;
     const std::string reason = "Databáze " + name + " by ztratila data, nereinstaluje se (ZTRATADAT=STOP)";
-    ctx_.log.line(reason);
+    log_.line(reason);
     // Nobody reads a box of a run that closes by itself: the log and the exit status tell.
-    if (!unattended()) ctx_.person.tell(kApplicationTitle, reason + ":" + listed);
+    if (!unattended()) person_.tell(kApplicationTitle, reason + ":" + listed);
     return Outcome::skipped(Outcome::Cause::DataLoss, reason);
 }
 
 void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {
-    ctx_.progress.phaseStarted({Phase::RestoreAfterStop});
+    progress_.phaseStarted({Phase::RestoreAfterStop});
     // Each step reports its own failures; a failure here must not hide the one that stopped the run.
     try {
         if (p_.objects.objectsMissing()) p_.objects.createObjects();
     } catch (const std::exception& e) {
-        ctx_.log.line(e.what());
+        log_.line(e.what());
     }
     if (constraintsSwitchedOff) {
         try {
             p_.constraints.ZapniConstraints();
         } catch (const std::exception& e) {
             // Without a capture nothing can be created; the existing constraints check again.
-            ctx_.log.line(e.what());
+            log_.line(e.what());
             p_.constraints.switchCheckingOn();
         }
     }
-    ctx_.progress.phaseEnded({Phase::RestoreAfterStop});
+    progress_.phaseEnded({Phase::RestoreAfterStop});
 }
 
 void ReinstallRun::switchSnapshotIsolation() {
@@ -202,8 +201,8 @@ void ReinstallRun::switchSnapshotIsolation() {
 }
 
 ReinstallRun::Preparation ReinstallRun::prepareRun() {
-    RunState& s = ctx_.state;
-    WaitCursor wait(ctx_.ui);
+    RunState& s = state_;
+    WaitCursor wait(ui_);
     Preparation prepared;
     for (const auto& name : plan_.databases)
         if (p_.users.existPripojeniUzivatele(upperAscii(name))) prepared.usersConnected = true;
@@ -212,7 +211,7 @@ ReinstallRun::Preparation ReinstallRun::prepareRun() {
         prepared.outcome = p_.installDatabase.ObnovaDat();
         if (!prepared.outcome.isDone()) return prepared;
     }
-    ctx_.progress.reached(ProgressStep::InstallDatabaseReady);
+    progress_.reached(ProgressStep::InstallDatabaseReady);
 
     if (unattended() && prepared.usersConnected) {
         p_.users.ukoncitVsechnyUzivatele();

@@ -6,7 +6,13 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Operator;
+class SqlHelpers;
+class StatementRunner;
+class Progress;
 class Credentials;
 class DatabaseList;
 class CompatibilityLevel;
@@ -46,7 +52,10 @@ public:
         bool usersConnected = false;
     };
 
-    ReinstallRun(Context& ctx, const RunPlan& plan, Parts parts) : ctx_(ctx), plan_(plan), p_(parts) {}
+    ReinstallRun(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, StatementRunner& exec,
+                 Progress& progress, const RunPlan& plan, Parts parts)
+        : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), exec_(exec), progress_(progress),
+          plan_(plan), p_(parts) {}
     ReinstallRun(const ReinstallRun&) = delete;
     ReinstallRun& operator=(const ReinstallRun&) = delete;
 
@@ -78,7 +87,13 @@ private:
     // switched back on before the run stops.
     void restoreAfterStop(bool constraintsSwitchedOff);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
+    Progress& progress_;
     const RunPlan& plan_;
     Parts p_;
 };

@@ -1,6 +1,5 @@
 #include "engine/schema_differences.h"
 
-#include "run/context.h"
 #include "run/run_state.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
@@ -40,7 +39,7 @@ const std::string& SchemaDifferences::fillCurrentColumnsStatement() {
 
 std::vector<std::string> SchemaDifferences::names(const std::string& statement, const char* field, bool onInstall) {
     std::vector<std::string> out;
-    auto result = ctx_.sql._SQLOpen(onInstall ? *ctx_.state.ADC_INSTAL : *ctx_.state.ADC_data, statement);
+    auto result = sql_._SQLOpen(onInstall ? *state_.ADC_INSTAL : *state_.ADC_data, statement);
     if (result)
         for (result->first(); !result->eof(); result->next()) out.push_back(result->field(field).asString());
     Nuluj(result);
@@ -49,7 +48,7 @@ std::vector<std::string> SchemaDifferences::names(const std::string& statement, 
 
 std::vector<ColumnRef> SchemaDifferences::columns(const std::string& statement) {
     std::vector<ColumnRef> out;
-    auto result = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, statement);
+    auto result = sql_._SQLOpen(*state_.ADC_INSTAL, statement);
     if (result)
         for (result->first(); !result->eof(); result->next())
             out.push_back({result->field("TableName").asString(), result->field("Col_name").asString()});
@@ -59,7 +58,7 @@ std::vector<ColumnRef> SchemaDifferences::columns(const std::string& statement) 
 
 std::string SchemaDifferences::emptyCatalogueTable() {
     for (const char* table : {"REI_TABULKY", "REI_SLOUPCE"}) {
-        const int empty = ctx_.sql._SQLInt(*ctx_.state.ADC_INSTAL, std::string("SELECT CASE WHEN EXISTS(SELECT 1 FROM ") +
+        const int empty = sql_._SQLInt(*state_.ADC_INSTAL, std::string("SELECT CASE WHEN EXISTS(SELECT 1 FROM ") +
                                                                        table + ") THEN 0 ELSE 1 END");
         if (empty != 0) return table;
     }
@@ -97,8 +96,8 @@ std::vector<ColumnRef> SchemaDifferences::removedColumns(const std::string& D) {
 std::vector<ChangedColumn> SchemaDifferences::changedColumns(const std::string& D) {
     std::vector<ChangedColumn> out;
     // The _Old columns carry the catalogue's values, the plain names the current ones.
-    auto changed = ctx_.sql._SQLOpen(
-        *ctx_.state.ADC_INSTAL,
+    auto changed = sql_._SQLOpen(
+        *state_.ADC_INSTAL,
         "select S.TableName,S.COL_NAME,S.COL_TYPENAME as COL_TYPENAME_OLD, A.COL_TYPENAME,S.COL_LEN as "
         "COL_LEN_Old,S.COL_PREC as COL_PREC_Old, S.COL_SCALE as COL_SCALE_Old,A.COL_TYPENAME,A.COL_LEN,A.COL_PREC,"
         "A.COL_SCALE from REI_SLOUPCE S inner join " +
@@ -146,21 +145,21 @@ std::vector<ColumnRef> SchemaDifferences::nullabilityColumns(const std::string& 
 }
 
 void SchemaDifferences::dropCurrentColumns() {
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "if object_ID('tempdb..##sloupceA')<>0 drop table ##SloupceA");
+    exec_._updateSqlWorkI(*state_.ADC_data, "if object_ID('tempdb..##sloupceA')<>0 drop table ##SloupceA");
 }
 
 void SchemaDifferences::createCurrentColumns(const std::string& installDatabase) {
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "select * into ##SloupceA from " + quoteIdentifier(installDatabase) +
+    exec_._updateSqlWorkI(*state_.ADC_data, "select * into ##SloupceA from " + quoteIdentifier(installDatabase) +
                                                         "..rei_sloupce where Tablename = '1'");
 }
 
 void SchemaDifferences::fillCurrentColumns() {
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "delete ##SloupceA");
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, fillCurrentColumnsStatement());
+    exec_._updateSqlWorkI(*state_.ADC_data, "delete ##SloupceA");
+    exec_._updateSqlWorkI(*state_.ADC_data, fillCurrentColumnsStatement());
 }
 
 void SchemaDifferences::forgetRemovedColumns(const std::string& D) {
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_INSTAL, "delete S from " + D + "..##SloupceA as S " + kNotInCatalogue);
+    exec_._updateSqlWorkI(*state_.ADC_INSTAL, "delete S from " + D + "..##SloupceA as S " + kNotInCatalogue);
 }
 
 }  // namespace vz

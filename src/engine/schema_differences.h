@@ -4,7 +4,9 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class SqlHelpers;
+class StatementRunner;
 
 // A column of a table, by name.
 struct ColumnRef {
@@ -37,7 +39,8 @@ struct ChangedColumn {
 // The column lists compare the install catalogue with the current-columns table `##SloupceA`.
 class SchemaDifferences {
 public:
-    explicit SchemaDifferences(Context& ctx) : ctx_(ctx) {}
+    SchemaDifferences(RunState& state, SqlHelpers& sql, StatementRunner& exec)
+        : state_(state), sql_(sql), exec_(exec) {}
 
     // The catalogue table (REI_TABULKY or REI_SLOUPCE) that has no rows or cannot be read; empty
     // when both hold rows. Reconciling with an empty catalogue would drop every table.
@@ -73,7 +76,9 @@ private:
     std::vector<std::string> names(const std::string& statement, const char* field, bool onInstall);
     std::vector<ColumnRef> columns(const std::string& statement);
 
-    Context& ctx_;
+    RunState& state_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
 };
 
 }  // namespace vz

@@ -7,7 +7,6 @@
 
 #include "admin/compatibility_level.h"
 #include "engine/worker_pool.h"
-#include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "support/clock.h"
@@ -54,7 +53,7 @@ int roundHalfEven(double value) { return static_cast<int>(std::nearbyint(value))
 }  // namespace
 
 MarkerValues ScriptRunner::markerValues() const {
-    const RunState& s = ctx_.state;
+    const RunState& s = state_;
     return {s.FNAZEVINSTAL, s.FJmeno, s.FPassword, s.FServer};
 }
 
@@ -80,32 +79,33 @@ void ScriptRunner::substitute(std::string& batch, const MarkerValues& markers, s
 }
 
 bool ScriptRunner::runInline(const std::string& batch, const std::string& shown) {
-    return ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, batch, shown.empty() ? batch : shown);
+    return exec_._updateSqlWorkI(*state_.ADC_data, batch, shown.empty() ? batch : shown);
 }
 
 bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
-    ctx_.log.line("Z TFrm_srvMain.parserSQL", LogPriority::trace);
+    log_.line("Z TFrm_srvMain.parserSQL", LogPriority::trace);
     bool result = false;
     const std::size_t count = posun > 0 ? countScriptLines(TS) : 0;
-    const int start = ctx_.ui.value("Prg");
+    const int start = ui_.value("Prg");
     const MarkerValues markers = markerValues();
     std::string shown;
 
-    WorkerPool pool(ctx_);
+    WorkerPool pool(state_, log_, ui_, calls_, connections_, exec_, progress_);
     const bool workers = Vlakna && pool.open();   // never with BEZVLAKNA = "1"
     bool lastInlineFailed = false;
     ScriptReader reader(TS);
     while (reader.readLine()) {
         if (reader.batchClosed()) {
             std::string& batch = reader.batch();
-            if (workers) ctx_.log.line("Vlakno " + std::to_string(pool.currentSlot()) + " " + "Je connection ", LogPriority::trace);
+            if (workers) log_.line("Vlakno " + std::to_string(pool.currentSlot()) + " " + "Je connection ",
+                LogPriority::trace);
             substitute(batch, markers, shown);
             if (workers && batch.find("/*$BEZVLAKNA*/") == std::string::npos)
                 pool.dispatch(batch, shown.empty() ? batch : shown);
             else
                 lastInlineFailed = !runInline(batch, shown);
             if (count > 0 && posun > 0) {
-                ctx_.progress.pozice(start + progressShare(static_cast<double>(reader.lineIndex()),
+                progress_.pozice(start + progressShare(static_cast<double>(reader.lineIndex()),
                                                            static_cast<double>(count), posun));
             }
             if (lastInlineFailed) result = true;
@@ -123,7 +123,7 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
         }
     }
     pool.close();
-    ctx_.log.line("K TFrm_srvMain.parserSQL", LogPriority::trace);
+    log_.line("K TFrm_srvMain.parserSQL", LogPriority::trace);
     return result;
 }
 
@@ -135,46 +135,46 @@ std::string ScriptRunner::versionRecordStatement(int kind, const std::string& ve
 }
 
 void ScriptRunner::recordVersion(int kind, const std::string& version) {
-    db::Connection& data = *ctx_.state.ADC_data;
+    db::Connection& data = *state_.ADC_data;
     const std::string statement = versionRecordStatement(kind, version);
-    ctx_.exec._updateSqlWorkI(data, statement);
+    exec_._updateSqlWorkI(data, statement);
     const std::string recorded =
-        ctx_.sql._SQLText(data, "select verze FROM T09Verze where PORADI = " + std::to_string(kind));
+        sql_._SQLText(data, "select verze FROM T09Verze where PORADI = " + std::to_string(kind));
     if (recorded != version) {
-        ctx_.log.line("Spoustim script " + statement);
-        ctx_.progress._error("Chyba při zápisu logu", "Chybný zápis do T09Verze ", true);
+        log_.line("Spoustim script " + statement);
+        progress_._error("Chyba při zápisu logu", "Chybný zápis do T09Verze ", true);
     }
 }
 
 void ScriptRunner::RunScript(int kind, int first, int last) {
-    Trace trace(ctx_.log, "TFrm_srvMain.RunScript");
-    const int level = level_.VratLevel(ctx_.state.FNazevDatabaze);
+    Trace trace(log_, "TFrm_srvMain.RunScript");
+    const int level = level_.VratLevel(state_.FNazevDatabaze);
     const VersionedTable chosen = versionedTable(kind);
     const std::string label = chosen.label;
-    ctx_.progress.status(" Spuštění " + label);
+    progress_.status(" Spuštění " + label);
 
-    db::Connection& data = *ctx_.state.ADC_data;
-    ctx_.exec._updateSqlWorkI(data, "UPDATE T09VERZE SET PORADI = 2 WHERE ISNULL(PORADI,0) = 0 ");
-    ctx_.exec._updateSqlWorkI(
+    db::Connection& data = *state_.ADC_data;
+    exec_._updateSqlWorkI(data, "UPDATE T09VERZE SET PORADI = 2 WHERE ISNULL(PORADI,0) = 0 ");
+    exec_._updateSqlWorkI(
         data,
         " INSERT INTO T09VERZE (verze,datum,poradi)  SELECT top 1 verze,datum,1 from T09Verze where not exists "
         "(select 1 FROm T09VERZE WHERE poradi = 1)  union all  SELECT top 1 verze,datum,2 from T09Verze where not "
         "exists (select 1 FROm T09VERZE WHERE poradi = 2)  union all  SELECT top 1 verze,datum,3 from T09Verze where "
         "not exists (select 1 FROm T09VERZE WHERE poradi = 3) ");
 
-    const int v = ctx_.sql._SQLInt(data, "select max(verze) from T09Verze where poradi =" + std::to_string(kind));
+    const int v = sql_._SQLInt(data, "select max(verze) from T09Verze where poradi =" + std::to_string(kind));
     if (v < 0) {
         // Without the recorded version every script of the kind would run again from the first
         // one, and old data migrations can destroy data; none runs until the version is known.
-        ctx_.progress._error("Chyba při zjištění verze",
+        progress_._error("Chyba při zjištění verze",
                              "Nelze zjistit číslo verze " + label + " z T09Verze, scripty " + label +
                                  " se nespustí",
                              true);
         return;
     }
-    ctx_.log.line("Zjistil jsem cislo verze " + label + std::to_string(v) + " level databáze " + std::to_string(level));
+    log_.line("Zjistil jsem cislo verze " + label + std::to_string(v) + " level databáze " + std::to_string(level));
 
-    auto scripts = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, scriptsQuery(chosen, v));
+    auto scripts = sql_._SQLOpen(*state_.ADC_INSTAL, scriptsQuery(chosen, v));
     if (!scripts) return;
     const int rows = scripts->recordCount();
     const int range = last - first;
@@ -187,14 +187,14 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
         const long long need = scripts->field("SQLDATABAZEVERZE").asInt();
         const std::string text = scripts->field("SQLText").asString();
         if (runsAtLevel(need, level) && !text.empty()) {
-            ctx_.progress.status(" Spuštění " + label + " " + version);
-            ctx_.log.line("Spouštím script " + label + " verze " + version);
+            progress_.status(" Spuštění " + label + " " + version);
+            log_.line("Spouštím script " + label + " verze " + version);
             failed = parserSQL(text, 0, false);
             // With fewer rows than half the range the step rounds to 0: the bar then moves in
             // proportion; it never leaves the range.
             const int advance = step > 0 ? roundHalfEven(static_cast<double>(visited) / step)
                                          : roundHalfEven(static_cast<double>(visited) * range / rows);
-            ctx_.progress.pozice(std::min(last, first + advance));
+            progress_.pozice(std::min(last, first + advance));
         }
         // The scripts of a kind build on one another: after a failed one none of the later ones
         // runs, and no version past the last good one is recorded, so the next run starts there.
@@ -215,13 +215,13 @@ ScriptRunner::Plan ScriptRunner::plannedScripts(int kind, int level) {
     // kind 2, and a kind without rows starts from a copy of the table's first row.
     const std::string k = std::to_string(kind);
     const std::string ofKind = "poradi = " + k + (kind == 2 ? " or ISNULL(poradi,0) = 0" : "");
-    plan.recorded = ctx_.sql._SQLInt(*ctx_.state.ADC_data,
+    plan.recorded = sql_._SQLInt(*state_.ADC_data,
                                      "select case when exists(select 1 from T09VERZE where " + ofKind +
                                          ") then (select max(verze) from T09VERZE where " + ofKind +
                                          ") else (select top 1 verze from T09VERZE) end");
     plan.recordedAfter = plan.recorded;
     if (plan.recorded < 0) return plan;
-    auto scripts = ctx_.sql._SQLOpen(*ctx_.state.ADC_INSTAL, scriptsQuery(chosen, plan.recorded));
+    auto scripts = sql_._SQLOpen(*state_.ADC_INSTAL, scriptsQuery(chosen, plan.recorded));
     if (!scripts) return plan;
     for (scripts->first(); !scripts->eof(); scripts->next()) {
         const int version = static_cast<int>(scripts->field("VERZE").asInt());

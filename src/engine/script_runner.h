@@ -7,14 +7,24 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class UiCallQueue;
+namespace db { class ConnectionFactory; }
+class SqlHelpers;
+class StatementRunner;
+class Progress;
 class CompatibilityLevel;
 
 // Splits scripts into batches and runs them (`parserSQL`, `DosadParametry`), and runs the
 // versioned update scripts of one kind (`RunScript`).
 class ScriptRunner {
 public:
-    ScriptRunner(Context& ctx, CompatibilityLevel& level) : ctx_(ctx), level_(level) {}
+    ScriptRunner(RunState& state, Log& log, Ui& ui, UiCallQueue& calls, db::ConnectionFactory& connections,
+                 SqlHelpers& sql, StatementRunner& exec, Progress& progress, CompatibilityLevel& level)
+        : state_(state), log_(log), ui_(ui), calls_(calls), connections_(connections), sql_(sql), exec_(exec),
+          progress_(progress), level_(level) {}
 
     // Runs the batches of a script on `ADC_data`, the procedure script (`Vlakna`) up to four at
     // once on worker connections. `posun`: progress positions the script may advance.
@@ -55,7 +65,14 @@ private:
     // Records the version of a kind and reads it back.
     void recordVersion(int kind, const std::string& version);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    UiCallQueue& calls_;
+    db::ConnectionFactory& connections_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
+    Progress& progress_;
     CompatibilityLevel& level_;
 };
 

@@ -30,88 +30,88 @@ std::string innerDefault(const CatalogueColumn* row) {
 }  // namespace
 
 void TableReconciliation::AktSloupce() {
-    Trace trace(ctx_.log, "AktSloupce (TFrm_srvMain)");
+    Trace trace(log_, "AktSloupce (TFrm_srvMain)");
     differences_.fillCurrentColumns();
 }
 
 void TableReconciliation::kontrolaTab() {
-    Trace trace(ctx_.log, "TFrm_srvMain.kontrolaTab");
+    Trace trace(log_, "TFrm_srvMain.kontrolaTab");
     definitions_.FDoplCon = false;
     // The customer database's name, as the install connection reaches its tables.
-    const std::string D = quoteIdentifier(ctx_.state.FRei_databaze);
+    const std::string D = quoteIdentifier(state_.FRei_databaze);
     dropRemovedTables(D);
     createMissingTables(D);
     rebuildLargeColumnIds();
 
-    ctx_.progress.status("Přidávám neexistující sloupce ");
+    progress_.status("Přidávám neexistující sloupce ");
     definitions_.FDoplCon = true;
-    differences_.createCurrentColumns(ctx_.state.FNAZEVINSTAL);
+    differences_.createCurrentColumns(state_.FNAZEVINSTAL);
     AktSloupce();
-    ctx_.progress.reached(ProgressStep::CurrentColumnsRead);
+    progress_.reached(ProgressStep::CurrentColumnsRead);
 
     dropRemovedColumns(D);
     alterChangedColumns(D);
     addMissingColumns(D);
     rebuildNullability(D);
-    ctx_.sql._SQLExec(*ctx_.state.ADC_data, "drop table ##SloupceA");
+    sql_._SQLExec(*state_.ADC_data, "drop table ##SloupceA");
 }
 
 void TableReconciliation::dropRemovedTables(const std::string& D) {
-    ctx_.progress.status("Mažu zrušené tabulky ");
-    ctx_.log.line("Mažu zrušené tabulky ");
+    progress_.status("Mažu zrušené tabulky ");
+    log_.line("Mažu zrušené tabulky ");
     const auto tables = differences_.removedTables(D);
-    ctx_.progress.reached(ProgressStep::RemovedTablesListed);
+    progress_.reached(ProgressStep::RemovedTablesListed);
     for (const auto& name : tables) {
         switching_.ZrusConstraintTabulka(name);
-        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, "drop table " + quoteIdentifier(name));
-        ctx_.log.line("Ruším tabulku " + name);
+        exec_._updateSqlWorkI(*state_.ADC_data, "drop table " + quoteIdentifier(name));
+        log_.line("Ruším tabulku " + name);
     }
-    ctx_.progress.reached(ProgressStep::RemovedTablesDropped);
+    progress_.reached(ProgressStep::RemovedTablesDropped);
 }
 
 void TableReconciliation::createMissingTables(const std::string& D) {
-    ctx_.progress.status("Přidávám neexistující tabulky ");
+    progress_.status("Přidávám neexistující tabulky ");
     const auto tables = differences_.missingTables(D);
-    ctx_.progress.reached(ProgressStep::MissingTablesListed);
+    progress_.reached(ProgressStep::MissingTablesListed);
     for (const auto& name : tables) {
-        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data, definitions_.CreateTabulky(name, false));
-        ctx_.log.line("Přidávám tabulku " + name);
+        exec_._updateSqlWorkI(*state_.ADC_data, definitions_.CreateTabulky(name, false));
+        log_.line("Přidávám tabulku " + name);
     }
-    ctx_.progress.reached(ProgressStep::MissingTablesCreated);
+    progress_.reached(ProgressStep::MissingTablesCreated);
 }
 
 void TableReconciliation::rebuildLargeColumnIds() {
     differences_.dropCurrentColumns();
-    ctx_.log.line(" Verze " + std::to_string(ctx_.state.FVerze));
-    ctx_.progress.status("Přegenerování tabulek pro velký ColID");
-    ctx_.log.line("Přegenerování tabulek pro velký ColID");
-    ctx_.ui.processEvents();
+    log_.line(" Verze " + std::to_string(state_.FVerze));
+    progress_.status("Přegenerování tabulek pro velký ColID");
+    log_.line("Přegenerování tabulek pro velký ColID");
+    ui_.processEvents();
     for (const auto& name : differences_.largeColumnIdTables()) {
         definitions_.FDoplCon = false;
-        ctx_.log.line("Přegenerování tabulky " + name);
+        log_.line("Přegenerování tabulky " + name);
         rebuildTable(name);
     }
-    ctx_.progress.reached(ProgressStep::LargeColumnIdsRebuilt);
+    progress_.reached(ProgressStep::LargeColumnIdsRebuilt);
 }
 
 void TableReconciliation::dropRemovedColumns(const std::string& D) {
-    ctx_.progress.status("Ruším neexistující sloupce ");
+    progress_.status("Ruším neexistující sloupce ");
     const auto columns = differences_.removedColumns(D);
-    ctx_.progress.reached(ProgressStep::RemovedColumnsListed);
+    progress_.reached(ProgressStep::RemovedColumnsListed);
     if (!columns.empty()) {
         for (const auto& [table, column] : columns) {
             indexes_.ZrusIndexNaSloupcich(table, column);
-            ctx_.log.line("Ruším sloupec " + column + " v tabulce " + table);
-            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+            log_.line("Ruším sloupec " + column + " v tabulce " + table);
+            exec_._updateSqlWorkI(*state_.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(table) + " drop column " + quoteIdentifier(column));
         }
         differences_.forgetRemovedColumns(D);
     }
-    ctx_.progress.reached(ProgressStep::RemovedColumnsDropped);
+    progress_.reached(ProgressStep::RemovedColumnsDropped);
 }
 
 void TableReconciliation::alterChangedColumns(const std::string& D) {
-    ctx_.progress.status("Zjišťuji rozdíly v deklaraci jednotlivých sloupců ");
+    progress_.status("Zjišťuji rozdíly v deklaraci jednotlivých sloupců ");
     catalogue_.openAds_Default();
     for (const ChangedColumn& changed : differences_.changedColumns(D)) {
         const std::string& T = changed.table;
@@ -121,25 +121,25 @@ void TableReconciliation::alterChangedColumns(const std::string& D) {
         const CatalogueColumn* row = definitions_.select(T, C);
         if (row && row->iscomputed == 1) {
             indexes_.ZrusIndexNaSloupcich(T, C);
-            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+            exec_._updateSqlWorkI(*state_.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " drop column " + quoteIdentifier(C));
-            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+            exec_._updateSqlWorkI(*state_.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " ADD " + definitions_.FIELDCALC(T, C));
             continue;
         }
         alterColumn(changed);
     }
     catalogue_.closeAds_Default();
-    ctx_.progress.reached(ProgressStep::ChangedColumnsAltered);
+    progress_.reached(ProgressStep::ChangedColumnsAltered);
 }
 
 void TableReconciliation::alterColumn(const ChangedColumn& changed) {
     const std::string& T = changed.table;
     const std::string& C = changed.column;
-    db::Connection& data = *ctx_.state.ADC_data;
-    ctx_.log.line("Rozdíl v tabulce " + T + " sloupci " + C + CRLF + "původní deklarace " + changed.current.joined() +
+    db::Connection& data = *state_.ADC_data;
+    log_.line("Rozdíl v tabulce " + T + " sloupci " + C + CRLF + "původní deklarace " + changed.current.joined() +
                       "   " + "na novou          " + changed.catalogue.joined());
-    if (ctx_.sql._SQLInt(data, "SELECT CASE WHEN EXISTS(select 1 FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] "
+    if (sql_._SQLInt(data, "SELECT CASE WHEN EXISTS(select 1 FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] "
                                "where TABLE_NAME = " +
                                    quoteLiteral(T) + " and COLUMN_NAME = " + quoteLiteral(C) +
                                    ") THEN 1 ELSE 0 END") == 1)
@@ -165,36 +165,36 @@ void TableReconciliation::alterColumn(const ChangedColumn& changed) {
         batch += CRLF + "ALTER TABLE " + quoteIdentifier(T) + " ADD CONSTRAINT " + quoteIdentifier(name) + " default " +
                  *row->DEFAULTTEXT + " FOR " + quoteIdentifier(C);
     }
-    ctx_.exec._updateSqlWorkI(data, batch);
+    exec_._updateSqlWorkI(data, batch);
 }
 
 void TableReconciliation::addMissingColumns(const std::string& D) {
-    ctx_.progress.status("Přidávám neexistující sloupce");
+    progress_.status("Přidávám neexistující sloupce");
     definitions_.FDoplCon = true;
     const auto missing = differences_.missingColumns(D);
-    ctx_.progress.reached(ProgressStep::MissingColumnsListed);
+    progress_.reached(ProgressStep::MissingColumnsListed);
     for (const auto& [T, C] : missing) {
         definitions_.FDefault = false;
-        ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+        exec_._updateSqlWorkI(*state_.ADC_data,
                                   "ALTER TABLE " + quoteIdentifier(T) + " ADD " + definitions_.FIELDCALC(T, C));
         // The inline default only filled the existing rows.
         if (definitions_.FDefault)
-            ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+            exec_._updateSqlWorkI(*state_.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " drop CONSTRAINT " +
                                           quoteIdentifier("DF_" + T + "_" + C));
-        ctx_.log.line("Přidávám sloupec " + C + " v tabulce " + T);
+        log_.line("Přidávám sloupec " + C + " v tabulce " + T);
     }
-    ctx_.progress.reached(ProgressStep::MissingColumnsAdded);
+    progress_.reached(ProgressStep::MissingColumnsAdded);
 }
 
 void TableReconciliation::rebuildNullability(const std::string& D) {
-    ctx_.progress.status("Kontroluji null hodnoty a jejich doplnění");
-    ctx_.log.line("Kontroluji null hodnoty a jejich doplnění");
+    progress_.status("Kontroluji null hodnoty a jejich doplnění");
+    log_.line("Kontroluji null hodnoty a jejich doplnění");
     AktSloupce();
-    ctx_.ui.processEvents();
+    ui_.processEvents();
     for (const auto& name : differences_.nullabilityTables(D)) {
         definitions_.FDoplCon = false;
-        ctx_.log.line("Upravuji not null hodnoty u tabulky " + name);
+        log_.line("Upravuji not null hodnoty u tabulky " + name);
         rebuildTable(name);
     }
 }
@@ -219,11 +219,11 @@ bool insertRows(StatementRunner& exec, db::Connection& data, const std::string& 
 }  // namespace
 
 void TableReconciliation::rebuildTable(const std::string& T) {
-    db::Connection& data = *ctx_.state.ADC_data;
+    db::Connection& data = *state_.ADC_data;
     const std::string copy = quoteIdentifier("#R_" + T);
     // Without its copy the table is left as it is.
-    if (!ctx_.sql._SQLExec(data, definitions_.CreateTabulky(T, true))) return;
-    auto copyColumns = ctx_.sql._SQLOpen(data, "select * from " + copy);
+    if (!sql_._SQLExec(data, definitions_.CreateTabulky(T, true))) return;
+    auto copyColumns = sql_._SQLOpen(data, "select * from " + copy);
     if (!copyColumns) return;
 
     // Computed columns are left to the server. The identity column is carried with its values,
@@ -251,27 +251,27 @@ void TableReconciliation::rebuildTable(const std::string& T) {
     try {
         transaction.emplace(data);
     } catch (const std::exception& e) {
-        ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
+        progress_._error("Chyba u SQL prikazu", e.what(), true);
         return;
     }
     const std::string table = quoteIdentifier(T);
-    bool ok = insertRows(ctx_.exec, data, copy,
+    bool ok = insertRows(exec_, data, copy,
                          "insert into " + copy + " ( " + targets + ") " + CRLF + " select " + sources + " from " + table,
                          identity);
     if (ok) {
         switching_.ZrusConstraintTabulka(T);
-        ok = ctx_.exec._updateSqlWorkI(data, "drop table " + table);
+        ok = exec_._updateSqlWorkI(data, "drop table " + table);
     }
-    if (ok) ok = ctx_.exec._updateSqlWorkI(data, definitions_.CreateTabulky(T, false));
+    if (ok) ok = exec_._updateSqlWorkI(data, definitions_.CreateTabulky(T, false));
     if (ok)
-        ok = insertRows(ctx_.exec, data, table,
+        ok = insertRows(exec_, data, table,
                         "insert into " + table + " ( " + targets + ") " + CRLF + " select " + targets + " from " + copy,
                         identity);
-    if (ok) ok = ctx_.exec._updateSqlWorkI(data, "drop table " + copy);
+    if (ok) ok = exec_._updateSqlWorkI(data, "drop table " + copy);
     try {
         transaction->finish(ok);
     } catch (const std::exception& e) {
-        ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
+        progress_._error("Chyba u SQL prikazu", e.what(), true);
     }
 }
 

@@ -2,9 +2,15 @@
 #include <string>
 
 #include "engine/schema_differences.h"
-#include "run/context.h"
 
 namespace vz {
+
+struct RunState;
+class Log;
+class Ui;
+class SqlHelpers;
+class StatementRunner;
+class Progress;
 
 class ColumnDefinitions;
 class ConstraintCatalogue;
@@ -14,14 +20,15 @@ class ColumnIndexes;
 // Brings the customer database's tables in line with the install column catalogue.
 class TableReconciliation {
 public:
-    TableReconciliation(Context& ctx, ColumnDefinitions& definitions, ConstraintCatalogue& catalogue,
+    TableReconciliation(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, StatementRunner& exec, Progress& progress,
+                        ColumnDefinitions& definitions, ConstraintCatalogue& catalogue,
                         ConstraintSwitching& switching, ColumnIndexes& indexes)
-        : ctx_(ctx),
+        : state_(state), log_(log), ui_(ui), sql_(sql), exec_(exec), progress_(progress),
           definitions_(definitions),
           catalogue_(catalogue),
           switching_(switching),
           indexes_(indexes),
-          differences_(ctx) {}
+          differences_(state, sql, exec) {}
 
     void kontrolaTab();
     // Refills ##SloupceA with the current columns of the customer database.
@@ -41,7 +48,12 @@ private:
     // transaction; the table stays as it was when any step fails.
     void rebuildTable(const std::string& T);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
+    Progress& progress_;
     ColumnDefinitions& definitions_;
     ConstraintCatalogue& catalogue_;
     ConstraintSwitching& switching_;

@@ -7,7 +7,6 @@
 #include "constraints/constraint_switching.h"
 #include "db/transaction.h"
 #include "engine/script_runner.h"
-#include "run/context.h"
 #include "run/operator.h"
 #include "run/progress.h"
 #include "run/run_state.h"
@@ -39,12 +38,12 @@ bool copiesRows(const std::string& action) { return action != "S" && action != "
 }  // namespace
 
 db::ResultSet* TemplateTables::updateTable() {
-    db::Connection& instal = *ctx_.state.ADC_INSTAL;
+    db::Connection& instal = *state_.ADC_INSTAL;
     // The rows stay valid as long as the install connection that read them: a closed or
     // redirected connection means the catalogue may have been restored anew.
     if (ADS_UpdateTable_ && (!instal.connected() || instal.connectionString() != readFrom_)) ADS_UpdateTable_.reset();
     if (!ADS_UpdateTable_) {
-        ADS_UpdateTable_ = ctx_.sql._SQLOpen(instal,
+        ADS_UpdateTable_ = sql_._SQLOpen(instal,
                                              "select TABLENAME, PORADI, AKCE, PODMINKA,SKRIPT,VERZE from "
                                              "REI_UPDATETABLE   where akce <> 'N'    order by poradi");
         readFrom_ = instal.connectionString();
@@ -53,7 +52,7 @@ db::ResultSet* TemplateTables::updateTable() {
 }
 
 bool TemplateTables::columnList(const std::string& table, std::string& columns) {
-    auto data = ctx_.sql._SQLOpen(*ctx_.state.ADC_data, "select * from " + table);
+    auto data = sql_._SQLOpen(*state_.ADC_data, "select * from " + table);
     if (!data) return false;
     columns.clear();
     for (const auto& column : data->columns()) {
@@ -70,7 +69,7 @@ bool TemplateTables::refreshRow(const db::ResultSet& row) {
     const std::string action = trimmedUpper(row.field("AKCE").asString());
     const std::string condition = row.field("PODMINKA").asString();
     const std::string script = row.field("SKRIPT").asString();
-    ctx_.progress.status("Doplnění vzorové tabulky " + table);
+    progress_.status("Doplnění vzorové tabulky " + table);
 
     std::string columns;
     bool refilled = true;
@@ -82,57 +81,57 @@ bool TemplateTables::refreshRow(const db::ResultSet& row) {
         const std::string prefix = trimmedUpper(table).rfind("REI_AKTMODULY", 0) == 0 ? "" : "R_";
         refilled = refill(table, action, where,
                           "insert into " + table + " ( " + columns + ") " + "\r\n" + " select " + columns + " from " +
-                              quoteIdentifier(ctx_.state.FNAZEVINSTAL) + ".." + prefix + table + " as " + table +
+                              quoteIdentifier(state_.FNAZEVINSTAL) + ".." + prefix + table + " as " + table +
                               " " + where);
     }
     if (!script.empty()) {
         scripts_.parserSQL(script, 0, false);
-        ctx_.progress.reached(ProgressStep::TemplateScriptRun);
+        progress_.reached(ProgressStep::TemplateScriptRun);
     }
     return refilled;
 }
 
 bool TemplateTables::refill(const std::string& table, const std::string& action, const std::string& where,
                             const std::string& copy) {
-    db::Connection& data = *ctx_.state.ADC_data;
+    db::Connection& data = *state_.ADC_data;
     // The delete and the copy stand or fall together: a failed copy must not leave the table empty.
     std::optional<db::Transaction> transaction;
     try {
         transaction.emplace(data);
     } catch (const std::exception& e) {
-        ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
+        progress_._error("Chyba u SQL prikazu", e.what(), true);
         return false;
     }
     bool ok = true;
-    if (deletesRows(action)) ok = ctx_.exec._updateSqlWorkI(data, "delete FROM " + table + " " + where);
-    if (ok && copiesRows(action)) ok = ctx_.exec._updateSqlWorkI(data, copy);
+    if (deletesRows(action)) ok = exec_._updateSqlWorkI(data, "delete FROM " + table + " " + where);
+    if (ok && copiesRows(action)) ok = exec_._updateSqlWorkI(data, copy);
     try {
         transaction->finish(ok);
     } catch (const std::exception& e) {
-        ctx_.progress._error("Chyba u SQL prikazu", e.what(), true);
+        progress_._error("Chyba u SQL prikazu", e.what(), true);
         return false;
     }
     return ok;
 }
 
 void TemplateTables::ZmenaVerze(int kind, int version) {
-    Trace trace(ctx_.log, "ZmenaVerze (TFrm_srvMain)");
-    ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_data,
+    Trace trace(log_, "ZmenaVerze (TFrm_srvMain)");
+    exec_._updateSqlWorkI(*state_.ADC_data,
                               ScriptRunner::versionRecordStatement(kind, std::to_string(version)));
 }
 
 void TemplateTables::VzoroveTabulky(bool BezPoScript) {
-    Trace trace(ctx_.log, "TFrm_srvMain.VzoroveTabulky");
+    Trace trace(log_, "TFrm_srvMain.VzoroveTabulky");
     db::ResultSet* rows = updateTable();
     const int n = rows ? rows->recordCount() : 0;
     int k = 1;
     const int installed = installedVersion();
     int newest = installed;
-    ctx_.log.line("Zjistil jsem cislo verze (pro tabulky-4)" + std::to_string(installed));
+    log_.line("Zjistil jsem cislo verze (pro tabulky-4)" + std::to_string(installed));
 
     if (installed < 0) {
         // Without the recorded version every row would run again; none runs until it is known.
-        ctx_.progress._error("Chyba při zjištění verze",
+        progress_._error("Chyba při zjištění verze",
                              "Nelze zjistit číslo verze vzorových tabulek z T09Verze, vzorové tabulky se nedoplní",
                              true);
     } else if (rows) {
@@ -144,7 +143,7 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
                 if (!refreshRow(*rows)) allRefilled = false;
             }
             ++k;
-            ctx_.progress.reached(ProgressStep::TemplateRows, k, n);
+            progress_.reached(ProgressStep::TemplateRows, k, n);
         }
         // A table that could not be refilled is tried again by the next run.
         if (allRefilled) ZmenaVerze(4, newest);
@@ -153,15 +152,15 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
     }
 
     if (!BezPoScript) {
-        ctx_.progress.phaseStarted({Phase::ScriptsAfter});
+        progress_.phaseStarted({Phase::ScriptsAfter});
         const ProgressPlace scripts = progressPlace(ProgressStep::ScriptsAfter);
         scripts_.RunScript(2, scripts.first, scripts.last());
-        ctx_.progress.phaseEnded({Phase::ScriptsAfter});
+        progress_.phaseEnded({Phase::ScriptsAfter});
     }
 }
 
 int TemplateTables::installedVersion() {
-    return ctx_.sql._SQLInt(*ctx_.state.ADC_data, std::string("select max(verze) from T09Verze where poradi =") + "4");
+    return sql_._SQLInt(*state_.ADC_data, std::string("select max(verze) from T09Verze where poradi =") + "4");
 }
 
 std::vector<TemplateTables::Refill> TemplateTables::plannedRefills(int& installed) {
@@ -179,30 +178,30 @@ std::vector<TemplateTables::Refill> TemplateTables::plannedRefills(int& installe
 }
 
 void TemplateTables::refillSelectedDatabases() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_JenTabulkyClick");
-    Ui& ui = ctx_.ui;
+    Trace trace(log_, "TFrm_srvMain.B_JenTabulkyClick");
+    Ui& ui = ui_;
     const auto items = ui.items("dxListBox");
     for (int index : ui.selectedIndexes("dxListBox")) {
         if (index < 0 || index >= static_cast<int>(items.size())) continue;
         const std::string& name = items[static_cast<std::size_t>(index)];
         if (name.rfind("Nová", 0) == 0) {
-            ctx_.person.tell(kApplicationTitle, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
+            person_.tell(kApplicationTitle, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
             continue;
         }
         WaitCursor wait(ui);
-        db::Connection& data = *ctx_.state.ADC_data;
+        db::Connection& data = *state_.ADC_data;
         data.close();
-        ctx_.state.FRei_databaze = name;
+        state_.FRei_databaze = name;
         data.setConnectionString(credentials_.Sestavuj(name));
         try {
             data.open();
         } catch (const std::exception& e) {
             wait.release();
-            ctx_.log.line("Chyba při připojení databáze " + name + " " + e.what());
-            ctx_.person.tell(kApplicationTitle, "Chyba při připojení databáze " + name + "\r\n" + e.what());
+            log_.line("Chyba při připojení databáze " + name + " " + e.what());
+            person_.tell(kApplicationTitle, "Chyba při připojení databáze " + name + "\r\n" + e.what());
             return;
         }
-        ctx_.progress.status(" Začátek instalace");
+        progress_.status(" Začátek instalace");
         constraints_.NoCheckConstrainst();
         VzoroveTabulky(true);
         constraints_.CheckConstrainst();

@@ -7,7 +7,13 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Operator;
+class SqlHelpers;
+class StatementRunner;
+class Progress;
 class ScriptRunner;
 class Credentials;
 class ConstraintSwitching;
@@ -17,8 +23,11 @@ class ConstraintSwitching;
 // kind 4 of `T09Verze`.
 class TemplateTables {
 public:
-    TemplateTables(Context& ctx, ScriptRunner& scripts, Credentials& credentials, ConstraintSwitching& constraints)
-        : ctx_(ctx), scripts_(scripts), credentials_(credentials), constraints_(constraints) {}
+    TemplateTables(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, StatementRunner& exec,
+                   Progress& progress, ScriptRunner& scripts, Credentials& credentials,
+                   ConstraintSwitching& constraints)
+        : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), exec_(exec), progress_(progress),
+          scripts_(scripts), credentials_(credentials), constraints_(constraints) {}
     TemplateTables(const TemplateTables&) = delete;
     TemplateTables& operator=(const TemplateTables&) = delete;
 
@@ -53,7 +62,13 @@ private:
     bool refill(const std::string& table, const std::string& action, const std::string& where, const std::string& copy);
     void ZmenaVerze(int kind, int version);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    SqlHelpers& sql_;
+    StatementRunner& exec_;
+    Progress& progress_;
     ScriptRunner& scripts_;
     Credentials& credentials_;
     ConstraintSwitching& constraints_;

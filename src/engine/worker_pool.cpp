@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "db/connection.h"
-#include "run/context.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "support/log.h"
@@ -94,24 +93,26 @@ void WorkerTask::join() {
     over_.wait(lock, [this] { return isOver_; });
 }
 
-WorkerPool::WorkerPool(Context& ctx) : ctx_(ctx) {}
+WorkerPool::WorkerPool(RunState& state, Log& log, Ui& ui, UiCallQueue& calls, db::ConnectionFactory& connections,
+                       StatementRunner& exec, Progress& progress)
+    : state_(state), log_(log), ui_(ui), calls_(calls), connections_(connections), exec_(exec), progress_(progress) {}
 
 WorkerPool::~WorkerPool() {
     if (!open_) return;
     // Workers may be waiting for the UI thread; serve them directly, not through the window.
     while (!allFinished()) {
-        ctx_.calls.waitForWork(kPollInterval);
-        ctx_.calls.drain();
+        calls_.waitForWork(kPollInterval);
+        calls_.drain();
     }
-    ctx_.calls.drain();
+    calls_.drain();
     release();
 }
 
 bool WorkerPool::open() {
-    if (ctx_.state.FBezVlakna) return false;
-    const db::Connection& source = *ctx_.state.ADC_data;
+    if (state_.FBezVlakna) return false;
+    const db::Connection& source = *state_.ADC_data;
     for (auto& slot : slots_) {
-        slot.connection = ctx_.connections.create();
+        slot.connection = connections_.create();
         slot.connection->setConnectionString(source.connectionString());
         slot.connection->setCommandTimeout(source.commandTimeout());
         open_ = true;   // from the first connection on, closing releases what was made
@@ -125,7 +126,7 @@ void WorkerPool::SpustVlakno(db::Connection& adc, const std::string& S1) { Spust
 
 void WorkerPool::SpustVlakno(db::Connection& adc, const std::string& S1, const std::string& shownText) {
     // The data-access layer needs no per-thread initialisation of its own.
-    ctx_.exec._updateSqlWorkI(adc, S1, shownText);
+    exec_._updateSqlWorkI(adc, S1, shownText);
 }
 
 std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const std::string& S1) {
@@ -143,12 +144,12 @@ std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const 
             text = statementFailureText(shownText);
         }
         try {
-            ctx_.calls.invoke([&] { ctx_.progress._error("Chyba u SQL prikazu", text, true); });
+            calls_.invoke([&] { progress_._error("Chyba u SQL prikazu", text, true); });
         } catch (...) {
             // The task ends as completed whatever the report did.
         }
     };
-    return std::make_unique<WorkerTask>(std::move(body), [this] { ctx_.calls.wake(); });
+    return std::make_unique<WorkerTask>(std::move(body), [this] { calls_.wake(); });
 }
 
 void WorkerPool::dispatch(const std::string& batch) { dispatch(batch, batch); }
@@ -174,13 +175,13 @@ void WorkerPool::findSlot() {
     for (;;) {
         const int found = freeSlot();
         if (found >= 0) current_ = found;
-        ctx_.ui.processEvents();
+        ui_.processEvents();
         if (found >= 0) {
             // The lines the slot's last task queued before it ended come before the next task's.
-            ctx_.calls.drain();
+            calls_.drain();
             return;
         }
-        ctx_.calls.waitForWork(kPollInterval);
+        calls_.waitForWork(kPollInterval);
     }
 }
 
@@ -193,17 +194,17 @@ bool WorkerPool::allFinished() const {
 void WorkerPool::waitForWorkers() {
     while (!allFinished()) {
         // Returns early when a worker calls in or ends, so that its call is served at once.
-        ctx_.calls.waitForWork(kCloseSlice);
-        if (!allFinished()) ctx_.ui.processEvents();
+        calls_.waitForWork(kCloseSlice);
+        if (!allFinished()) ui_.processEvents();
     }
 }
 
 void WorkerPool::close() {
     if (!open_) return;
-    ctx_.log.line("Pred ukoncenim vlaken");
+    log_.line("Pred ukoncenim vlaken");
     waitForWorkers();
     // What the last tasks queued is written before the pool is gone.
-    ctx_.calls.drain();
+    calls_.drain();
     release();
 }
 

@@ -11,7 +11,13 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class UiCallQueue;
+namespace db { class ConnectionFactory; }
+class StatementRunner;
+class Progress;
 namespace db { class Connection; }
 
 // One task of a worker slot: made without starting, started once, then running until its body
@@ -48,7 +54,7 @@ private:
 // them before the pool closes.
 //
 // Use, all on the user-interface thread, for one script:
-//   WorkerPool pool(ctx);
+//   WorkerPool pool(state, log, ui, calls, connections, exec, progress);
 //   const bool workers = vlakna && pool.open();      // false with BEZVLAKNA = "1": run inline
 //   for each line:
 //       at the end of a batch (workers): log "Vlakno " + currentSlot() + " Je connection ",
@@ -59,7 +65,8 @@ class WorkerPool {
 public:
     static constexpr int kSlots = 4;
 
-    explicit WorkerPool(Context& ctx);
+    WorkerPool(RunState& state, Log& log, Ui& ui, UiCallQueue& calls, db::ConnectionFactory& connections,
+               StatementRunner& exec, Progress& progress);
     // A pool still open (a failure travelled up through the script runner) waits for its
     // workers, serving their calls, and releases the connections without the closing line.
     ~WorkerPool();
@@ -108,7 +115,13 @@ private:
     void waitForWorkers();
     void release();
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    UiCallQueue& calls_;
+    db::ConnectionFactory& connections_;
+    StatementRunner& exec_;
+    Progress& progress_;
     std::array<Slot, kSlots> slots_;
     int current_ = 0;
     bool open_ = false;

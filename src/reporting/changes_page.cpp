@@ -1,6 +1,5 @@
 #include "reporting/changes_page.h"
 
-#include "run/context.h"
 #include "platform/os.h"
 #include "reporting/http_download.h"
 #include "support/config.h"
@@ -10,18 +9,19 @@
 namespace vz {
 
 void ChangesPage::openChangesPage() {
-    Trace trace(ctx_.log, "TFrm_srvMain.cxButton4Click");
+    Trace trace(log_, "TFrm_srvMain.cxButton4Click");
     const std::string address = config::zmenyUrl();
     if (address.empty()) {
-        ctx_.ui.showMessage(kApplicationTitle,
+        ui_.showMessage(kApplicationTitle,
                             "Adresa stránky se změnami není nastavena: vyplňte klíč ZMENYURL v sekci SQL souboru vurazavur.ini");
         return;
     }
     if (!isHttpAddress(address)) {
-        ctx_.ui.showMessage(kApplicationTitle, "Adresa stránky se změnami (klíč ZMENYURL) musí začínat http:// nebo https://");
+        ui_.showMessage(kApplicationTitle,
+                        "Adresa stránky se změnami (klíč ZMENYURL) musí začínat http:// nebo https://");
         return;
     }
-    ctx_.os.openUrl(address);
+    os_.openUrl(address);
 }
 
 }  // namespace vz

@@ -2,18 +2,22 @@
 
 namespace vz {
 
-struct Context;
+class Log;
+class Ui;
+class Os;
 
 // The button "Změny v nové verzi ZEMO" of the ZEMO start page: the page describing the
 // changes of the new version, opened in the default browser.
 class ChangesPage {
 public:
-    explicit ChangesPage(Context& ctx) : ctx_(ctx) {}
+    ChangesPage(Log& log, Ui& ui, Os& os) : log_(log), ui_(ui), os_(os) {}
 
     void openChangesPage();
 
 private:
-    Context& ctx_;
+    Log& log_;
+    Ui& ui_;
+    Os& os_;
 };
 
 }  // namespace vz

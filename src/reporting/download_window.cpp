@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "run/context.h"
 #include "support/log.h"
 #include "support/ui_port.h"
 
@@ -17,26 +16,26 @@ int downloadPercent(std::int64_t received, std::int64_t total) {
     return static_cast<int>(std::fmax(0.0, std::fmin(100.0, percent)));
 }
 
-DownloadWindow::DownloadWindow(Context& ctx) : ctx_(ctx) {
-    Trace trace(ctx_.log, "TFrm_http.FormCreate");
-    ctx_.ui.createDownloadWindow([this] { askToInterrupt(); });
+DownloadWindow::DownloadWindow(Log& log, Ui& ui) : log_(log), ui_(ui) {
+    Trace trace(log_, "TFrm_http.FormCreate");
+    ui_.createDownloadWindow([this] { askToInterrupt(); });
 }
 
-DownloadWindow::~DownloadWindow() { ctx_.ui.releaseDownloadWindow(); }
+DownloadWindow::~DownloadWindow() { ui_.releaseDownloadWindow(); }
 
-bool DownloadWindow::StahniSoubor(Context& ctx, const std::string& address, const std::string& target) {
-    Trace trace(ctx.log, "TFrm_http.StahniSoubor");
-    DownloadWindow window(ctx);
+bool DownloadWindow::StahniSoubor(Log& log, Ui& ui, const std::string& address, const std::string& target) {
+    Trace trace(log, "TFrm_http.StahniSoubor");
+    DownloadWindow window(log, ui);
     window.FOdkud = address;
     window.FKam = target;
-    ctx.ui.setText("TFrm_http.L_Soubor", addressFileName(address));
+    ui.setText("TFrm_http.L_Soubor", addressFileName(address));
     window.Stahuj();
     return window.FJeOK;
 }
 
 void DownloadWindow::Stahuj() {
-    Trace trace(ctx_.log, "TFrm_http.Stahuj");
-    Ui& ui = ctx_.ui;
+    Trace trace(log_, "TFrm_http.Stahuj");
+    Ui& ui = ui_;
     ui.setVisible("TFrm_http", true);
     fPreruseno = false;
 
@@ -57,7 +56,7 @@ void DownloadWindow::Stahuj() {
     followTransfer();
 
     if (!outcome.ok) {
-        ctx_.log.line("Chyba při stahování " + outcome.error);
+        log_.line("Chyba při stahování " + outcome.error);
         ui.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
     }
     FJeOK = outcome.ok && !fPreruseno;
@@ -86,12 +85,12 @@ void DownloadWindow::HttpWork(std::int64_t received) {
     const int percent = downloadPercent(received, FCelkem);
     if (percent == shownPercent_) return;
     shownPercent_ = percent;
-    ctx_.ui.setValue("TFrm_http.Progress", percent);
+    ui_.setValue("TFrm_http.Progress", percent);
 }
 
 void DownloadWindow::askToInterrupt() {
-    Trace trace(ctx_.log, "TFrm_http.cxButton1Click");
-    if (!ctx_.ui.askYesNo("Upozornění", "Opravdu přerušit stahování souboru ?")) return;
+    Trace trace(log_, "TFrm_http.cxButton1Click");
+    if (!ui_.askYesNo("Upozornění", "Opravdu přerušit stahování souboru ?")) return;
     fPreruseno = true;
     FJeOK = false;
     transfer_.stopRequested = true;

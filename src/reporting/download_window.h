@@ -6,21 +6,22 @@
 
 namespace vz {
 
-struct Context;
+class Log;
+class Ui;
 
 // The download window `TFrm_http` without its widgets: one object per download. The transfer
 // runs on a thread of its own while the window's events flow, so that the bar moves and
 // "Přerušit" answers.
 class DownloadWindow {
 public:
-    explicit DownloadWindow(Context& ctx);
+    DownloadWindow(Log& log, Ui& ui);
     ~DownloadWindow();
     DownloadWindow(const DownloadWindow&) = delete;
     DownloadWindow& operator=(const DownloadWindow&) = delete;
 
     // The whole download of `address` into `target` in a window of its own; true when the
     // file is there complete. Every failure has been shown to the operator.
-    static bool StahniSoubor(Context& ctx, const std::string& address, const std::string& target);
+    static bool StahniSoubor(Log& log, Ui& ui, const std::string& address, const std::string& target);
 
     // The transfer, with the window shown.
     void Stahuj();
@@ -40,7 +41,8 @@ public:
 private:
     void followTransfer();
 
-    Context& ctx_;
+    Log& log_;
+    Ui& ui_;
     TransferState transfer_;
     bool begun_ = false;
     int shownPercent_ = -1;

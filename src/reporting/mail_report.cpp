@@ -6,7 +6,6 @@
 #include <iterator>
 #include <optional>
 
-#include "run/context.h"
 #include "run/run_state.h"
 #include "reporting/smtp_mail.h"
 #include "support/config.h"
@@ -58,19 +57,19 @@ std::string MailReport::placeOfRun(const std::string& ip) const {
 
 std::string MailReport::licence() {
     // After a run without any database the customer connection may be closed: no licence then.
-    db::Connection* data = ctx_.state.ADC_data.get();
+    db::Connection* data = state_.ADC_data.get();
     if (!data || !data->connected()) return {};
-    return ctx_.sql._SQLText(*data, "select TOP 1 CISLIC+' '+NAZEV FROM C09501I");
+    return sql_._SQLText(*data, "select TOP 1 CISLIC+' '+NAZEV FROM C09501I");
 }
 
 void MailReport::OdesliMail() {
-    Trace trace(ctx_.log, "TFrm_srvMain.OdesliMail");
-    const RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.OdesliMail");
+    const RunState& s = state_;
     MailEndpoint endpoint = configuredEndpoint();
-    ctx_.log.addSecret(endpoint.password);
+    log_.addSecret(endpoint.password);
 
-    const std::string ip = ctx_.kwlib._LocalIP();
-    ctx_.log.line("IP " + ip);
+    const std::string ip = kwlib_._LocalIP();
+    log_.line("IP " + ip);
 
     std::string summary = "Automat: " + placeOfRun(ip);
     if (s.FBylaChyba) summary += "Chyba v reinstalaci. ";
@@ -79,21 +78,21 @@ void MailReport::OdesliMail() {
     summary += "databáze " + s.FRei_databaze + " na serveru " + s.FServer + " verzí " + kitVersion_() + " " + "z IP " + ip;
 
     if (endpoint.server.empty()) {
-        ctx_.log.line("E-mail o reinstalaci se neodesílá: v sekci MAIL konfigurace chybí SERVER");
+        log_.line("E-mail o reinstalaci se neodesílá: v sekci MAIL konfigurace chybí SERVER");
     } else {
         MailMessage message;
         // The first error's text may quote a statement: no secret leaves in the mail either.
-        message.subject = ctx_.log.masked(summary);
+        message.subject = log_.masked(summary);
         message.body = message.subject;
-        if (s.FBylaChyba) message.body += "\r\n\r\n" + ctx_.log.masked(s.FBylaChybaText);
-        const std::filesystem::path logFile = ctx_.log.currentLogPath();
+        if (s.FBylaChyba) message.body += "\r\n\r\n" + log_.masked(s.FBylaChybaText);
+        const std::filesystem::path logFile = log_.currentLogPath();
         message.attachment = readAttachment(logFile);
         if (!message.attachment)
-            ctx_.log.line("E-mail o reinstalaci jde bez přílohy: log " + utf8Of(logFile) + " nelze přečíst");
+            log_.line("E-mail o reinstalaci jde bez přílohy: log " + utf8Of(logFile) + " nelze přečíst");
         const MailResult result = sendMail(endpoint, message);
-        if (!result.sent) ctx_.log.line("E-mail o reinstalaci se nepodařilo odeslat: " + result.error);
+        if (!result.sent) log_.line("E-mail o reinstalaci se nepodařilo odeslat: " + result.error);
     }
-    ctx_.log.line(summary);
+    log_.line(summary);
 }
 
 }  // namespace vz

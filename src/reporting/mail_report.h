@@ -4,7 +4,10 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class SqlHelpers;
+class KwLib;
 
 // The e-mail report of a reinstallation run: a one-line summary (where, whether errors
 // occurred, licence, database, server, kit version, address), the first error, and the run's
@@ -12,8 +15,8 @@ struct Context;
 class MailReport {
 public:
     // `kitVersion` answers the version text of the install kit.
-    MailReport(Context& ctx, std::function<std::string()> kitVersion)
-        : ctx_(ctx), kitVersion_(std::move(kitVersion)) {}
+    MailReport(RunState& state, Log& log, SqlHelpers& sql, KwLib& kwlib, std::function<std::string()> kitVersion)
+        : state_(state), log_(log), sql_(sql), kwlib_(kwlib), kitVersion_(std::move(kitVersion)) {}
     MailReport(const MailReport&) = delete;
     MailReport& operator=(const MailReport&) = delete;
 
@@ -24,7 +27,10 @@ private:
     std::string licence();
     std::string placeOfRun(const std::string& ip) const;
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    SqlHelpers& sql_;
+    KwLib& kwlib_;
     std::function<std::string()> kitVersion_;
 };
 

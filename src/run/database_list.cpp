@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "run/context.h"
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/ui_port.h"
@@ -10,34 +9,34 @@
 namespace vz {
 
 DBZemo DatabaseList::NajdiDB(const std::string& Nazev) {
-    Trace trace(ctx_.log, "TFrm_srvMain.NajdiDB", " Nazev: " + Nazev);
+    Trace trace(log_, "TFrm_srvMain.NajdiDB", " Nazev: " + Nazev);
     const int index = NajdiDBIndex(Nazev);
-    return index < 0 ? DBZemo{} : ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)];
+    return index < 0 ? DBZemo{} : state_.FSeznamDBZemo[static_cast<std::size_t>(index)];
 }
 
 int DatabaseList::NajdiDBIndex(const std::string& Nazev) {
-    Trace trace(ctx_.log, "TFrm_srvMain.NajdiDBIndex", " Nazev: " + Nazev);
-    const auto& list = ctx_.state.FSeznamDBZemo;
+    Trace trace(log_, "TFrm_srvMain.NajdiDBIndex", " Nazev: " + Nazev);
+    const auto& list = state_.FSeznamDBZemo;
     const auto it = std::find_if(list.begin(), list.end(), [&](const DBZemo& rec) { return rec.Nazev == Nazev; });
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
 
 DBZemo DatabaseList::AktualniDB() {
-    Trace trace(ctx_.log, "TFrm_srvMain.AktualniDB");
-    const auto items = ctx_.ui.items("dxListBox");
-    const int current = ctx_.ui.value("dxListBox");
+    Trace trace(log_, "TFrm_srvMain.AktualniDB");
+    const auto items = ui_.items("dxListBox");
+    const int current = ui_.value("dxListBox");
     if (current < 0 || current >= static_cast<int>(items.size())) return DBZemo{};
     return NajdiDB(items[static_cast<std::size_t>(current)]);
 }
 
 void DatabaseList::ZapisDBAkt(const DBZemo& dbi) {
-    Trace trace(ctx_.log, "TFrm_srvMain.ZapisDBAkt");
+    Trace trace(log_, "TFrm_srvMain.ZapisDBAkt");
     const int index = NajdiDBIndex(dbi.Nazev);
-    if (index >= 0) ctx_.state.FSeznamDBZemo[static_cast<std::size_t>(index)] = dbi;
+    if (index >= 0) state_.FSeznamDBZemo[static_cast<std::size_t>(index)] = dbi;
 }
 
 void DatabaseList::editCurrent(const std::function<void(DBZemo&)>& change) {
-    if (ctx_.state.FJeVyber) return;
+    if (state_.FJeVyber) return;
     DBZemo rec = AktualniDB();
     change(rec);
     ZapisDBAkt(rec);

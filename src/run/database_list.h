@@ -6,13 +6,15 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
 
 // Lookups in the list of the application's databases (`FSeznamDBZemo`) and the write-back of
 // one record, shared by the choice page, the backup and the run.
 class DatabaseList {
 public:
-    explicit DatabaseList(Context& ctx) : ctx_(ctx) {}
+    DatabaseList(RunState& state, Log& log, Ui& ui) : state_(state), log_(log), ui_(ui) {}
     DatabaseList(const DatabaseList&) = delete;
     DatabaseList& operator=(const DatabaseList&) = delete;
 
@@ -30,7 +32,9 @@ public:
     void editCurrent(const std::function<void(DBZemo&)>& change);
 
 private:
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
 };
 
 }  // namespace vz

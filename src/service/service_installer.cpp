@@ -3,7 +3,6 @@
 #include <exception>
 #include <fstream>
 
-#include "run/context.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "platform/command_line.h"
@@ -46,29 +45,29 @@ bool serviceVersionUsable(const std::string& datumCompilace) {
 }
 
 std::filesystem::path ServiceInstaller::installerFile() const {
-    return pathFromUtf8(ctx_.state.FTemp) / kInstallerName;
+    return pathFromUtf8(state_.FTemp) / kInstallerName;
 }
 
 void ServiceInstaller::tell(const std::string& text) {
-    ctx_.ui.setCursor(Ui::Cursor::Default);
-    ctx_.person.tell(kApplicationTitle, ctx_.log.masked(text));
+    ui_.setCursor(Ui::Cursor::Default);
+    person_.tell(kApplicationTitle, log_.masked(text));
 }
 
 bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Instal_ZemoSluzbaInstal");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.Instal_ZemoSluzbaInstal");
+    RunState& s = state_;
     db::Connection& data = *s.ADC_data;
     try {
         if (data.connected() && upperAscii(data.currentDatabase()) != upperAscii(s.FRei_databaze)) data.close();
         data.setConnectionString(credentials_.Sestavuj(s.FRei_databaze));
         data.open();
     } catch (const std::exception& e) {
-        ctx_.log.line("Služba: databázi " + s.FRei_databaze + " nelze připojit: " + e.what());
+        log_.line("Služba: databázi " + s.FRei_databaze + " nelze připojit: " + e.what());
         tell("K databázi " + s.FRei_databaze + " se nelze připojit, služba se neinstaluje." + "\r\n" + e.what());
         return false;
     }
 
-    auto rows = ctx_.sql._SQLOpen(data, "select datumcompilace from Rei_aktmoduly where SOUBOR = 'zemosluzba.exe'");
+    auto rows = sql_._SQLOpen(data, "select datumcompilace from Rei_aktmoduly where SOUBOR = 'zemosluzba.exe'");
     if (!rows) return true;   // the failure has been reported; the installer's own query tells the rest
     const bool found = !rows->eof();
     const std::string stamp = found ? rows->field("datumcompilace").asString() : std::string();
@@ -84,8 +83,8 @@ bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
 }
 
 bool ServiceInstaller::writeInstaller() {
-    const std::string& database = ctx_.state.FRei_databaze;
-    auto rows = ctx_.sql._SQLOpen(*ctx_.state.ADC_data,
+    const std::string& database = state_.FRei_databaze;
+    auto rows = sql_._SQLOpen(*state_.ADC_data,
                                   "select * from Rei_aktmoduly where SOUBOR =  'ZemoSluzbaInstal.exe' ");
     if (!rows) {
         tell("Instalační program služby nelze načíst z databáze " + database + ".");
@@ -130,7 +129,7 @@ void ServiceInstaller::run(Action action, const std::string& parameters) {
         outcome = std::string(install ? "Instalace" : "Odinstalace") + " služby se nezdařila, návratový kód " +
                   std::to_string(exitCode) + ".";
     if (!outcome.empty()) {
-        ctx_.log.line(outcome);
+        log_.line(outcome);
         tell(outcome);
         return;
     }
@@ -138,42 +137,42 @@ void ServiceInstaller::run(Action action, const std::string& parameters) {
 }
 
 void ServiceInstaller::InstalujSluzbu() {
-    Trace trace(ctx_.log, "TFrm_srvMain.InstalujSluzbu");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.InstalujSluzbu");
+    RunState& s = state_;
     const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
     if (!rec.InstalSluzba) return;
-    if (!ctx_.os.runsWindowsPrograms()) {
+    if (!os_.runsWindowsPrograms()) {
         tell("Službu pro ZEMO databáze " + s.FRei_databaze + " lze nainstalovat jen z počítače s Windows.");
         return;
     }
-    WaitCursor wait(ctx_.ui);
+    WaitCursor wait(ui_);
     if (!Instal_ZemoSluzbaInstal()) return;
     if (!writeInstaller()) return;
-    if (ctx_.sql._SQLInt(*s.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
+    if (sql_._SQLInt(*s.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
         tell("Instalace nastaví webové služby na testovací servery (eet...) v ZemoSluzba.ini");
     run(Action::Install, serviceInstallParameters(s.FRei_databaze, s.FServer, s.FJmeno, s.FPassword, rec.CestaSluzba));
 }
 
 void ServiceInstaller::OdinstalaceSluzby() {
-    Trace trace(ctx_.log, "TFrm_srvMain.OdinstalaceSluzby");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.OdinstalaceSluzby");
+    RunState& s = state_;
     const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
     if (!rec.JeInstalSluzba) return;
-    if (!ctx_.os.runsWindowsPrograms()) {
+    if (!os_.runsWindowsPrograms()) {
         tell("Službu pro ZEMO databáze " + s.FRei_databaze + " lze odinstalovat jen z počítače s Windows.");
         return;
     }
-    WaitCursor wait(ctx_.ui);
+    WaitCursor wait(ui_);
     if (!Instal_ZemoSluzbaInstal()) return;
     if (!writeInstaller()) return;
     run(Action::Remove, serviceRemoveParameters(s.FRei_databaze));
 }
 
 void ServiceInstaller::installOrRemoveService() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_InstalSluzbyClick");
+    Trace trace(log_, "TFrm_srvMain.B_InstalSluzbyClick");
     const DBZemo rec = databases_.AktualniDB();
     if (rec.Nazev.empty()) return;   // no current database
-    ctx_.state.FRei_databaze = rec.Nazev;
+    state_.FRei_databaze = rec.Nazev;
     if (rec.JeInstalSluzba)
         OdinstalaceSluzby();
     else
@@ -181,7 +180,7 @@ void ServiceInstaller::installOrRemoveService() {
 }
 
 void ServiceInstaller::afterReinstallation() {
-    const RunState& s = ctx_.state;
+    const RunState& s = state_;
     if (!s.mode.operatorChoosesDatabases()) return;
     const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
     if (rec.InstalSluzba && !rec.JeInstalSluzba) InstalujSluzbu();
@@ -190,14 +189,14 @@ void ServiceInstaller::afterReinstallation() {
 int ServiceInstaller::ExecuteFile(const std::string& file, const std::string& parameters, int flags,
                                   std::string* startError) {
     // The parameters may carry the password: they are not traced.
-    Trace trace(ctx_.log, "TFrm_srvMain.ExecuteFile");
+    Trace trace(log_, "TFrm_srvMain.ExecuteFile");
     Os::ShellExecuteRequest request;
     request.file = file;
     request.parameters = parameters;
     request.verb = (flags & kElevated) && IsUACActive() ? "runas" : "";
     request.hidden = (flags & kHidden) != 0;
     request.wait = (flags & kWait) != 0;
-    const Os::ProcessResult result = ctx_.os.shellExecute(request);
+    const Os::ProcessResult result = os_.shellExecute(request);
     if (!result.started) {
         if (startError) *startError = result.errorText;
         return -1;
@@ -206,9 +205,9 @@ int ServiceInstaller::ExecuteFile(const std::string& file, const std::string& pa
 }
 
 bool ServiceInstaller::IsUACActive() {
-    Trace trace(ctx_.log, "TFrm_srvMain.IsUACActive");
-    if (ctx_.os.windowsVersion().major < 6) return false;
-    const auto enableLua = ctx_.os.regReadNumber("HKEY_LOCAL_MACHINE", kUacKey, "EnableLUA");
+    Trace trace(log_, "TFrm_srvMain.IsUACActive");
+    if (os_.windowsVersion().major < 6) return false;
+    const auto enableLua = os_.regReadNumber("HKEY_LOCAL_MACHINE", kUacKey, "EnableLUA");
     return enableLua && *enableLua != 0;
 }
 

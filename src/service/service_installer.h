@@ -2,10 +2,14 @@
 #include <filesystem>
 #include <string>
 
-
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Operator;
+class Os;
+class SqlHelpers;
 class Credentials;
 class DatabaseList;
 
@@ -19,8 +23,10 @@ public:
     static constexpr int kWait = 2;
     static constexpr int kElevated = 4;   // "runas" when user account control is on
 
-    ServiceInstaller(Context& ctx, Credentials& credentials, DatabaseList& databases)
-        : ctx_(ctx), credentials_(credentials), databases_(databases) {}
+    ServiceInstaller(RunState& state, Log& log, Ui& ui, Operator& person, Os& os, SqlHelpers& sql,
+                     Credentials& credentials, DatabaseList& databases)
+        : state_(state), log_(log), ui_(ui), person_(person), os_(os), sql_(sql), credentials_(credentials),
+          databases_(databases) {}
     ServiceInstaller(const ServiceInstaller&) = delete;
     ServiceInstaller& operator=(const ServiceInstaller&) = delete;
 
@@ -55,7 +61,12 @@ private:
     bool writeInstaller();
     void tell(const std::string& text);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    Os& os_;
+    SqlHelpers& sql_;
     Credentials& credentials_;
     DatabaseList& databases_;
 };

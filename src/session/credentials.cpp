@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "db/connection.h"
-#include "run/context.h"
 #include "run/run_state.h"
 #include "support/config.h"
 #include "support/log.h"
@@ -40,8 +39,8 @@ int majorVersion(const std::string& dbmsVersion) {
 
 std::string Credentials::SestavCS(const std::string& server, const std::string& user, const std::string& pass,
                                   const std::string& db) {
-    Trace trace(ctx_.log, "TFrm_srvMain.SestavCS", " Server: " + server + "User: " + user);
-    const auto& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.SestavCS", " Server: " + server + "User: " + user);
+    const auto& s = state_;
     std::string result = s.SQLProvider + "Persist Security Info=true;";
     if (s.FInstal_user == 2)
         result += "Integrated Security=SSPI;";
@@ -53,37 +52,37 @@ std::string Credentials::SestavCS(const std::string& server, const std::string& 
 }
 
 std::string Credentials::Sestavuj(const std::string& db) {
-    Trace trace(ctx_.log, "TFrm_srvMain.Sestavuj", " Database: " + db);
-    return SestavCS(ctx_.state.FServer, ctx_.state.FJmeno, ctx_.state.FPassword, db);
+    Trace trace(log_, "TFrm_srvMain.Sestavuj", " Database: " + db);
+    return SestavCS(state_.FServer, state_.FJmeno, state_.FPassword, db);
 }
 
 std::string Credentials::GetSQLMaster() {
-    Trace trace(ctx_.log, "TFrm_srvMain.GetSQLMaster");
-    ctx_.state.FSQLMaster = Sestavuj("master");
-    return ctx_.state.FSQLMaster;
+    Trace trace(log_, "TFrm_srvMain.GetSQLMaster");
+    state_.FSQLMaster = Sestavuj("master");
+    return state_.FSQLMaster;
 }
 
 void Credentials::SETSQLInstal(const std::string& Value) {
-    Trace trace(ctx_.log, "TFrm_srvMain.SETSQLInstal", " Value: " + maskConnectionString(Value));
-    ctx_.state.FSQLInstal = Value;
-    ctx_.state.ADC_INSTAL->setConnectionString(Value);
+    Trace trace(log_, "TFrm_srvMain.SETSQLInstal", " Value: " + maskConnectionString(Value));
+    state_.FSQLInstal = Value;
+    state_.ADC_INSTAL->setConnectionString(Value);
 }
 
 void Credentials::setPassword(const std::string& Value) {
-    Trace trace(ctx_.log, "TFrm_srvMain.setPassword");
-    ctx_.log.addSecret(Value);
-    ctx_.state.FPassword = Value;
-    ctx_.state.FSQLMaster = Sestavuj("master");
+    Trace trace(log_, "TFrm_srvMain.setPassword");
+    log_.addSecret(Value);
+    state_.FPassword = Value;
+    state_.FSQLMaster = Sestavuj("master");
 }
 
 void Credentials::setJmeno(const std::string& Value) {
-    Trace trace(ctx_.log, "TFrm_srvMain.setJmeno");
-    ctx_.state.FJmeno = Value;
+    Trace trace(log_, "TFrm_srvMain.setJmeno");
+    state_.FJmeno = Value;
 }
 
 bool Credentials::prihlaseni() {
-    Trace trace(ctx_.log, "TFrm_srvMain.prihlaseni");
-    auto& s = ctx_.state;
+    Trace trace(log_, "TFrm_srvMain.prihlaseni");
+    auto& s = state_;
     if (s.ADC_master->connected()) return true;
     if (s.mode.logsInSilently()) {
         // A failed silent login has logged and shown its cause and noted the exit status.
@@ -95,31 +94,31 @@ bool Credentials::prihlaseni() {
 }
 
 bool Credentials::beforeConnect(db::Connection& connection) {
-    if (ctx_.state.FNespoustej) return false;
+    if (state_.FNespoustej) return false;
     connection.setCommandTimeout(config::commandTimeout());
     return true;
 }
 
-void Credentials::afterConnect(db::Connection& connection) { ctx_.exec._updateSqlWorkI(connection, "SET ARITHABORT ON"); }
+void Credentials::afterConnect(db::Connection& connection) { exec_._updateSqlWorkI(connection, "SET ARITHABORT ON"); }
 
 bool Credentials::ADC_masterBeforeConnect() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ADC_masterBeforeConnect");
-    return beforeConnect(*ctx_.state.ADC_master);
+    Trace trace(log_, "TFrm_srvMain.ADC_masterBeforeConnect");
+    return beforeConnect(*state_.ADC_master);
 }
 
 bool Credentials::ADC_INSTALBeforeConnect() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ADC_INSTALBeforeConnect");
-    return beforeConnect(*ctx_.state.ADC_INSTAL);
+    Trace trace(log_, "TFrm_srvMain.ADC_INSTALBeforeConnect");
+    return beforeConnect(*state_.ADC_INSTAL);
 }
 
 bool Credentials::ADC_dataBeforeConnect() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ADC_dataBeforeConnect");
-    return beforeConnect(*ctx_.state.ADC_data);
+    Trace trace(log_, "TFrm_srvMain.ADC_dataBeforeConnect");
+    return beforeConnect(*state_.ADC_data);
 }
 
 void Credentials::ADC_masterAfterConnect() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ADC_masterAfterConnect");
-    auto& master = *ctx_.state.ADC_master;
+    Trace trace(log_, "TFrm_srvMain.ADC_masterAfterConnect");
+    auto& master = *state_.ADC_master;
     afterConnect(master);
     // An unreadable property counts as unknown: the version then stays at 8.
     auto property = [&](const std::string& name) {
@@ -131,29 +130,29 @@ void Credentials::ADC_masterAfterConnect() {
     };
     const std::string version = property("DBMS Version");
     const std::string dataSource = property("Data Source Name");
-    ctx_.ui.setText("L_NazevSQL", dataSource);
-    ctx_.ui.setText("L_Nazevsqlx", dataSource);
-    ctx_.ui.setText("L_verze", version);
-    ctx_.ui.setText("L_verzex", version);
-    ctx_.state.FVerze = majorVersion(version);
-    if (ctx_.state.FVerze == 8) {
-        ctx_.ui.setVisible("L_level", false);
-        ctx_.ui.setVisible("Lc_Level", false);
+    ui_.setText("L_NazevSQL", dataSource);
+    ui_.setText("L_Nazevsqlx", dataSource);
+    ui_.setText("L_verze", version);
+    ui_.setText("L_verzex", version);
+    state_.FVerze = majorVersion(version);
+    if (state_.FVerze == 8) {
+        ui_.setVisible("L_level", false);
+        ui_.setVisible("Lc_Level", false);
     }
 }
 
 void Credentials::ADC_INSTALAfterConnect() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ADC_INSTALAfterConnect");
-    afterConnect(*ctx_.state.ADC_INSTAL);
+    Trace trace(log_, "TFrm_srvMain.ADC_INSTALAfterConnect");
+    afterConnect(*state_.ADC_INSTAL);
 }
 
 void Credentials::ADC_dataAfterConnect() {
-    Trace trace(ctx_.log, "TFrm_srvMain.ADC_dataAfterConnect");
-    afterConnect(*ctx_.state.ADC_data);
+    Trace trace(log_, "TFrm_srvMain.ADC_dataAfterConnect");
+    afterConnect(*state_.ADC_data);
 }
 
 void Credentials::installConnectionHooks() {
-    auto& s = ctx_.state;
+    auto& s = state_;
     s.ADC_master->beforeConnect = [this] { return ADC_masterBeforeConnect(); };
     s.ADC_master->afterConnect = [this] { ADC_masterAfterConnect(); };
     s.ADC_INSTAL->beforeConnect = [this] { return ADC_INSTALBeforeConnect(); };

@@ -4,14 +4,18 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class StatementRunner;
 namespace db { class Connection; }
 
 // Credentials shared by the three connections, the connection strings composed from them,
 // what happens each time one of the connections opens, and the login `prihlaseni`.
 class Credentials {
 public:
-    explicit Credentials(Context& ctx) : ctx_(ctx) {}
+    Credentials(RunState& state, Log& log, Ui& ui, StatementRunner& exec)
+        : state_(state), log_(log), ui_(ui), exec_(exec) {}
     Credentials(const Credentials&) = delete;
     Credentials& operator=(const Credentials&) = delete;
 
@@ -54,7 +58,10 @@ private:
     bool beforeConnect(db::Connection& connection);
     void afterConnect(db::Connection& connection);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    StatementRunner& exec_;
 };
 
 // A value of the connection string as it must be written there: enclosed in double quotes,

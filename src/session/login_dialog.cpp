@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "db/connection.h"
-#include "run/context.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "support/config.h"
@@ -47,24 +46,25 @@ std::string initialCatalogOf(const std::string& connectionString) {
     return connectionString.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
 }
 
-LoginDialog::LoginDialog(Context& ctx, Credentials& credentials) : ctx_(ctx), credentials_(credentials) {}
+LoginDialog::LoginDialog(RunState& state, Log& log, Ui& ui, Credentials& credentials)
+    : state_(state), log_(log), ui_(ui), credentials_(credentials) {}
 
 void LoginDialog::fillDefaults() {
-    Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.FormCreate");
+    Trace trace(log_, "TFrm_SRV_PASSWORD.FormCreate");
     FPrihlaseni = false;
     fields.jmeno = "sa";
     fields.server = config::server();
 }
 
 bool LoginDialog::logIn() {
-    Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.B_OKClick");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_SRV_PASSWORD.B_OKClick");
+    RunState& s = state_;
     s.FServer = trimmed(fields.server);
     try {
         config::setServer(s.FServer);
     } catch (const std::exception& e) {
         // A configuration that cannot be written must not keep the operator from logging in.
-        ctx_.log.line(e.what());
+        log_.line(e.what());
     }
     s.FInstal_user = fields.ntAuthentication ? 2 : 0;
     credentials_.setJmeno(trimmed(fields.jmeno));
@@ -85,14 +85,14 @@ bool LoginDialog::logIn() {
 }
 
 void LoginDialog::logFailedLogin(const std::string& why) {
-    db::Connection& master = *ctx_.state.ADC_master;
-    ctx_.log.line("ConnectionString=" + maskConnectionString(master.connectionString()));
-    if (master.errors().empty() && !why.empty()) ctx_.log.line(why);
-    for (const auto& error : master.errors()) ctx_.log.line(error.description + "/" + std::to_string(error.nativeError));
+    db::Connection& master = *state_.ADC_master;
+    log_.line("ConnectionString=" + maskConnectionString(master.connectionString()));
+    if (master.errors().empty() && !why.empty()) log_.line(why);
+    for (const auto& error : master.errors()) log_.line(error.description + "/" + std::to_string(error.nativeError));
 }
 
 void LoginDialog::reportFailedLogin(const std::string& why) {
-    db::Connection& master = *ctx_.state.ADC_master;
+    db::Connection& master = *state_.ADC_master;
     logFailedLogin(why);
     FPrihlaseni = false;
     long number = 0;
@@ -104,16 +104,16 @@ void LoginDialog::reportFailedLogin(const std::string& why) {
         }
     }
     if (number == 18456)
-        ctx_.ui.showMessage(kCaption, "Špatné jméno nebo heslo");
+        ui_.showMessage(kCaption, "Špatné jméno nebo heslo");
     else if (number == 4060)
-        ctx_.ui.showMessage(kCaption, "Nelze otevřít databázi \"" + initialCatalogOf(master.connectionString()) + "\"");
+        ui_.showMessage(kCaption, "Nelze otevřít databázi \"" + initialCatalogOf(master.connectionString()) + "\"");
     else
-        ctx_.ui.showMessage(kCaption, "Pokus připojit databázi byl neúspěšný\r\n" + description + "/" +
+        ui_.showMessage(kCaption, "Pokus připojit databázi byl neúspěšný\r\n" + description + "/" +
                                           std::to_string(number));
 }
 
 bool LoginDialog::serverSupported() {
-    db::Connection& master = *ctx_.state.ADC_master;
+    db::Connection& master = *state_.ADC_master;
     std::string version;
     try {
         version = master.property("DBMS Version");
@@ -129,7 +129,7 @@ bool LoginDialog::serverSupported() {
             digits = true;
         }
         if (digits && major < 11) {
-            ctx_.ui.showMessage(kCaption, "Server na který se chcete přihlásit není podporován IS ZEMO");
+            ui_.showMessage(kCaption, "Server na který se chcete přihlásit není podporován IS ZEMO");
             FPrihlaseni = false;
             master.close();
             return false;
@@ -139,15 +139,15 @@ bool LoginDialog::serverSupported() {
 }
 
 void LoginDialog::prihlaseni() {
-    Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.prihlaseni");
-    RunState& s = ctx_.state;
+    Trace trace(log_, "TFrm_SRV_PASSWORD.prihlaseni");
+    RunState& s = state_;
     s.FInstal_user = fields.ntAuthentication ? 2 : 0;
     if (trimmed(s.FServer).empty()) {
         // Nothing to connect to: the configuration lacks the server, not the password.
         const std::string missing = "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)";
-        ctx_.log.line(missing);
+        log_.line(missing);
         s.noteFailure(ExitLoginRefused);
-        ctx_.ui.showMessage(kCaption, missing);
+        ui_.showMessage(kCaption, missing);
         return;
     }
     s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
@@ -162,16 +162,17 @@ void LoginDialog::prihlaseni() {
         FPrihlaseni = false;
         logFailedLogin(why);
         s.noteFailure(ExitLoginRefused);
-        ctx_.ui.showMessage(kCaption, "Nesprávné heslo nebo jméno");
+        ui_.showMessage(kCaption, "Nesprávné heslo nebo jméno");
         return;
     }
     if (!serverSupported()) s.noteFailure(ExitLoginRefused);
 }
 
 bool LoginDialog::close() {
-    Trace trace(ctx_.log, "TFrm_SRV_PASSWORD.FormClose");
+    Trace trace(log_, "TFrm_SRV_PASSWORD.FormClose");
     const std::string code = config::adminCode();
-    if (!code.empty() && upperAscii(fields.password) == upperAscii(code)) ctx_.ui.showMessage(kCaption, "Správné heslo správce");
+    if (!code.empty() && upperAscii(fields.password) == upperAscii(code)) ui_.showMessage(kCaption,
+        "Správné heslo správce");
     return FPrihlaseni;
 }
 

@@ -3,7 +3,9 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
 class Credentials;
 
 // The login dialog `TFrm_SRV_PASSWORD` without its widgets: the window copies its fields in
@@ -18,7 +20,7 @@ public:
         std::string password;          // ED_Password
     };
 
-    LoginDialog(Context& ctx, Credentials& credentials);
+    LoginDialog(RunState& state, Log& log, Ui& ui, Credentials& credentials);
 
     // Initial state: name "sa", the configured server.
     void fillDefaults();
@@ -38,7 +40,9 @@ private:
     void logFailedLogin(const std::string& why);
     void reportFailedLogin(const std::string& why);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
     Credentials& credentials_;
 };
 

@@ -8,7 +8,6 @@
 #include "db/connection.h"
 #include "db/odbc_connection_string.h"
 #include "platform/os.h"
-#include "run/context.h"
 #include "run/run_state.h"
 #include "setup/sql_driver_setup.h"
 #include "support/config.h"
@@ -72,13 +71,13 @@ bool isCurrentSqlServerDriver(const std::string& driver) {
 }
 
 void ServerChecks::DriverCheck() {
-    ctx_.log.line("Z: DriverCheck", LogPriority::trace);
+    log_.line("Z: DriverCheck", LogPriority::trace);
     checkDriver();
-    ctx_.log.line("K: DriverCheck", LogPriority::trace);
+    log_.line("K: DriverCheck", LogPriority::trace);
 }
 
 void ServerChecks::checkDriver() {
-    auto drivers = ctx_.os.installedDatabaseDrivers();
+    auto drivers = os_.installedDatabaseDrivers();
     // A configured driver is the one every connection uses: it must be there.
     const std::string configured = trimmed(config::odbcDriver());
     if (!configured.empty() && !db::chooseOdbcDriver(configured, drivers))
@@ -87,13 +86,13 @@ void ServerChecks::checkDriver() {
 
     if (isAllowedToInstalSQLDriver()) {
         if (trimmed(config::oledbUrl()).empty()) {
-            ctx_.ui.showMessage(kApplicationTitle, kNoDownloadAddress);
-        } else if (ctx_.ui.askYesNo(kApplicationTitle, kDriverOffer)) {
+            ui_.showMessage(kApplicationTitle, kNoDownloadAddress);
+        } else if (ui_.askYesNo(kApplicationTitle, kDriverOffer)) {
             driverSetup_->prepareOSForDriverInstallation();
             driverSetup_->instalSQLDriver();
-            drivers = ctx_.os.installedDatabaseDrivers();
+            drivers = os_.installedDatabaseDrivers();
         } else {
-            ctx_.state.SQLProvider = "Provider=SQLOLEDB.1;";
+            state_.SQLProvider = "Provider=SQLOLEDB.1;";
         }
     }
 
@@ -108,8 +107,8 @@ bool ServerChecks::isAllowedToInstalSQLDriver() {
 }
 
 bool ServerChecks::CheckSQL2014ServicePack() {
-    Trace trace(ctx_.log, "TFrm_srvMain.CheckSQL2014ServicePack");
-    auto result = ctx_.sql._SQLOpen(*ctx_.state.ADC_master, "SELECT VERSION = SERVERPROPERTY ('productversion')");
+    Trace trace(log_, "TFrm_srvMain.CheckSQL2014ServicePack");
+    auto result = sql_._SQLOpen(*state_.ADC_master, "SELECT VERSION = SERVERPROPERTY ('productversion')");
     // Without the version (the failure has been reported) the server is not taken as supported.
     if (!result) return false;
     std::string version;
@@ -128,13 +127,14 @@ bool ServerChecks::CheckSQL2014ServicePack() {
     const int build = parts.size() > 2 ? parts[2] : 0;
 
     if (major == 12 && build < 6024) {
-        ctx_.ui.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014",
+        ui_.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014",
                             "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.");
-        ctx_.os.openUrl(config::sql2014Sp3Url());
+        os_.openUrl(config::sql2014Sp3Url());
         return false;
     }
     if (major < 12) {
-        ctx_.ui.showMessage(kApplicationTitle, "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3");
+        ui_.showMessage(kApplicationTitle,
+                        "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3");
         return false;
     }
     return true;

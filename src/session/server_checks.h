@@ -5,7 +5,10 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Ui;
+class Os;
+class SqlHelpers;
 class Log;
 class SqlDriverSetup;
 namespace db { class Connection; }
@@ -20,7 +23,8 @@ public:
 // driver at start-up and the server's version before a reinstallation.
 class ServerChecks {
 public:
-    explicit ServerChecks(Context& ctx) : ctx_(ctx) {}
+    ServerChecks(RunState& state, Log& log, Ui& ui, Os& os, SqlHelpers& sql)
+        : state_(state), log_(log), ui_(ui), os_(os), sql_(sql) {}
     ServerChecks(const ServerChecks&) = delete;
     ServerChecks& operator=(const ServerChecks&) = delete;
 
@@ -39,7 +43,11 @@ public:
 private:
     void checkDriver();
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Os& os_;
+    SqlHelpers& sql_;
     SqlDriverSetup* driverSetup_ = nullptr;
 };
 

@@ -3,7 +3,11 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Os;
+class KwLib;
 
 // What the computer has for the SQL Server installations (processor and system width, Windows
 // version, Windows Installer, PowerShell, .NET Framework 3.5 SP1), shown on the system panel
@@ -11,7 +15,8 @@ struct Context;
 // there, and the Windows prerequisites and installations are hidden.
 class Environment {
 public:
-    explicit Environment(Context& ctx) : ctx_(ctx) {}
+    Environment(RunState& state, Log& log, Ui& ui, Os& os, KwLib& kwlib)
+        : state_(state), log_(log), ui_(ui), os_(os), kwlib_(kwlib) {}
 
     // The Windows version code: 1 (95) ... 19 (8), 20 (Server 2012); 0 when not recognised.
     int kwGetWindowsVersion();
@@ -35,7 +40,11 @@ public:
     bool isWindows();
 
 private:
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Os& os_;
+    KwLib& kwlib_;
 };
 
 // Version texts compared as the installer compares them: the first three characters, as text.

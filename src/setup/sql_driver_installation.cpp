@@ -7,7 +7,6 @@
 
 #include "platform/os.h"
 #include "reporting/http_download.h"
-#include "run/context.h"
 #include "run/operator.h"
 #include "setup/setup_exit.h"
 #include "setup/while_window_serves.h"
@@ -60,41 +59,42 @@ std::string driverDownloadBase(const std::string& configured) {
     return "https://" + base;
 }
 
-SqlDriverInstallation::SqlDriverInstallation(Context& ctx)
-    : ctx_(ctx), download_([](const std::string& address, const fs::path& target) {
+SqlDriverInstallation::SqlDriverInstallation(Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib)
+    : log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
+      download_([](const std::string& address, const fs::path& target) {
           TransferState transfer;
           return downloadFile(address, target, transfer);
       }) {}
 
 bool SqlDriverInstallation::isAllowedToInstalSQLDriver() {
-    Trace trace(ctx_.log, "TFrm_srvMain.isAllowedToInstalSQLDriver");
+    Trace trace(log_, "TFrm_srvMain.isAllowedToInstalSQLDriver");
     // A Windows package: nothing to offer elsewhere.
-    if (!ctx_.os.runsWindowsPrograms()) return false;
-    switch (ctx_.os.windowsVersionCode()) {
+    if (!os_.runsWindowsPrograms()) return false;
+    switch (os_.windowsVersionCode()) {
     case 11:   // XP
     case 13:   // XP x64
     case 15:   // Vista
         return false;
     case 17:   // 7: only with a service pack
-        return servicePackNumber(ctx_.os.windowsVersion().servicePack) >= 1;
+        return servicePackNumber(os_.windowsVersion().servicePack) >= 1;
     default:
         return true;
     }
 }
 
 bool SqlDriverInstallation::ISHotFixID_Installed(const std::string& hotFixId) {
-    Trace trace(ctx_.log, "TFrm_srvMain.ISHotFixID_Installed");
-    const auto installed = ctx_.os.installedHotFixes();
+    Trace trace(log_, "TFrm_srvMain.ISHotFixID_Installed");
+    const auto installed = os_.installedHotFixes();
     return std::any_of(installed.begin(), installed.end(),
                        [&](const std::string& id) { return upperAscii(id) == upperAscii(hotFixId); });
 }
 
 std::string SqlDriverInstallation::updateAddress() {
-    const Os::Architecture architecture = ctx_.os.nativeArchitecture();
+    const Os::Architecture architecture = os_.nativeArchitecture();
     const bool x64 = architecture == Os::Architecture::X64;
     if (!x64 && architecture != Os::Architecture::X86) return {};
     const std::string width = x64 ? "x64" : "x86";
-    const int code = ctx_.os.windowsVersionCode();
+    const int code = os_.windowsVersionCode();
     std::string path;
     if (code == 20) {
         if (x64) path = "/downloads/oledb/Win2012x64/Win2012Windows8-RT-KB2999226-x64.msu";
@@ -102,7 +102,7 @@ std::string SqlDriverInstallation::updateAddress() {
         path = "/downloads/oledb/Win7" + width + "/Windows6.1-KB2999226-" + width + ".msu";
     } else if (code == 19) {
         path = "/downloads/oledb/Win8" + width + "/Windows8-RT-KB2999226-" + width + ".msu";
-    } else if (code == 0 && isWindows81(ctx_.os.windowsVersion())) {
+    } else if (code == 0 && isWindows81(os_.windowsVersion())) {
         path = "/downloads/oledb/Win81" + width + "/Windows8.1-KB2999226-" + width + ".msu";
     }
     if (path.empty() || ISHotFixID_Installed(kHotFix)) return {};
@@ -110,7 +110,7 @@ std::string SqlDriverInstallation::updateAddress() {
 }
 
 std::string SqlDriverInstallation::driverAddress() {
-    const Os::Architecture architecture = ctx_.os.nativeArchitecture();
+    const Os::Architecture architecture = os_.nativeArchitecture();
     if (architecture == Os::Architecture::X64)
         return driverDownloadBase(config::oledbUrl()) + "/downloads/oledb/msoledbsql_x64.msi";
     if (architecture == Os::Architecture::X86)
@@ -119,7 +119,7 @@ std::string SqlDriverInstallation::driverAddress() {
 }
 
 std::string SqlDriverInstallation::MakeTmpPath() {
-    Trace trace(ctx_.log, "TFrm_srvMain.MakeTmpPath");
+    Trace trace(log_, "TFrm_srvMain.MakeTmpPath");
     const fs::path folder = tmpFolder();
     std::error_code ec;
     fs::create_directory(folder, ec);
@@ -128,13 +128,13 @@ std::string SqlDriverInstallation::MakeTmpPath() {
 
 fs::path SqlDriverInstallation::fetchPackage(const std::string& address, const std::string& fileName) {
     const std::string folder = MakeTmpPath();
-    ctx_.kwlib._DeleteTree(folder);
+    kwlib_._DeleteTree(folder);
     const fs::path target = fs::path(folder) / fileName;
-    ctx_.log.line("Stahuji " + address);
+    log_.line("Stahuji " + address);
     // A failed transfer leaves no file; a package that is not the publisher's is not kept.
-    const DownloadOutcome outcome = whileWindowServes(ctx_.ui, [&] { return download_(address, target); });
+    const DownloadOutcome outcome = whileWindowServes(ui_, [&] { return download_(address, target); });
     if (!outcome.ok) throw std::runtime_error("Soubor " + address + " se nepodařilo stáhnout: " + outcome.error);
-    const Os::SignatureCheck signature = ctx_.os.verifySignature(target.string());
+    const Os::SignatureCheck signature = os_.verifySignature(target.string());
     if (!signature.trusted) {
         std::error_code ec;
         fs::remove(target, ec);
@@ -145,7 +145,7 @@ fs::path SqlDriverInstallation::fetchPackage(const std::string& address, const s
 }
 
 void SqlDriverInstallation::prepareOSForDriverInstallation() {
-    Trace trace(ctx_.log, "TFrm_srvMain.prepareOSForDriverInstallation");
+    Trace trace(log_, "TFrm_srvMain.prepareOSForDriverInstallation");
     const std::string address = updateAddress();
     if (address.empty()) return;
     // The folder goes on every way out, a failed download or installation included.
@@ -156,7 +156,7 @@ void SqlDriverInstallation::prepareOSForDriverInstallation() {
     request.parameters = std::string(kUpdateFile) + " /quiet";
     request.directory = package.parent_path().string();
     request.wait = true;
-    const Os::ProcessResult result = whileWindowServes(ctx_.ui, [&] { return ctx_.os.shellExecute(request); });
+    const Os::ProcessResult result = whileWindowServes(ui_, [&] { return os_.shellExecute(request); });
     if (!result.started) throw std::runtime_error("Nelze spustit wusa: " + result.errorText);
     if (result.exitCode == kUpdateAlreadyInstalled) return;
     // Without the update the driver does not install; its own failure would only hide why.
@@ -165,7 +165,7 @@ void SqlDriverInstallation::prepareOSForDriverInstallation() {
 }
 
 void SqlDriverInstallation::instalSQLDriver() {
-    Trace trace(ctx_.log, "TFrm_srvMain.instalSQLDriver");
+    Trace trace(log_, "TFrm_srvMain.instalSQLDriver");
     const std::string address = driverAddress();
     if (address.empty()) return;
     // The folder goes on every way out, a failed download or installation included.
@@ -175,11 +175,11 @@ void SqlDriverInstallation::instalSQLDriver() {
     request.file = package.string();
     request.parameters = "/qb! REBOOT=ReallySuppress IACCEPTMSOLEDBSQLLICENSETERMS=YES";
     request.wait = true;
-    const Os::ProcessResult result = whileWindowServes(ctx_.ui, [&] { return ctx_.os.shellExecute(request); });
+    const Os::ProcessResult result = whileWindowServes(ui_, [&] { return os_.shellExecute(request); });
     if (!result.started) throw std::runtime_error("Nelze spustit " + std::string(kDriverFile) + ": " + result.errorText);
     switch (setupResultOf(result.exitCode)) {
     case SetupResult::Done: break;
-    case SetupResult::RestartNeeded: ctx_.person.tell(kApplicationTitle, kRestartNeededText); break;
+    case SetupResult::RestartNeeded: person_.tell(kApplicationTitle, kRestartNeededText); break;
     case SetupResult::Failed: throw std::runtime_error(setupFailureText(kDriverFile, result.exitCode));
     }
 }

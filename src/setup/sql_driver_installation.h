@@ -8,7 +8,11 @@
 
 namespace vz {
 
-struct Context;
+class Log;
+class Ui;
+class Operator;
+class Os;
+class KwLib;
 
 // Download and installation of the SQL Server driver from the maker's download server (the base
 // address is `OLEDBURL` of section SQL), with the Windows update KB2999226 first on the Windows
@@ -19,7 +23,7 @@ public:
     // One whole transfer of an address into a file (the web transfer; tests put in their own).
     using Downloader = std::function<DownloadOutcome(const std::string& address, const std::filesystem::path& target)>;
 
-    explicit SqlDriverInstallation(Context& ctx);
+    SqlDriverInstallation(Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib);
     void setDownloader(Downloader download) { download_ = std::move(download); }
 
     bool isAllowedToInstalSQLDriver() override;
@@ -40,7 +44,11 @@ private:
     // Downloads `address` into the emptied temporary folder as `fileName`, and checks it.
     std::filesystem::path fetchPackage(const std::string& address, const std::string& fileName);
 
-    Context& ctx_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    Os& os_;
+    KwLib& kwlib_;
     Downloader download_;
 };
 

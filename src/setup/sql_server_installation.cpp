@@ -5,7 +5,6 @@
 
 #include "platform/command_line.h"
 #include "platform/os.h"
-#include "run/context.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "setup/environment.h"
@@ -58,7 +57,7 @@ std::string setupAdministratorPassword(const std::string& configurationFile) {
 }
 
 std::string SqlServerInstallation::packagePath(const std::string& folder, const std::string& file) const {
-    fs::path path = pathFromUtf8(ctx_.state.FTemp);
+    fs::path path = pathFromUtf8(state_.FTemp);
     if (!folder.empty()) path /= folder;
     return utf8Of(path / file);
 }
@@ -72,9 +71,9 @@ std::optional<int> SqlServerInstallation::runPackage(const std::string& file, bo
     Os::ProcessResult process;
     // The path is quoted: a folder with blanks must not split it.
     if (viaWusa)
-        ctx_.kwlib._ExecProgP("", "Wusa.exe " + quoteArgument(file), "", process, true, folder);
+        kwlib_._ExecProgP("", "Wusa.exe " + quoteArgument(file), "", process, true, folder);
     else
-        ctx_.kwlib._ExecProgP(file, "", "", process, true, folder);
+        kwlib_._ExecProgP(file, "", "", process, true, folder);
     if (!process.started) return std::nullopt;
     return process.exitCode;
 }
@@ -82,68 +81,68 @@ std::optional<int> SqlServerInstallation::runPackage(const std::string& file, bo
 bool SqlServerInstallation::packageSucceeded(const std::string& file, int exitCode) {
     switch (setupResultOf(exitCode)) {
     case SetupResult::Done: return true;
-    case SetupResult::RestartNeeded: ctx_.person.tell(kApplicationTitle, kRestartNeededText); return true;
+    case SetupResult::RestartNeeded: person_.tell(kApplicationTitle, kRestartNeededText); return true;
     case SetupResult::Failed: break;
     }
-    ctx_.person.tell(kApplicationTitle, setupFailureText(utf8Of(pathFromUtf8(file).filename()), exitCode));
+    person_.tell(kApplicationTitle, setupFailureText(utf8Of(pathFromUtf8(file).filename()), exitCode));
     return false;
 }
 
 bool SqlServerInstallation::checkMSIVersion() {
-    Trace trace(ctx_.log, "TFrm_srvMain.checkMSIVersion");
-    if (ctx_.state.FWin8) return true;
+    Trace trace(log_, "TFrm_srvMain.checkMSIVersion");
+    if (state_.FWin8) return true;
     const std::string version = environment_.MSIVer();
     if (windowsInstallerIsCurrent(version)) return true;
-    ctx_.person.tell(kApplicationTitle,
+    person_.tell(kApplicationTitle,
                      "Spouštím instalaci windows instaleru.SQL2017 požaduje verzi 4.5 nainstalovaná je verze " + version);
-    const Os::WindowsVersion windows = ctx_.os.windowsVersion();
+    const Os::WindowsVersion windows = os_.windowsVersion();
     const Package& package = environment_.Je64BitOS()                     ? kWindowsInstaller[0]
                              : windows.major == 6 && windows.minor == 0 ? kWindowsInstaller[1]
                                                                           : kWindowsInstaller[2];
     const std::string path = packagePath(package.folder, package.file);
     if (!exists(path)) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.person.tell(kApplicationTitle, "Nenalezen soubor " + path + ".Instalace přerušena");
+        ui_.setCursor(Ui::Cursor::Default);
+        person_.tell(kApplicationTitle, "Nenalezen soubor " + path + ".Instalace přerušena");
         return false;
     }
     if (!runPackage(path, package.viaWusa)) return false;
     if (!windowsInstallerIsCurrent(environment_.MSIVer())) {
-        ctx_.person.tell(kApplicationTitle, "Instalace microsoft installer se nezdarila.Instalace přerušena");
+        person_.tell(kApplicationTitle, "Instalace microsoft installer se nezdarila.Instalace přerušena");
         return false;
     }
     return true;
 }
 
 bool SqlServerInstallation::installNetFrameWork() {
-    Trace trace(ctx_.log, "TFrm_srvMain.installNetFrameWork");
+    Trace trace(log_, "TFrm_srvMain.installNetFrameWork");
     if (environment_.netframework351SP1()) return true;
-    ctx_.person.tell(kApplicationTitle, "Spouštím instalaci .netframework 3.51 SP1.SQL2017 požaduje tento software");
+    person_.tell(kApplicationTitle, "Spouštím instalaci .netframework 3.51 SP1.SQL2017 požaduje tento software");
     const std::string path = packagePath({}, "dotnetfx35.exe");
     if (!exists(path)) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.person.tell(kApplicationTitle, "Nenalezen soubor dotnetfx35.exe.Instalace přerušena");
+        ui_.setCursor(Ui::Cursor::Default);
+        person_.tell(kApplicationTitle, "Nenalezen soubor dotnetfx35.exe.Instalace přerušena");
         return false;
     }
     if (!runPackage(path, false)) return false;
     if (!environment_.netframework351SP1()) {
-        ctx_.person.tell(kApplicationTitle, "Instalace .netframework 3.51 SP1 se nezdarila.Instalace přerušena");
+        person_.tell(kApplicationTitle, "Instalace .netframework 3.51 SP1 se nezdarila.Instalace přerušena");
         return false;
     }
     return true;
 }
 
 bool SqlServerInstallation::installPowerShell() {
-    Trace trace(ctx_.log, "TFrm_srvMain.installPowerShell");
+    Trace trace(log_, "TFrm_srvMain.installPowerShell");
     if (environment_.PowerShell()) return true;
-    ctx_.person.tell(kApplicationTitle, "Spouštím instalaci Windows PowerShell 1.0.SQL2017 požaduje tento software");
-    const Os::WindowsVersion windows = ctx_.os.windowsVersion();
+    person_.tell(kApplicationTitle, "Spouštím instalaci Windows PowerShell 1.0.SQL2017 požaduje tento software");
+    const Os::WindowsVersion windows = os_.windowsVersion();
     const Package& package = environment_.Je64BitOS()                     ? kPowerShell[0]
                              : windows.major == 6 && windows.minor == 0 ? kPowerShell[1]
                                                                           : kPowerShell[2];
     const std::string path = packagePath(package.folder, package.file);
     if (!exists(path)) {
-        ctx_.ui.setCursor(Ui::Cursor::Default);
-        ctx_.person.tell(kApplicationTitle, "Nenalezen soubor " + path +
+        ui_.setCursor(Ui::Cursor::Default);
+        person_.tell(kApplicationTitle, "Nenalezen soubor " + path +
                                                 (package.viaWusa ? ".Instalace přerušena" : ". Instalace přerušena"));
         return false;
     }
@@ -155,44 +154,44 @@ bool SqlServerInstallation::installPowerShell() {
 bool SqlServerInstallation::runSetup(const std::string& folder, const std::string& program,
                                      const std::string& arguments, const std::string& bar, const std::string& label,
                                      const std::string& caption) {
-    ctx_.ui.setText(label, caption);
+    ui_.setText(label, caption);
     Os::ProcessResult process;
-    ctx_.kwlib._ExecProgP("", quoteArgument(folder + program) + " " + arguments, "", process, true, folder);
+    kwlib_._ExecProgP("", quoteArgument(folder + program) + " " + arguments, "", process, true, folder);
     if (!process.started) {
-        ctx_.ui.setText(label, "");
+        ui_.setText(label, "");
         return false;
     }
     const SetupResult result = setupResultOf(process.exitCode);
     if (result == SetupResult::Failed) {
-        ctx_.ui.setText(label, caption + " se nezdařila");
-        ctx_.person.tell(kApplicationTitle, setupFailureText(program, process.exitCode));
+        ui_.setText(label, caption + " se nezdařila");
+        person_.tell(kApplicationTitle, setupFailureText(program, process.exitCode));
         return false;
     }
-    ctx_.ui.setValue(bar, 100);
-    ctx_.ui.setText(label, caption + " dokončena");
-    if (result == SetupResult::RestartNeeded) ctx_.person.tell(kApplicationTitle, kRestartNeededText);
+    ui_.setValue(bar, 100);
+    ui_.setText(label, caption + " dokončena");
+    if (result == SetupResult::RestartNeeded) person_.tell(kApplicationTitle, kRestartNeededText);
     return true;
 }
 
 bool SqlServerInstallation::Instal2008() {
-    Trace trace(ctx_.log, "TFrm_srvMain.Instal2008");
-    WaitCursor cursor(ctx_.ui);
+    Trace trace(log_, "TFrm_srvMain.Instal2008");
+    WaitCursor cursor(ui_);
     std::error_code ec;
-    fs::create_directories(pathFromUtf8(ctx_.state.FTemp2) / "SQLEXPRESS", ec);
-    if (ec) ctx_.log.line("TFrm_srvMain.Instal2008 Err: " + ec.message(), LogPriority::trace);
+    fs::create_directories(pathFromUtf8(state_.FTemp2) / "SQLEXPRESS", ec);
+    if (ec) log_.line("TFrm_srvMain.Instal2008 Err: " + ec.message(), LogPriority::trace);
 
     enableStartButtons(false);
-    ctx_.ui.setVisible("B_SQLExpress", false);
+    ui_.setVisible("B_SQLExpress", false);
     if (!checkMSIVersion() || !installNetFrameWork() || !installPowerShell()) {
         enableStartButtons(true);
-        ctx_.ui.setVisible("B_SQLExpress", true);
+        ui_.setVisible("B_SQLExpress", true);
         return false;
     }
     const std::string folder = packagePath({}, "SQLEXPRWT_x64_ENU") + static_cast<char>(fs::path::preferred_separator);
     if (!runSetup(folder, "Setup.exe", "/ConfigurationFile=ConfigurationFile.INI", "PBSQLInstall", "LSQLInstall",
                   "Instalace SQL serveru 2017 express")) {
         // Nothing was installed: the button is usable again.
-        ctx_.ui.setVisible("B_SQLExpress", true);
+        ui_.setVisible("B_SQLExpress", true);
         enableStartButtons(true);
         return false;
     }
@@ -203,7 +202,7 @@ bool SqlServerInstallation::Instal2008() {
 }
 
 void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
-    RunState& s = ctx_.state;
+    RunState& s = state_;
     // The server first: the password rebuilds the master connection text from it.
     s.FServer = kInstanceServer;
     s.FUser = kInstanceLogin;
@@ -211,11 +210,11 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     const std::string password = setupAdministratorPassword(setupFolder + "ConfigurationFile.INI");
     const std::string names = std::string("Název sql serveru \"") + kInstanceServer + "\", uživatel \"sa\"";
     if (!password.empty()) {
-        ctx_.log.addSecret(password);
+        log_.addSecret(password);
         if (takeLogin_) takeLogin_(kInstanceLogin, password);
         // Shown while the run is still interactive: the boxes of an unattended run are logged,
         // and a password this short is not masked there.
-        ctx_.person.tell(kApplicationTitle, names + ", heslo \"" + password + "\"");
+        person_.tell(kApplicationTitle, names + ", heslo \"" + password + "\"");
         s.mode.newInstanceTakenOver();
         return;
     }
@@ -224,32 +223,32 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     try {
         config::setServer(kInstanceServer);
     } catch (const std::exception& e) {
-        ctx_.log.line(e.what());
+        log_.line(e.what());
     }
-    ctx_.person.tell(kApplicationTitle,
+    person_.tell(kApplicationTitle,
                      names + ". Heslo uživatele sa zadejte při přihlášení (instalační soubor ConfigurationFile.INI "
                              "ho neobsahuje).");
 }
 
 void SqlServerInstallation::installManagementStudio() {
-    Trace trace(ctx_.log, "TFrm_srvMain.BMSInstallClick");
-    WaitCursor cursor(ctx_.ui);
+    Trace trace(log_, "TFrm_srvMain.BMSInstallClick");
+    WaitCursor cursor(ui_);
     enableStartButtons(false);
-    ctx_.ui.setVisible("BMSInstall", false);
+    ui_.setVisible("BMSInstall", false);
     const bool ready = checkMSIVersion() && installNetFrameWork() && installPowerShell();
     const std::string folder = packagePath({}, "ManagementStudio") + static_cast<char>(fs::path::preferred_separator);
     if (!ready || !runSetup(folder, "SSMS-Setup-ENU.exe", "/s /w", "PBMSInstall", "LMSInstall",
                             "Instalace Management Studia 2017"))
-        ctx_.ui.setVisible("BMSInstall", true);
+        ui_.setVisible("BMSInstall", true);
     enableStartButtons(true);
 }
 
 void SqlServerInstallation::installClient() {
-    Trace trace(ctx_.log, "TFrm_srvMain.B_IstalaceKlientaClick");
+    Trace trace(log_, "TFrm_srvMain.B_IstalaceKlientaClick");
     const std::string path = packagePath({}, "INSTDISK.EXE");
     if (!exists(path)) {
-        ctx_.person.tell(kApplicationTitle, "Nenalezen soubor INSTDISK.EXE.Instalace přerušena");
-        ctx_.ui.setCursor(Ui::Cursor::Default);
+        person_.tell(kApplicationTitle, "Nenalezen soubor INSTDISK.EXE.Instalace přerušena");
+        ui_.setCursor(Ui::Cursor::Default);
         return;
     }
     if (const std::optional<int> exitCode = runPackage(path, false)) packageSucceeded(path, *exitCode);

@@ -5,7 +5,12 @@
 
 namespace vz {
 
-struct Context;
+struct RunState;
+class Log;
+class Ui;
+class Operator;
+class Os;
+class KwLib;
 class Environment;
 
 // The installations of the start page: SQL Server 2017 Express with the instance veltar,
@@ -14,7 +19,9 @@ class Environment;
 // engine thread; the window shows the moving bar meanwhile.
 class SqlServerInstallation {
 public:
-    SqlServerInstallation(Context& ctx, Environment& environment) : ctx_(ctx), environment_(environment) {}
+    SqlServerInstallation(RunState& state, Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib,
+                          Environment& environment)
+        : state_(state), log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib), environment_(environment) {}
 
     // Set by the composition root: the start page's buttons enabled or disabled together
     // (`EnableAllButtons`, `DisableAllButtons`), and the login taken as the connection data
@@ -49,7 +56,12 @@ private:
     std::string packagePath(const std::string& folder, const std::string& file) const;
     void enableStartButtons(bool enabled);
 
-    Context& ctx_;
+    RunState& state_;
+    Log& log_;
+    Ui& ui_;
+    Operator& person_;
+    Os& os_;
+    KwLib& kwlib_;
     Environment& environment_;
     std::function<void(bool)> startButtons_;
     std::function<void(const std::string&, const std::string&)> takeLogin_;

@@ -140,19 +140,19 @@ TEST(UnattendedOutcomes, BoxesAreLoggedAndCloseThemselvesAfterAutozprava) {
     t.writeIni("[SQL]\nAUTOZPRAVA=0\n");
     t.ui->nobodyAnswers = true;
     t.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
-    t.app->ctx.ui.showMessage("Titulek", "Záloha databáze se nezdařila");
+    t.app->window.showMessage("Titulek", "Záloha databáze se nezdařila");
     EXPECT_TRUE(t.logHas("Zpráva \"Titulek\": Záloha databáze se nezdařila"));
     EXPECT_FALSE(t.logHas("zavřela sama"));  // 0: it waited for an answer
 
     t.writeIni("[SQL]\nAUTOZPRAVA=xyz\n");
-    EXPECT_FALSE(t.app->ctx.ui.askYesNo("Upozornění", "Přejete si pokračovat?"));
+    EXPECT_FALSE(t.app->window.askYesNo("Upozornění", "Přejete si pokračovat?"));
     EXPECT_TRUE(t.logHas("Dotaz \"Upozornění\": Přejete si pokračovat?"));
     EXPECT_TRUE(t.logHas("Na dotaz nikdo neodpověděl, po 600 s se zavřel sám s odpovědí Ne"));
     EXPECT_EQ(t.ui->boxTimeouts, (std::vector<int>{0, 600}));
 
     // Interactively the boxes wait for the operator and the log stays as it was.
     t.app->state.mode = CurrentRunMode();
-    t.app->ctx.ui.showMessage("Titulek", "Jen na obrazovku");
+    t.app->window.showMessage("Titulek", "Jen na obrazovku");
     EXPECT_FALSE(t.logHas("Jen na obrazovku"));
     EXPECT_EQ(t.ui->boxTimeouts.size(), 2u);
 }

@@ -16,6 +16,11 @@ namespace {
 using test::FakeServer;
 using namespace std::chrono_literals;
 
+// A pool over the program's services, its worker connections made by `connections`.
+WorkerPool poolOver(Installer& app, db::ConnectionFactory& connections) {
+    return WorkerPool(app.state, app.log, app.window, app.calls, connections, app.exec, app.progress);
+}
+
 // Runs batches as the script runner does: dispatch, then a slot search after each.
 void runBatches(WorkerPool& pool, const std::vector<std::string>& batches) {
     for (const auto& batch : batches) {
@@ -28,7 +33,7 @@ TEST(WorkerPool, FewerBatchesThanSlotsStillClosesAndReleasesAllFour) {
     test::TestApp t;
     t.app->state.ADC_data->setCommandTimeout(600);
     const int before = t.server.openedConnections();
-    WorkerPool pool(t.app->ctx);
+    WorkerPool pool = poolOver(*t.app, *t.factory);
     ASSERT_TRUE(pool.open());
     EXPECT_EQ(t.server.openedConnections(), before + 4);
     EXPECT_EQ(pool.currentSlot(), 0);
@@ -57,7 +62,7 @@ TEST(WorkerPool, WorkerConnectionsCopyTheTimeoutOfData) {
     test::TestApp t;
     t.writeIni("[DEBUG]\nPriorita=9\n");
     t.app->state.ADC_data->setCommandTimeout(600);
-    WorkerPool pool(t.app->ctx);
+    WorkerPool pool = poolOver(*t.app, *t.factory);
     ASSERT_TRUE(pool.open());
     runBatches(pool, {"select 1\r\n"});
     pool.close();
@@ -84,7 +89,7 @@ TEST(WorkerPool, AtMostFourBatchesRunAtOnceEachOnItsOwnConnection) {
         busyConnections.erase(b.connection);
         return std::nullopt;
     });
-    WorkerPool pool(t.app->ctx);
+    WorkerPool pool = poolOver(*t.app, *t.factory);
     ASSERT_TRUE(pool.open());
     std::vector<std::string> batches;
     for (int i = 0; i < 12; ++i) batches.push_back("create view V" + std::to_string(i) + " as select 1\r\n");
@@ -100,7 +105,7 @@ TEST(WorkerPool, WaitingForASlotServesTheWorkersWithoutSpinning) {
     test::TestApp t;
     t.writeIni("[DEBUG]\nPriorita=9\n");   // the workers call in for every trace line
     t.server.delay("held", 150ms);
-    WorkerPool pool(t.app->ctx);
+    WorkerPool pool = poolOver(*t.app, *t.factory);
     ASSERT_TRUE(pool.open());
     runBatches(pool, {"select 0 -- held\r\n", "select 1 -- held\r\n", "select 2 -- held\r\n",
                       "select 3 -- held\r\n"});
@@ -117,7 +122,7 @@ TEST(WorkerPool, EachBatchsLinesKeepTheirOrderAndAreAllWrittenWhenThePoolCloses)
     test::TestApp t;
     t.writeIni("[DEBUG]\nPriorita=9\n");
     t.server.delay("held", 2ms);
-    WorkerPool pool(t.app->ctx);
+    WorkerPool pool = poolOver(*t.app, *t.factory);
     ASSERT_TRUE(pool.open());
     std::vector<std::string> batches;
     for (int i = 0; i < 24; ++i) batches.push_back("select " + std::to_string(i) + " -- held");
@@ -149,7 +154,7 @@ TEST(WorkerPool, SwitchedOffOpensNoWorkerConnection) {
     test::TestApp t;
     t.app->state.FBezVlakna = true;
     const int before = t.server.openedConnections();
-    WorkerPool pool(t.app->ctx);
+    WorkerPool pool = poolOver(*t.app, *t.factory);
     EXPECT_FALSE(pool.open());
     EXPECT_FALSE(pool.isOpen());
     pool.close();
@@ -211,7 +216,7 @@ struct WorkerThreads : ::testing::Test {
 TEST_F(WorkerThreads, LogLinesAndErrorReportsRunOnTheUiThread) {
     server.failWith("chyba", 208, "Invalid object name 'X'.");
     server.delay("pomalu", 50ms);
-    WorkerPool pool(app->ctx);
+    WorkerPool pool = poolOver(*app, *factory);
     ASSERT_TRUE(pool.open());
     runBatches(pool, {"select 1 -- pomalu\r\n", "select * from X -- chyba\r\n", "select 2 -- pomalu\r\n"});
     pool.close();
@@ -249,7 +254,7 @@ TEST(WorkerPool, WhatEscapesTheWorkerIsReportedAndTheTaskCompletes) {
             if (!calls.onUiThread()) k.raise();
             return std::chrono::steady_clock::now();
         });
-        WorkerPool pool(t.app->ctx);
+        WorkerPool pool = poolOver(*t.app, *t.factory);
         ASSERT_TRUE(pool.open());
         runBatches(pool, {"select 1\r\n"});
         pool.close();
@@ -265,7 +270,7 @@ TEST(WorkerPool, APoolLeftOpenWaitsForItsWorkersWhenDestroyed) {
     t.writeIni("[DEBUG]\nPriorita=9\n");
     t.server.delay("held", 50ms);
     {
-        WorkerPool pool(t.app->ctx);
+        WorkerPool pool = poolOver(*t.app, *t.factory);
         ASSERT_TRUE(pool.open());
         pool.dispatch("select 1 -- held\r\n");
     }

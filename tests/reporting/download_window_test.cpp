@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 class DownloadWindowTest : public ::testing::Test {
 protected:
     bool download(const std::string& path) {
-        return DownloadWindow::StahniSoubor(t.app->ctx, server.url(path), target.string());
+        return DownloadWindow::StahniSoubor(t.app->log, t.app->window, server.url(path), target.string());
     }
     const std::vector<int>& progress() { return t.ui->valueHistory["TFrm_http.Progress"]; }
 
@@ -93,7 +93,7 @@ TEST(DownloadPercent, RoundsHalvesToEven) {
 
 TEST(ChangesPage, OpensTheConfiguredAddressOrSaysWhichSettingToFill) {
     test::TestApp t(false);
-    ChangesPage page(t.app->ctx);
+    ChangesPage page(t.app->log, t.app->window, t.os);
     page.openChangesPage();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_NE(t.ui->messages[0].text.find("ZMENYURL"), std::string::npos);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_app.h"
-#include "run/context.h"
 #include "run/operator.h"
 #include "run/run_mode.h"
 #include "run/run_state.h"
@@ -13,7 +12,7 @@ namespace {
 // themselves after AUTOZPRAVA seconds in the unattended modes, answered by the operator otherwise.
 TEST(UiOperator, AnswersAsTheWindowsBoxesDo) {
     test::TestApp t(false);
-    Operator& person = t.app->ctx.person;
+    Operator& person = t.app->person;
     t.writeIni("[SQL]\nAUTOZPRAVA=5\n");
     t.ui->nobodyAnswers = true;
     t.app->state.mode = CurrentRunMode(RunMode::autoStart);

@@ -150,8 +150,8 @@ TEST(EngineThreadRun, QuestionOfTheEngineIsAnsweredOnTheWindowsThread) {
     QTimer::singleShot(0, [&] { startDisabled = !p.window.findChild<QWidget*>("B_Uprava")->isEnabled(); });
     p.operations.start("zkouška", [&] {
         askedOnEngine = QThread::currentThread() != p.window.thread();
-        answer = p.installer.ctx.ui.askYesNo(kApplicationTitle, "Pokračovat?") ? 1 : 0;
-        p.installer.ctx.ui.setText("L_Hlaseni", answer == 0 ? "ne" : "ano");
+        answer = p.installer.window.askYesNo(kApplicationTitle, "Pokračovat?") ? 1 : 0;
+        p.installer.window.setText("L_Hlaseni", answer == 0 ? "ne" : "ano");
     });
     p.operations.waitUntilIdle();
     EXPECT_TRUE(askedOnEngine);

@@ -195,7 +195,7 @@ TEST(Keyboard, DialogsAreCompletedByKeys) {
     }
     {   // The login dialog: the captions' letters reach their fields.
         test::TestApp t(false);
-        ui::SrvPasswordDialog dialog(LoginDialog(t.app->ctx, t.app->credentials));
+        ui::SrvPasswordDialog dialog(LoginDialog(t.app->state, t.app->log, t.app->window, t.app->credentials));
         showActive(dialog);
         for (const auto& [letter, field] : {std::pair{Qt::Key_S, "E_Server"}, std::pair{Qt::Key_J, "E_Jmeno"},
                                             std::pair{Qt::Key_H, "ED_Password"}}) {

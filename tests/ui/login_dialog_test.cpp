@@ -16,7 +16,7 @@ namespace {
 
 struct Login {
     test::TestApp t{false};
-    LoginDialog dialog{t.app->ctx, t.app->credentials};
+    LoginDialog dialog{t.app->state, t.app->log, t.app->window, t.app->credentials};
 
     Login() {
         t.writeIni("[SQL]\nSERVER=OLD\n");
@@ -148,7 +148,7 @@ void pressKey(QWidget* w, int key) {
 
 struct LoginWindow {
     test::TestApp t{false};
-    ui::SrvPasswordDialog dialog{LoginDialog(t.app->ctx, t.app->credentials)};
+    ui::SrvPasswordDialog dialog{LoginDialog(t.app->state, t.app->log, t.app->window, t.app->credentials)};
     QLineEdit* server = dialog.findChild<QLineEdit*>("E_Server");
     QLineEdit* jmeno = dialog.findChild<QLineEdit*>("E_Jmeno");
     QLineEdit* password = dialog.findChild<QLineEdit*>("ED_Password");

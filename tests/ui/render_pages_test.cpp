@@ -134,7 +134,7 @@ TEST(RenderPages, EveryPageAndDialog) {
     m.showPage("Tab_Vyber");
     save(&m, "Tab_Vyber_small");
 
-    ui::SrvPasswordDialog login(LoginDialog(w.installer.ctx, w.installer.credentials), &m);
+    ui::SrvPasswordDialog login(LoginDialog(w.installer.state, w.installer.log, w.installer.window, w.installer.credentials), &m);
     login.show();
     save(&login, "TFrm_SRV_PASSWORD");
     expectCaptionsFit(&login, "TFrm_SRV_PASSWORD");
