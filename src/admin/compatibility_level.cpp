@@ -38,7 +38,7 @@ int CompatibilityLevel::levelForReinstallation(int current) {
 
 void CompatibilityLevel::UpravaLevel() {
     Trace trace(ctx_.log, "TFrm_srvMain.UpravaLevel");
-    const std::string& name = ctx_.state.FNazevDatabaze;
+    const std::string& name = ctx_.state.target.name;
     const int current = VratLevel(name);
     if (levelForReinstallation(current) != current) setLevel(name, kReinstallationLevel);
 }

@@ -67,7 +67,7 @@ void ConnectedUsers::endSessions(const std::vector<GridRow>& rows) {
             continue;
         }
         ctx_.sql._SQLExec(*ctx_.state.ADC_master, "kill " + std::to_string(*number));
-        send(row[kHostName], "Byl jste odpojen od databáze (" + ctx_.state.FNazevDatabaze +
+        send(row[kHostName], "Byl jste odpojen od databáze (" + ctx_.state.target.name +
                                  ").Provádí se instalace nové verze.Ukončete zemo,protože následující operace se "
                                  "neprovedou");
     }
@@ -148,7 +148,7 @@ void ConnectedUsers::endSelectedSessions() {
 void ConnectedUsers::sendMessageToUsers() {
     Trace trace(ctx_.log, "TFrm_srvMain.Button3Click");
     for (const auto& row : ctx_.ui.selectedGridRows(kGrid))
-        send(row[kHostName], "Odpojte se od databáze (" + ctx_.state.FNazevDatabaze +
+        send(row[kHostName], "Odpojte se od databáze (" + ctx_.state.target.name +
                                            ").Bude se provádět instalace nové verze.Ukončete zemo,protože "
                                            "následující operace se neprovedou");
 }

@@ -101,8 +101,8 @@ void RunLock::ZruseniMrize() {
 }
 
 void RunLock::progressed(int position) {
-    if (!ctx_.state.FNazevDatabaze.empty() && position != position_ && ctx_.state.ADC_master) {
-        const std::string q = quoteLiteral(ctx_.state.FNazevDatabaze);
+    if (!ctx_.state.target.name.empty() && position != position_ && ctx_.state.ADC_master) {
+        const std::string q = quoteLiteral(ctx_.state.target.name);
         ctx_.exec._updateSqlWorkI(*ctx_.state.ADC_master,
                                   "UPDATE ##ZEMOREINSTALACE SET PROCENTO = " + std::to_string(position) + "," +
                                       "                             Reinstalace_DB = " + q + "," +

@@ -25,8 +25,9 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
     if (!installDatabase_.ObnovaDat().isDone()) return std::nullopt;
 
     s.ADC_data->close();
-    s.FRei_databaze = database;
-    s.FNazevDatabaze = database;
+    s.target.name = database;
+    // An unattended run and the mail report after a preview have always named the previewed database.
+    s.lastWorkedOnBecomesConfigured(database);
     s.ADC_data->setConnectionString(credentials_.Sestavuj(database));
     try {
         s.ADC_data->open();
@@ -82,9 +83,9 @@ void PreviewWorkflow::runUnattended() {
     RunState& s = ctx_.state;
     std::string database;
     for (const auto& name : ctx_.ui.items("dxListBox"))
-        if (upperAscii(name) == upperAscii(s.FRei_databaze)) database = name;
+        if (upperAscii(name) == upperAscii(s.configuredDatabase)) database = name;
     if (database.empty()) {
-        ctx_.log.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
+        ctx_.log.line("Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO");
         s.noteFailure(ExitDatabaseNotFound);
     } else if (const auto written = previewOf(database); !written) {
         s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed);

@@ -73,7 +73,7 @@ void ReinstallWorkflow::reinstallDatabases() {
 
     const std::vector<std::string> databases = plan_.databases;
     for (const auto& name : databases) {
-        ctx_.state.FNazevDatabaze = name;
+        ctx_.state.target.name = name;
         ctx_.ui.setText("L_Databaze", name);
         ctx_.state.runReport.beginDatabase(name);
         // Each database's run shows on the run page, whatever the previous one left.
@@ -169,7 +169,7 @@ void ReinstallWorkflow::prepareRun() {
     }
     if (run_.unattended() && plan_.databases.empty()) {
         // The run still ends as usual; the scheduler learns from the status and the log.
-        ctx_.log.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
+        ctx_.log.line("Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO");
         s.noteFailure(ExitDatabaseNotFound);
     }
     ctx_.ui.setEnabled("B_reinstalace", true);
@@ -187,7 +187,7 @@ void ReinstallWorkflow::planRun() {
     if (ctx_.state.mode.is(RunMode::zemoStart)) return;
     const auto listed = ctx_.ui.items("dxListBox");
     plan_ = run_.interactive() ? plannedBySelection(listed, ctx_.ui.selectedIndexes("dxListBox"))
-                               : plannedByConfiguration(listed, ctx_.state.FRei_databaze);
+                               : plannedByConfiguration(listed, ctx_.state.configuredDatabase);
     ctx_.ui.setItems("dx_seznam", plan_.databases);
 }
 

@@ -59,7 +59,7 @@ Preview ReinstallPreview::computeDataLoss() {
     Trace trace(ctx_.log, "TFrm_srvMain.computeDataLoss");
     Preview preview;
     preview.server = ctx_.state.FServer;
-    preview.database = ctx_.state.FNazevDatabaze;
+    preview.database = ctx_.state.target.name;
     preview.created = nowText();
     // The run stops before any change when the catalogue is empty; nothing is then at stake.
     preview.emptyCatalogue = differences_.emptyCatalogueTable();
@@ -86,7 +86,7 @@ Preview ReinstallPreview::compute() {
 
 void ReinstallPreview::tablesAndColumns(Preview& preview) {
     RunState& s = ctx_.state;
-    const std::string D = quoteIdentifier(s.FRei_databaze);
+    const std::string D = quoteIdentifier(s.target.name);
     const ColumnCatalogue& catalogue = p_.definitions.ADS_CreateTable();
 
     NameSet dropped, added;
@@ -263,7 +263,7 @@ void ReinstallPreview::objects(Preview& preview) {
 }
 
 void ReinstallPreview::updateScripts(Preview& preview) {
-    preview.levelNow = p_.level.VratLevel(ctx_.state.FNazevDatabaze);
+    preview.levelNow = p_.level.VratLevel(ctx_.state.target.name);
     preview.levelAfter = CompatibilityLevel::levelForReinstallation(preview.levelNow);
     for (int kind : {1, 2, 3}) preview.scripts.push_back(p_.scripts.plannedScripts(kind, preview.levelAfter));
 }

@@ -80,9 +80,10 @@ Outcome ReinstallRun::VlastniInstalace() {
     s.FSeznamZrusindex.clear();
     WaitCursor wait(ctx_.ui);
 
-    const std::string name = s.FNazevDatabaze;
+    const std::string name = s.target.name;
     s.ADC_data->close();
-    s.FRei_databaze = name;
+    // The mail report after a real run has always named the last database reinstalled.
+    s.lastWorkedOnBecomesConfigured(name);
     ctx_.ui.setText("L_Databaze", name);
     s.ADC_data->setConnectionString(p_.credentials.Sestavuj(name));
     s.ADC_data->open();
@@ -158,7 +159,7 @@ Outcome ReinstallRun::VlastniInstalace() {
 }
 
 Outcome ReinstallRun::guardDataLoss() {
-    const std::string& name = ctx_.state.FNazevDatabaze;
+    const std::string& name = ctx_.state.target.name;
     ctx_.progress.phaseStarted({Phase::DataLossCheck});
     const Preview preview = p_.preview.computeDataLoss();
     ctx_.state.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());

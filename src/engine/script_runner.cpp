@@ -148,7 +148,7 @@ void ScriptRunner::recordVersion(int kind, const std::string& version) {
 
 void ScriptRunner::RunScript(int kind, int first, int last) {
     Trace trace(ctx_.log, "TFrm_srvMain.RunScript");
-    const int level = level_.VratLevel(ctx_.state.FNazevDatabaze);
+    const int level = level_.VratLevel(ctx_.state.target.name);
     const VersionedTable chosen = versionedTable(kind);
     const std::string label = chosen.label;
     ctx_.progress.status(" Spuštění " + label);

@@ -38,7 +38,7 @@ void TableReconciliation::kontrolaTab() {
     Trace trace(ctx_.log, "TFrm_srvMain.kontrolaTab");
     definitions_.FDoplCon = false;
     // The customer database's name, as the install connection reaches its tables.
-    const std::string D = quoteIdentifier(ctx_.state.FRei_databaze);
+    const std::string D = quoteIdentifier(ctx_.state.target.name);
     dropRemovedTables(D);
     createMissingTables(D);
     rebuildLargeColumnIds();

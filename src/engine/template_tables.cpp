@@ -192,7 +192,9 @@ void TemplateTables::refillSelectedDatabases() {
         WaitCursor wait(ui);
         db::Connection& data = *ctx_.state.ADC_data;
         data.close();
-        ctx_.state.FRei_databaze = name;
+        // The target stays (the run lock's row keeps the last reinstalled database), but a later
+        // unattended run has always gone on from the database whose tables were refilled.
+        ctx_.state.lastWorkedOnBecomesConfigured(name);
         data.setConnectionString(credentials_.Sestavuj(name));
         try {
             data.open();
