@@ -43,7 +43,7 @@ Figures previewOf(int tables) {
     test::TestApp t;
     JenDoLogu = true;
     auto& s = t.app->state;
-    s.FNazevDatabaze = s.FRei_databaze = "FIRMA";
+    s.target.name = "FIRMA";
     s.FNAZEVINSTAL = "ZDATA_INSTALC";
     t.server.onQuery("select * from REI_SLOUPCE", generatedCatalogue(tables));
     std::vector<db::ResultSet::Row> changed;

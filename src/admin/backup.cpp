@@ -32,7 +32,7 @@ bool Backup::wanted() {
     const RunState& s = state_;
     // The database's own choice: the check box shows whichever database was clicked last. A
     // database without a record keeps the configured default.
-    return databases_.NajdiDBIndex(s.FNazevDatabaze) >= 0 ? databases_.NajdiDB(s.FNazevDatabaze).Archivace
+    return databases_.NajdiDBIndex(s.target.name) >= 0 ? databases_.NajdiDB(s.target.name).Archivace
                                                           : s.FBackupINI;
 }
 
@@ -42,7 +42,7 @@ std::string Backup::plannedFile() {
     auto settings = sql_._SQLOpen(*s.ADC_data, "select * from C0994I where TYPBACKUPU=1");
     if (settings && !settings->eof()) folder = settings->field("CESTA").asString();
     Nuluj(settings);
-    return backupFileName(folder, s.FNazevDatabaze);
+    return backupFileName(folder, s.target.name);
 }
 
 bool Backup::BackupDatabaze() {
@@ -54,7 +54,7 @@ bool Backup::BackupDatabaze() {
     progress_.status("Záloha databáze do " + file);
     ui_.processEvents();
 
-    auto result = sql_._SQLOpen(*s.ADC_INSTAL, "EXEC IP99_BackupR " + quoteLiteral(s.FNazevDatabaze) + "," +
+    auto result = sql_._SQLOpen(*s.ADC_INSTAL, "EXEC IP99_BackupR " + quoteLiteral(s.target.name) + "," +
                                                        quoteLiteral(file) + ",'','',0,0,''");
     // No answer from the procedure is no proof of a backup: the run must stop.
     if (!result || result->eof() || result->field("NAVRAT").isNull() || result->field("NAVRAT").asInt() != 0) {

@@ -28,7 +28,7 @@ public:
 
     // True when the run may go on: backup made, or none asked for.
     bool BackupDatabaze();
-    // Whether the database under reinstallation (`FNazevDatabaze`) is backed up first.
+    // Whether the database under reinstallation (the target) is backed up first.
     bool wanted();
     // The file its backup goes to, from the folder the customer database (`ADC_data`) configures.
     std::string plannedFile();

@@ -37,7 +37,7 @@ int CompatibilityLevel::levelForReinstallation(int current) {
 
 void CompatibilityLevel::UpravaLevel() {
     Trace trace(log_, "TFrm_srvMain.UpravaLevel");
-    const std::string& name = state_.FNazevDatabaze;
+    const std::string& name = state_.target.name;
     const int current = VratLevel(name);
     if (levelForReinstallation(current) != current) setLevel(name, kReinstallationLevel);
 }

@@ -25,7 +25,7 @@ public:
 
     // The database's compatibility level; -1 when the server has no such database.
     int VratLevel(const std::string& name);
-    // Raises the level of the database under reinstallation (`FNazevDatabaze`) to 140.
+    // Raises the level of the database under reinstallation (the target) to 140.
     void UpravaLevel();
     // The level a database of `current` has after the raise of a reinstallation.
     static int levelForReinstallation(int current);

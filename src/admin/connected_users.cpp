@@ -66,7 +66,7 @@ void ConnectedUsers::endSessions(const std::vector<GridRow>& rows) {
             continue;
         }
         sql_._SQLExec(*state_.ADC_master, "kill " + std::to_string(*number));
-        send(row[kHostName], "Byl jste odpojen od databáze (" + state_.FNazevDatabaze +
+        send(row[kHostName], "Byl jste odpojen od databáze (" + state_.target.name +
                                  ").Provádí se instalace nové verze.Ukončete zemo,protože následující operace se "
                                  "neprovedou");
     }
@@ -147,7 +147,7 @@ void ConnectedUsers::endSelectedSessions() {
 void ConnectedUsers::sendMessageToUsers() {
     Trace trace(log_, "TFrm_srvMain.Button3Click");
     for (const auto& row : ui_.selectedGridRows(kGrid))
-        send(row[kHostName], "Odpojte se od databáze (" + state_.FNazevDatabaze +
+        send(row[kHostName], "Odpojte se od databáze (" + state_.target.name +
                                            ").Bude se provádět instalace nové verze.Ukončete zemo,protože "
                                            "následující operace se neprovedou");
 }

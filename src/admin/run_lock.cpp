@@ -100,8 +100,8 @@ void RunLock::ZruseniMrize() {
 }
 
 void RunLock::progressed(int position) {
-    if (!state_.FNazevDatabaze.empty() && position != position_ && state_.ADC_master) {
-        const std::string q = quoteLiteral(state_.FNazevDatabaze);
+    if (!state_.target.name.empty() && position != position_ && state_.ADC_master) {
+        const std::string q = quoteLiteral(state_.target.name);
         exec_._updateSqlWorkI(*state_.ADC_master,
                                   "UPDATE ##ZEMOREINSTALACE SET PROCENTO = " + std::to_string(position) + "," +
                                       "                             Reinstalace_DB = " + q + "," +

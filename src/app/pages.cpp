@@ -100,11 +100,11 @@ void Pages::fillTab_UvodzZemo() {
     s.ADC_INSTAL->open();
 
     s.ADC_data->close();
-    s.ADC_data->setConnectionString(credentials_.Sestavuj(s.FRei_databaze));
+    s.ADC_data->setConnectionString(credentials_.Sestavuj(s.configuredDatabase));
     s.ADC_data->open();
     s.FObnovainstal = true;
 
-    ui_.setText("lx_Databaze", s.FRei_databaze);
+    ui_.setText("lx_Databaze", s.configuredDatabase);
     const std::string versionQuery = "select DATUMCOMPILACE  FROM REI_AKTMODULY WHERE SOUBOR = 'ZEMO.EXE'";
     const std::string newVersion = sql_._SQLText(*s.ADC_INSTAL, versionQuery);
     const std::string currentVersion = sql_._SQLText(*s.ADC_data, versionQuery);
@@ -116,7 +116,7 @@ void Pages::fillTab_UvodzZemo() {
 
     s.FStringVerze = {";" + newVersion};
     s.ADC_data->close();
-    plan_.databases = {s.FRei_databaze};
+    plan_.databases = {s.configuredDatabase};
     ui_.setItems("dx_seznam", plan_.databases);
 }
 

@@ -24,8 +24,9 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
     if (!installDatabase_.ObnovaDat().isDone()) return std::nullopt;
 
     s.ADC_data->close();
-    s.FRei_databaze = database;
-    s.FNazevDatabaze = database;
+    s.target.name = database;
+    // An unattended run and the mail report after a preview have always named the previewed database.
+    s.lastWorkedOnBecomesConfigured(database);
     s.ADC_data->setConnectionString(credentials_.Sestavuj(database));
     try {
         s.ADC_data->open();
@@ -81,9 +82,9 @@ void PreviewWorkflow::runUnattended() {
     RunState& s = state_;
     std::string database;
     for (const auto& name : ui_.items("dxListBox"))
-        if (upperAscii(name) == upperAscii(s.FRei_databaze)) database = name;
+        if (upperAscii(name) == upperAscii(s.configuredDatabase)) database = name;
     if (database.empty()) {
-        log_.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
+        log_.line("Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO");
         s.noteFailure(ExitDatabaseNotFound);
     } else if (const auto written = previewOf(database); !written) {
         s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed);

@@ -72,7 +72,7 @@ void ReinstallWorkflow::reinstallDatabases() {
 
     const std::vector<std::string> databases = plan_.databases;
     for (const auto& name : databases) {
-        state_.FNazevDatabaze = name;
+        state_.target.name = name;
         ui_.setText("L_Databaze", name);
         state_.runReport.beginDatabase(name);
         // Each database's run shows on the run page, whatever the previous one left.
@@ -168,7 +168,7 @@ void ReinstallWorkflow::prepareRun() {
     }
     if (run_.unattended() && plan_.databases.empty()) {
         // The run still ends as usual; the scheduler learns from the status and the log.
-        log_.line("Databáze " + s.FRei_databaze + " nebyla na serveru nalezena mezi databázemi ZEMO");
+        log_.line("Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO");
         s.noteFailure(ExitDatabaseNotFound);
     }
     ui_.setEnabled("B_reinstalace", true);
@@ -186,7 +186,7 @@ void ReinstallWorkflow::planRun() {
     if (state_.mode.is(RunMode::zemoStart)) return;
     const auto listed = ui_.items("dxListBox");
     plan_ = run_.interactive() ? plannedBySelection(listed, ui_.selectedIndexes("dxListBox"))
-                               : plannedByConfiguration(listed, state_.FRei_databaze);
+                               : plannedByConfiguration(listed, state_.configuredDatabase);
     ui_.setItems("dx_seznam", plan_.databases);
 }
 

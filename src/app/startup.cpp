@@ -208,7 +208,7 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     credentials_.setJmeno(user);
     log_.addSecret(password);
     credentials_.setPassword(password);
-    s.FRei_databaze = config::reiDatabaze();
+    s.configuredDatabase = config::reiDatabaze();
     JenDoLogu = true;
 }
 

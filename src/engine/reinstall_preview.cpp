@@ -58,7 +58,7 @@ Preview ReinstallPreview::computeDataLoss() {
     Trace trace(log_, "TFrm_srvMain.computeDataLoss");
     Preview preview;
     preview.server = state_.FServer;
-    preview.database = state_.FNazevDatabaze;
+    preview.database = state_.target.name;
     preview.created = nowText();
     // The run stops before any change when the catalogue is empty; nothing is then at stake.
     preview.emptyCatalogue = differences_.emptyCatalogueTable();
@@ -85,7 +85,7 @@ Preview ReinstallPreview::compute() {
 
 void ReinstallPreview::tablesAndColumns(Preview& preview) {
     RunState& s = state_;
-    const std::string D = quoteIdentifier(s.FRei_databaze);
+    const std::string D = quoteIdentifier(s.target.name);
     const ColumnCatalogue& catalogue = p_.definitions.ADS_CreateTable();
 
     NameSet dropped, added;
@@ -262,7 +262,7 @@ void ReinstallPreview::objects(Preview& preview) {
 }
 
 void ReinstallPreview::updateScripts(Preview& preview) {
-    preview.levelNow = p_.level.VratLevel(state_.FNazevDatabaze);
+    preview.levelNow = p_.level.VratLevel(state_.target.name);
     preview.levelAfter = CompatibilityLevel::levelForReinstallation(preview.levelNow);
     for (int kind : {1, 2, 3}) preview.scripts.push_back(p_.scripts.plannedScripts(kind, preview.levelAfter));
 }

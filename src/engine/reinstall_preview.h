@@ -16,7 +16,7 @@ class ScriptRunner;
 class CompatibilityLevel;
 class Backup;
 
-// Finds what a reinstallation of the database on `ADC_data` (`FNazevDatabaze`) would change,
+// Finds what a reinstallation of the database on `ADC_data` (the target) would change,
 // with the install database on `ADC_INSTAL`, by the same catalogue queries and decisions the
 // run uses. It only reads the customer database; its one working table is the run's own
 // `##SloupceA` in tempdb, dropped again at the end.

@@ -79,9 +79,10 @@ Outcome ReinstallRun::VlastniInstalace() {
     s.FSeznamZrusindex.clear();
     WaitCursor wait(ui_);
 
-    const std::string name = s.FNazevDatabaze;
+    const std::string name = s.target.name;
     s.ADC_data->close();
-    s.FRei_databaze = name;
+    // The mail report after a real run has always named the last database reinstalled.
+    s.lastWorkedOnBecomesConfigured(name);
     ui_.setText("L_Databaze", name);
     s.ADC_data->setConnectionString(p_.credentials.Sestavuj(name));
     s.ADC_data->open();
@@ -157,7 +158,7 @@ Outcome ReinstallRun::VlastniInstalace() {
 }
 
 Outcome ReinstallRun::guardDataLoss() {
-    const std::string& name = state_.FNazevDatabaze;
+    const std::string& name = state_.target.name;
     progress_.phaseStarted({Phase::DataLossCheck});
     const Preview preview = p_.preview.computeDataLoss();
     state_.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());

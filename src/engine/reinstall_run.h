@@ -67,7 +67,7 @@ public:
     void switchSnapshotIsolation();
     // Whether some planned database gets the application's service installed during the run.
     bool JeInstalaceSluzby();
-    // Reinstalls `FNazevDatabaze`: done, skipped (newer version, edition refused) or stopped
+    // Reinstalls the target: done, skipped (newer version, edition refused) or stopped
     // (the whole run must stop).
     Outcome VlastniInstalace();
     // Version stamps of the customer database and of the install database.

@@ -148,7 +148,7 @@ void ScriptRunner::recordVersion(int kind, const std::string& version) {
 
 void ScriptRunner::RunScript(int kind, int first, int last) {
     Trace trace(log_, "TFrm_srvMain.RunScript");
-    const int level = level_.VratLevel(state_.FNazevDatabaze);
+    const int level = level_.VratLevel(state_.target.name);
     const VersionedTable chosen = versionedTable(kind);
     const std::string label = chosen.label;
     progress_.status(" Spuštění " + label);

@@ -38,7 +38,7 @@ void TableReconciliation::kontrolaTab() {
     Trace trace(log_, "TFrm_srvMain.kontrolaTab");
     definitions_.FDoplCon = false;
     // The customer database's name, as the install connection reaches its tables.
-    const std::string D = quoteIdentifier(state_.FRei_databaze);
+    const std::string D = quoteIdentifier(state_.target.name);
     dropRemovedTables(D);
     createMissingTables(D);
     rebuildLargeColumnIds();

@@ -191,7 +191,9 @@ void TemplateTables::refillSelectedDatabases() {
         WaitCursor wait(ui);
         db::Connection& data = *state_.ADC_data;
         data.close();
-        state_.FRei_databaze = name;
+        // The target stays (the run lock's row keeps the last reinstalled database), but a later
+        // unattended run has always gone on from the database whose tables were refilled.
+        state_.lastWorkedOnBecomesConfigured(name);
         data.setConnectionString(credentials_.Sestavuj(name));
         try {
             data.open();

@@ -75,7 +75,7 @@ void MailReport::OdesliMail() {
     if (s.FBylaChyba) summary += "Chyba v reinstalaci. ";
     summary += "Proběhla reinstalace ";
     summary += "číslo licence " + licence() + " ";
-    summary += "databáze " + s.FRei_databaze + " na serveru " + s.FServer + " verzí " + kitVersion_() + " " + "z IP " + ip;
+    summary += "databáze " + s.configuredDatabase + " na serveru " + s.FServer + " verzí " + kitVersion_() + " " + "z IP " + ip;
 
     if (endpoint.server.empty()) {
         log_.line("E-mail o reinstalaci se neodesílá: v sekci MAIL konfigurace chybí SERVER");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "run/database_target.h"
 #include "run/dbzemo.h"
 #include "run/run_mode.h"
 #include "run/run_report.h"
@@ -50,7 +51,9 @@ struct RunState {
     std::unique_ptr<db::Connection> ADC_data;
 
     // ---- configuration taken at start-up
-    std::string FRei_databaze;
+    // The database of the unattended modes (`Rei_DATABAZE`), which the mail report names; the
+    // takeover of a new instance and every database worked on since replace it.
+    std::string configuredDatabase;
     std::string FNAZEVINSTAL;
     bool FObnovainstal = false;
     bool FBezVlakna = false;
@@ -61,12 +64,16 @@ struct RunState {
     std::vector<std::string> FStringVerze;
 
     // ---- progress and errors of a run
-    std::string FNazevDatabaze;
+    DatabaseTarget target;
     bool FHlasitChyby = true;
     bool FBylaChyba = false;
     std::string FBylaChybaText;
     bool FJeVyber = false;
     bool FWin8 = false;
+
+    // The database last worked on becomes the configured one: the next unattended plan, the
+    // preview of "/NAHLED" and the mail report have always named the last database touched.
+    void lastWorkedOnBecomesConfigured(const std::string& database) { configuredDatabase = database; }
 
     // ---- exit status of an unattended run: the first failure is kept
     int exitCode = ExitRunEnded;

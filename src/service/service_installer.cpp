@@ -3,6 +3,8 @@
 #include <exception>
 #include <fstream>
 
+#include "run/context.h"
+#include "run/database_target.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "platform/command_line.h"
@@ -58,12 +60,12 @@ bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
     RunState& s = state_;
     db::Connection& data = *s.ADC_data;
     try {
-        if (data.connected() && upperAscii(data.currentDatabase()) != upperAscii(s.FRei_databaze)) data.close();
-        data.setConnectionString(credentials_.Sestavuj(s.FRei_databaze));
+        if (data.connected() && upperAscii(data.currentDatabase()) != upperAscii(s.target.name)) data.close();
+        data.setConnectionString(credentials_.Sestavuj(s.target.name));
         data.open();
     } catch (const std::exception& e) {
-        log_.line("Služba: databázi " + s.FRei_databaze + " nelze připojit: " + e.what());
-        tell("K databázi " + s.FRei_databaze + " se nelze připojit, služba se neinstaluje." + "\r\n" + e.what());
+        log_.line("Služba: databázi " + s.target.name + " nelze připojit: " + e.what());
+        tell("K databázi " + s.target.name + " se nelze připojit, služba se neinstaluje." + "\r\n" + e.what());
         return false;
     }
 
@@ -75,7 +77,7 @@ bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
     if (found && serviceVersionUsable(stamp)) return true;
     // Only warnings: the installer is written and run all the same.
     if (found)
-        tell("Nelze spustit službu, protože platná verze služby v nainstalované verzi na databázi " + s.FRei_databaze +
+        tell("Nelze spustit službu, protože platná verze služby v nainstalované verzi na databázi " + s.target.name +
              " musí být od verze 20171121." + "\r\n" + " Nainstalujte aktuální reinstalaci.");
     else
         tell("Služba není v nainstalované verzi. " + std::string("\r\n") + "Nainstalujte aktuální reinstalaci.");
@@ -83,7 +85,7 @@ bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
 }
 
 bool ServiceInstaller::writeInstaller() {
-    const std::string& database = state_.FRei_databaze;
+    const std::string& database = state_.target.name;
     auto rows = sql_._SQLOpen(*state_.ADC_data,
                                   "select * from Rei_aktmoduly where SOUBOR =  'ZemoSluzbaInstal.exe' ");
     if (!rows) {
@@ -139,10 +141,10 @@ void ServiceInstaller::run(Action action, const std::string& parameters) {
 void ServiceInstaller::InstalujSluzbu() {
     Trace trace(log_, "TFrm_srvMain.InstalujSluzbu");
     RunState& s = state_;
-    const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
+    const DBZemo rec = databases_.NajdiDB(s.target.name);
     if (!rec.InstalSluzba) return;
     if (!os_.runsWindowsPrograms()) {
-        tell("Službu pro ZEMO databáze " + s.FRei_databaze + " lze nainstalovat jen z počítače s Windows.");
+        tell("Službu pro ZEMO databáze " + s.target.name + " lze nainstalovat jen z počítače s Windows.");
         return;
     }
     WaitCursor wait(ui_);
@@ -150,29 +152,31 @@ void ServiceInstaller::InstalujSluzbu() {
     if (!writeInstaller()) return;
     if (sql_._SQLInt(*s.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
         tell("Instalace nastaví webové služby na testovací servery (eet...) v ZemoSluzba.ini");
-    run(Action::Install, serviceInstallParameters(s.FRei_databaze, s.FServer, s.FJmeno, s.FPassword, rec.CestaSluzba));
+    run(Action::Install, serviceInstallParameters(s.target.name, s.FServer, s.FJmeno, s.FPassword, rec.CestaSluzba));
 }
 
 void ServiceInstaller::OdinstalaceSluzby() {
     Trace trace(log_, "TFrm_srvMain.OdinstalaceSluzby");
     RunState& s = state_;
-    const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
+    const DBZemo rec = databases_.NajdiDB(s.target.name);
     if (!rec.JeInstalSluzba) return;
     if (!os_.runsWindowsPrograms()) {
-        tell("Službu pro ZEMO databáze " + s.FRei_databaze + " lze odinstalovat jen z počítače s Windows.");
+        tell("Službu pro ZEMO databáze " + s.target.name + " lze odinstalovat jen z počítače s Windows.");
         return;
     }
     WaitCursor wait(ui_);
     if (!Instal_ZemoSluzbaInstal()) return;
     if (!writeInstaller()) return;
-    run(Action::Remove, serviceRemoveParameters(s.FRei_databaze));
+    run(Action::Remove, serviceRemoveParameters(s.target.name));
 }
 
 void ServiceInstaller::installOrRemoveService() {
     Trace trace(log_, "TFrm_srvMain.B_InstalSluzbyClick");
     const DBZemo rec = databases_.AktualniDB();
     if (rec.Nazev.empty()) return;   // no current database
-    state_.FRei_databaze = rec.Nazev;
+    // A later unattended run and the mail report have always named the database whose service changed.
+    state_.lastWorkedOnBecomesConfigured(rec.Nazev);
+    const TargetScope target(state_.target, rec.Nazev);
     if (rec.JeInstalSluzba)
         OdinstalaceSluzby();
     else
@@ -182,7 +186,7 @@ void ServiceInstaller::installOrRemoveService() {
 void ServiceInstaller::afterReinstallation() {
     const RunState& s = state_;
     if (!s.mode.operatorChoosesDatabases()) return;
-    const DBZemo rec = databases_.NajdiDB(s.FRei_databaze);
+    const DBZemo rec = databases_.NajdiDB(s.target.name);
     if (rec.InstalSluzba && !rec.JeInstalSluzba) InstalujSluzbu();
 }
 

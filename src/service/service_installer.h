@@ -30,17 +30,17 @@ public:
     ServiceInstaller(const ServiceInstaller&) = delete;
     ServiceInstaller& operator=(const ServiceInstaller&) = delete;
 
-    // Installs the service of `FRei_databaze` when its record asks for one.
+    // Installs the service of the target when its record asks for one.
     void InstalujSluzbu();
-    // Removes the service of `FRei_databaze` when one reports in.
+    // Removes the service of the target when one reports in.
     void OdinstalaceSluzby();
-    // Connects the customer connection to `FRei_databaze` and warns when the database carries
+    // Connects the customer connection to the target and warns when the database carries
     // no usable service; false when the database cannot be connected.
     bool Instal_ZemoSluzbaInstal();
     // `B_InstalSluzby`: removes the service of the current database when one reports in,
     // otherwise installs it.
     void installOrRemoveService();
-    // After the reinstallation of `FRei_databaze`: interactively, the service is installed when
+    // After the reinstallation of the target: interactively, the service is installed when
     // the record asks for one and none reports in yet.
     void afterReinstallation();
 

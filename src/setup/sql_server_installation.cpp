@@ -206,7 +206,7 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     // The server first: the password rebuilds the master connection text from it.
     s.FServer = kInstanceServer;
     s.FUser = kInstanceLogin;
-    s.FRei_databaze = "ZDATA_INSTALC";
+    s.configuredDatabase = "ZDATA_INSTALC";
     const std::string password = setupAdministratorPassword(setupFolder + "ConfigurationFile.INI");
     const std::string names = std::string("Název sql serveru \"") + kInstanceServer + "\", uživatel \"sa\"";
     if (!password.empty()) {

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         t.app->backup.setLocalTime(ninthOfMay);
         t.app->state.FSeznamDBZemo = {DBZemo{"Firma", true}};
-        t.app->state.FNazevDatabaze = "Firma";
+        t.app->state.target.name = "Firma";
     }
     void configureFolder(const std::string& folder, int times = -1) {
         t.server.onQuery("select * from C0994I where TYPBACKUPU=1", test::rows({"TYPBACKUPU", "CESTA"}, {{1, folder}}),
@@ -51,7 +51,7 @@ TEST_F(BackupTest, FileNameIsTheSameWithAndWithoutATrailingDelimiter) {
 }
 
 TEST_F(BackupTest, AQuoteInTheNameIsDoubledInBothTexts) {
-    t.app->state.FNazevDatabaze = "Fi'rma";
+    t.app->state.target.name = "Fi'rma";
     configureFolder("E:\\Z'al");
     procedureAnswers(0, "");
     EXPECT_TRUE(t.app->backup.BackupDatabaze());

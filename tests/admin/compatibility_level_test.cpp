@@ -29,7 +29,7 @@ TEST_F(CompatibilityLevelTest, UpravaLevelRaisesEverythingBelow140ToExactly140) 
     const std::vector<Case> cases{{100, true}, {130, true}, {140, false}, {150, false}, {std::nullopt, true}};
     for (const auto& k : cases) {
         test::TestApp app;
-        app.app->state.FNazevDatabaze = "Fi'rma";
+        app.app->state.target.name = "Fi'rma";
         if (k.level)
             app.server.onQuery("where name='Fi''rma'", rows({"compatibility_level"}, {{*k.level}}));
         app.app->compatibilityLevel.UpravaLevel();
@@ -99,7 +99,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseWithoutADatabaseDoesNothing) {
 
 TEST_F(CompatibilityLevelTest, HostileNamesStayNames) {
     const std::string hostile = "x]; DROP DATABASE y --";
-    t.app->state.FNazevDatabaze = hostile;
+    t.app->state.target.name = hostile;
     answerSnapshot(hostile, false);
     level.UpravaLevel();
     level.enableReadCommittedSnapshot(hostile);

@@ -76,7 +76,7 @@ TEST_F(ConnectedUsersTest, EndingSelectedSessionsKillsNumbersOnlyTellsTheCompute
                            {"1;shutdown", "", "x", "PC66", "", "FIRMA", "", "ZEMO"},
                            {"62   ", "", "eva", "PC09", "", "FIRMA", "", "ZEMO"}}));
     t.app->plan.databases = {"FIRMA"};
-    t.app->state.FNazevDatabaze = "FIRMA";
+    t.app->state.target.name = "FIRMA";
     users().prepareUsersPage();
     t.ui->selectGridRows("DBG_WHO2", {2, 1, 0});
     users().endSelectedSessions();

@@ -15,7 +15,7 @@ using Response = test::FakeServer::Response;
 TEST(ReinstallWorkflow, AutoModeTakesTheConfiguredDatabaseWhateverIsSelected) {
     RunServer r;
     r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
-    r.t.app->state.FRei_databaze = "db2";
+    r.t.app->state.configuredDatabase = "db2";
     r.t.ui->setSelected("dxListBox", 0, true);
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->items("dx_seznam"), (std::vector<std::string>{"DB2"}));
@@ -29,7 +29,7 @@ TEST(ReinstallWorkflow, AutoModeTakesTheConfiguredDatabaseWhateverIsSelected) {
 TEST(ReinstallWorkflow, AConfiguredNameThatIsNotListedGivesAnEmptyRunThatEnds) {
     RunServer r;
     r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
-    r.t.app->state.FRei_databaze = "CHYBI";
+    r.t.app->state.configuredDatabase = "CHYBI";
     r.t.app->workflow.startReinstallation();
     EXPECT_TRUE(r.t.ui->items("dx_seznam").empty());
     EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
@@ -38,6 +38,51 @@ TEST(ReinstallWorkflow, AConfiguredNameThatIsNotListedGivesAnEmptyRunThatEnds) {
     ASSERT_NE(end, lines.end());
     EXPECT_GE(std::count(end, lines.end(), ""), 8);
     EXPECT_TRUE(r.t.ui->closed);
+}
+
+// The mail report names the configured database: after an empty run the one configured, after
+// a real run the last one reinstalled.
+TEST(ReinstallWorkflow, TheConfiguredDatabaseAfterARunIsTheLastOneReinstalled) {
+    struct Case {
+        const char* name;
+        RunMode mode;
+        std::vector<int> selected;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty unattended run", RunMode::autoStart, {}, "CHYBI"},
+        {"interactive run of two", RunMode::interactive, {0, 1}, "DB2"},
+    };
+    for (const auto& c : cases) {
+        RunServer r;
+        r.t.app->state.mode = CurrentRunMode(c.mode);
+        r.t.app->state.configuredDatabase = "CHYBI";
+        for (int i : c.selected) r.t.ui->setSelected("dxListBox", i, true);
+        r.t.app->workflow.startReinstallation();
+        EXPECT_TRUE(r.t.logHas("Konec instalace")) << c.name;
+        EXPECT_EQ(r.t.app->state.configuredDatabase, c.expected) << c.name;
+    }
+}
+
+// After the takeover of a new instance the run is unattended; "Jen tabulky" on a database then
+// makes it the next unattended run's database, while the run lock's row keeps its target.
+TEST(ReinstallWorkflow, AfterATakeoverTheAutomaticRunGoesOnFromTheRefilledDatabase) {
+    RunServer r;
+    RunState& s = r.t.app->state;
+    s.configuredDatabase = "ZDATA_INSTALC";
+    s.mode.newInstanceTakenOver();
+    s.target.name = "DB1";
+    r.t.ui->setSelected("dxListBox", 2, true);
+    r.t.app->templateTables.refillSelectedDatabases();
+    EXPECT_EQ(s.target.name, "DB1");
+    EXPECT_EQ(s.configuredDatabase, "DB3");
+
+    r.t.ui->setSelected("dxListBox", 2, false);
+    r.t.ui->setSelected("dxListBox", 1, true);
+    r.t.app->workflow.startReinstallation();
+    EXPECT_EQ(r.t.ui->items("dx_seznam"), (std::vector<std::string>{"DB3"}));
+    EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB3"));
+    EXPECT_FALSE(r.t.logHas("  Začátek instalace databáze DB2"));
 }
 
 TEST(ReinstallWorkflow, AFailedBackupOfTheSecondDatabaseLeavesTheThirdUntouched) {

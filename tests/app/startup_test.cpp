@@ -101,7 +101,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     EXPECT_EQ(s.FJmeno, "admin");
     EXPECT_EQ(s.FUser, "admin");
     EXPECT_EQ(s.FPassword, "Tajne#1");
-    EXPECT_EQ(s.FRei_databaze, "FIRMA");
+    EXPECT_EQ(s.configuredDatabase, "FIRMA");
     EXPECT_TRUE(s.FBezVlakna);
     EXPECT_FALSE(s.FBackupINI);
     EXPECT_TRUE(JenDoLogu);

@@ -22,7 +22,7 @@ int logIndex(const std::vector<std::string>& lines, const std::string& line) {
 TEST(EndToEnd, OneDatabaseFromTheObjectsToThePublicRights) {
     test::TestApp t;
     JenDoLogu = true;
-    t.app->state.FNazevDatabaze = "FIRMA";
+    t.app->state.target.name = "FIRMA";
     t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
     test::scriptInstallAndCustomer(t.server);
 

@@ -20,7 +20,7 @@ int logIndex(const test::TestApp& t, const std::string& line) {
 struct ProgrammableObjectsTest : ::testing::Test {
     ProgrammableObjectsTest() {
         JenDoLogu = true;
-        t.app->state.FNazevDatabaze = "FIRMA";
+        t.app->state.target.name = "FIRMA";
         t.server.onQuery("from sys.databases", rows({"compatibility_level"}, {{140}}));
         t.server.onQuery("select max(verze) from T09Verze", rows({"v"}, {{0}}));
         for (const char* table : {"Rei_UpdatePred", "Rei_UpdateKonec"})

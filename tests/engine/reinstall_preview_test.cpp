@@ -46,7 +46,7 @@ protected:
         JenDoLogu = true;
         auto& s = t.app->state;
         s.FServer = "SRV";
-        s.FNazevDatabaze = s.FRei_databaze = "FIRMA";
+        s.target.name = "FIRMA";
         s.FNAZEVINSTAL = "ZDATA_INSTALC";
         s.FBackupINI = true;
         test::scriptLossyDatabase(t.server);
@@ -120,7 +120,7 @@ TEST_F(ReinstallPreviewTest, NeverChangesTheCustomerDatabaseNorEndsASession) {
 TEST(PreviewCounts, ThoseThatCannotBeReadMayHideALoss) {
     test::TestApp t;
     JenDoLogu = true;
-    t.app->state.FNazevDatabaze = t.app->state.FRei_databaze = "FIRMA";
+    t.app->state.target.name = "FIRMA";
     t.server.failWith("as n2 from [T1]", 8115, "Arithmetic overflow");
     test::scriptLossyDatabase(t.server);
     const Preview p = t.app->preview.computeDataLoss();
@@ -186,7 +186,7 @@ TEST(PreviewGuard, LogsTheLossesAndWithStopLeavesTheDatabaseAlone) {
         r.writeIni(stop ? "[SQL]\nZTRATADAT= stop \n" : "[SQL]\nZTRATADAT=\n");
         auto& s = r.app->state;
         s.FServer = "SRV";
-        s.FNazevDatabaze = "FIRMA";
+        s.target.name = "FIRMA";
         s.FNAZEVINSTAL = "ZDATA_INSTALC";
         s.FBackupINI = false;
         test::scriptLossyDatabase(r.server);
@@ -230,7 +230,7 @@ namespace {
 TEST(PreviewOfAnEmptyCatalogue, ListsNothingSinceTheRunWouldStop) {
     test::TestApp t;
     JenDoLogu = true;
-    t.app->state.FNazevDatabaze = t.app->state.FRei_databaze = "FIRMA";
+    t.app->state.target.name = "FIRMA";
     t.server.onQuery("EXISTS(SELECT 1 FROM REI_SLOUPCE)", test::rows({"prazdna"}, {{1}}));
     test::scriptLossyDatabase(t.server);
     const Preview p = t.app->preview.computeDataLoss();

@@ -52,7 +52,7 @@ TEST(ReinstallRun, TheEditionQuestionOnlyWhenTheEditionsDiffer) {
     for (const auto& c : cases) {
         RunServer r;
         r.editions(c.customer, c.install);
-        r.t.app->state.FNazevDatabaze = "DB1";
+        r.t.app->state.target.name = "DB1";
         r.t.ui->answers = {false};
         EXPECT_EQ(r.run().versionConfirmation(), c.question.empty()) << c.customer << "/" << c.install;
         if (c.question.empty()) {

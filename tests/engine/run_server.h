@@ -36,7 +36,7 @@ struct RunServer {
             t.server.onQuery("FROM R_T09VERZE WHERE PORADI = 80", rows({"TYPVERZE"}, {{install}}));
     }
     bool reinstall(const std::string& name) {
-        t.app->state.FNazevDatabaze = name;
+        t.app->state.target.name = name;
         return !t.app->reinstallRun.VlastniInstalace().isStopped();
     }
     bool touched(const std::string& database) const {

@@ -42,7 +42,7 @@ TEST(SafeReinstall, ANullAnswerOfTheBackupProcedureStopsTheRun) {
     RunServer r;
     r.t.app->state.FSeznamDBZemo[0].Archivace = true;
     r.t.server.onQuery("EXEC IP99_BackupR", rows({"NAVRAT", "TextovaChyba"}, {{db::Value(), db::Value()}}));
-    r.t.app->state.FNazevDatabaze = "DB1";
+    r.t.app->state.target.name = "DB1";
     const Outcome outcome = r.run().VlastniInstalace();
     EXPECT_EQ(outcome.cause, Outcome::Cause::BackupFailed);
     EXPECT_EQ(r.t.server.countContaining("##OBJECT"), 0);
@@ -68,7 +68,7 @@ TEST(SafeReinstall, AFailedCaptureAfterTheDropCreatesTheObjectsAgainBeforeTheRun
         RunServer r;
         objectsWorld(r);
         r.t.server.failOther("..[REI_CONSTRAINTS_Data]", "Capture failed: ZDATA_INSTALC is offline", failures);
-        r.t.app->state.FNazevDatabaze = "DB1";
+        r.t.app->state.target.name = "DB1";
         const Outcome outcome = r.run().VlastniInstalace();
 
         EXPECT_TRUE(outcome.isStopped()) << failures;
@@ -93,7 +93,7 @@ TEST(SafeReinstall, AnEmptyCatalogueStopsTheDatabaseBeforeItsFirstChange) {
     for (const char* table : {"REI_TABULKY", "REI_SLOUPCE"}) {
         RunServer r;
         r.t.server.onQuery(std::string("EXISTS(SELECT 1 FROM ") + table + ")", rows({"prazdna"}, {{1}}));
-        r.t.app->state.FNazevDatabaze = "DB1";
+        r.t.app->state.target.name = "DB1";
         const Outcome outcome = r.run().VlastniInstalace();
         EXPECT_EQ(outcome.cause, Outcome::Cause::CatalogueEmpty) << table;
         EXPECT_NE(r.t.ui->messages.back().text.find(table), std::string::npos);
@@ -154,7 +154,7 @@ TEST(SafeReinstall, SnapshotIsolationIsSwitchedOnlyAfterTheUsersWereSeen) {
         RunServer r;
         world(r);
         r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
-        r.t.app->state.FRei_databaze = "DB2";
+        r.t.app->state.configuredDatabase = "DB2";
         r.t.app->workflow.startReinstallation();
         const int killed = at(r.t.server, "kill 61");
         ASSERT_GE(killed, 0);

@@ -21,7 +21,7 @@ struct ScriptRunnerTest : ::testing::Test {
     ScriptRunnerTest() {
         t.writeIni("[DEBUG]\r\nPriorita=9\r\n");
         JenDoLogu = true;
-        t.app->state.FNazevDatabaze = "FIRMA";
+        t.app->state.target.name = "FIRMA";
         t.server.onQuery("select compatibility_level,* from sys.databases  where name='FIRMA'",
                          rows({"compatibility_level"}, {{140}}));
     }

@@ -19,7 +19,7 @@ using test::rows;
 class KontrolaTab : public ::testing::Test {
 protected:
     void SetUp() override {
-        t.app->state.FRei_databaze = "FIRMA";
+        t.app->state.target.name = "FIRMA";
         t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
         t.server.onQuery("select * from REI_SLOUPCE order by TABLE_ID,COL_ID",
                          test::catalogueRows({test::identity(column("T2", "ID", "int")),

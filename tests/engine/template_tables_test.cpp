@@ -122,7 +122,7 @@ TEST_F(TemplateTablesTest, OnlyTablesRefillsEachSelectedDatabaseBetweenCheckingO
 
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
-    EXPECT_EQ(t.app->state.FRei_databaze, "FIRMA");
+    EXPECT_EQ(t.app->state.configuredDatabase, "FIRMA");
     EXPECT_EQ(t.server.countContaining("DRUHA"), 0);
     EXPECT_EQ(t.server.countContaining("from Rei_UpdatePo"), 0);
     const auto sent = t.server.statementsOn("FIRMA");

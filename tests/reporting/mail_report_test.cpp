@@ -49,7 +49,7 @@ struct MailWorld {
         : smtp(options) {
         configure(std::to_string(smtp.port()), tls, extraSql);
         auto& s = t.app->state;
-        s.FRei_databaze = "Firma";
+        s.configuredDatabase = "Firma";
         s.FServer = "SRV\\SQL";
         s.FStringVerze = {"v:2024.2; 202405091430"};
         t.app->credentials.setPassword(kSqlPassword);

@@ -11,7 +11,7 @@ TEST(Progress, PoziceUpdatesTheLockRowOncePerPositionAndNotBeforeARun) {
     t.app->progress.pozice(5);
     EXPECT_EQ(t.server.countContaining("##ZEMOREINSTALACE"), 0);
 
-    t.app->state.FNazevDatabaze = "Fi'rma";
+    t.app->state.target.name = "Fi'rma";
     t.app->progress.pozice(28);
     t.app->progress.pozice(28);
     const auto updates = t.server.sqlContaining("UPDATE ##ZEMOREINSTALACE");

@@ -90,6 +90,7 @@ struct ServiceWorld {
 struct ServiceTest : ::testing::Test, ServiceWorld {};
 
 TEST_F(ServiceTest, InstallWritesTheInstallerAndRunsItHiddenElevatedAndWaitedFor) {
+    s.target.name = "Jina";   // the last database reinstalled
     service.installOrRemoveService();
 
     ASSERT_EQ(t.os.started.size(), 1u);
@@ -101,7 +102,8 @@ TEST_F(ServiceTest, InstallWritesTheInstallerAndRunsItHiddenElevatedAndWaitedFor
     EXPECT_TRUE(started.wait);
     EXPECT_EQ(t.dir.read("ZemoSluzbaInstal.exe"), std::string(program.begin(), program.end()));
     EXPECT_EQ(messages(), std::vector<std::string>{" Instalace dokončena "});
-    EXPECT_EQ(s.FRei_databaze, "Firma");
+    EXPECT_EQ(s.configuredDatabase, "Firma");
+    EXPECT_EQ(s.target.name, "Jina");
     EXPECT_TRUE(t.logHas("Z TFrm_srvMain.ExecuteFile"));
     EXPECT_FALSE(t.logHas("tajne heslo"));
     // The record keeps what the listing found.
@@ -270,7 +272,7 @@ TEST(Service, TheRunInstallsOnlyInteractivelyForARecordThatAsksAndHasNoService) 
         f.s.mode = CurrentRunMode(c.mode);
         f.record().InstalSluzba = c.instalSluzba;
         f.record().JeInstalSluzba = c.jeInstalSluzba;
-        f.s.FNazevDatabaze = "Firma";
+        f.s.target.name = "Firma";
         EXPECT_TRUE(f.t.app->reinstallRun.VlastniInstalace().isDone()) << c.name;
         EXPECT_EQ(f.t.os.started.size(), c.installs ? 1u : 0u) << c.name;
         if (c.installs) {

@@ -169,7 +169,7 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
         if (c.installed) {
             EXPECT_EQ(i.s.FJmeno, "SA");
             EXPECT_EQ(i.s.FPassword, "k");
-            EXPECT_EQ(i.s.FRei_databaze, "ZDATA_INSTALC");
+            EXPECT_EQ(i.s.configuredDatabase, "ZDATA_INSTALC");
         }
         EXPECT_FALSE(i.t.logHas("heslo \"k\""));
     }

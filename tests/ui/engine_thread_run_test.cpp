@@ -136,7 +136,7 @@ TEST(EngineThreadRun, WindowAliveWhileTheResponderHoldsAStatement) {
     for (const auto& event : responder.events("batch"))
         versionQueries += event.fields.at("sql").find("select max(verze) from T09Verze where poradi =4") != std::string::npos;
     EXPECT_EQ(versionQueries, 1);
-    EXPECT_EQ(p.installer.state.FRei_databaze, "FIRMA");
+    EXPECT_EQ(p.installer.state.configuredDatabase, "FIRMA");
 }
 
 // A question asked on the engine thread is answered on the window's thread, and the operation

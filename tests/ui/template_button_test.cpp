@@ -24,7 +24,7 @@ TEST(TemplateButton, JenTabulkyRefillsTheSelectedDatabase) {
 
     EXPECT_EQ(p.server.countContaining("select Name,xtype from sysobjects where (XTYPE = 'U')"), 2);   // off, on
     EXPECT_EQ(p.server.countContaining("select max(verze) from T09Verze where poradi =4"), 1);
-    EXPECT_EQ(p.installer.state.FRei_databaze, "FIRMA");
+    EXPECT_EQ(p.installer.state.configuredDatabase, "FIRMA");
 }
 
 }  // namespace
