@@ -3,7 +3,6 @@
 #include <exception>
 #include <fstream>
 
-#include "run/context.h"
 #include "run/database_target.h"
 #include "run/operator.h"
 #include "run/run_state.h"

@@ -17,7 +17,7 @@ using test::FakeServer;
 using namespace std::chrono_literals;
 
 // A pool over the program's services, its worker connections made by `connections`.
-WorkerPool poolOver(Installer& app, db::ConnectionFactory& connections) {
+WorkerPool poolOver(InstallerParts& app, db::ConnectionFactory& connections) {
     return WorkerPool(app.state, app.log, app.window, app.calls, connections, app.exec, app.progress);
 }
 
