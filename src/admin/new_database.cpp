@@ -101,8 +101,7 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
     if (creating_) return false;
     ScopedFlag creating(creating_, true);
     RunState& s = state_;
-    Ui& ui = ui_;
-    WaitCursor wait(ui);
+    WaitCursor wait(ui_);
     const fs::path templateFile = programFolder_ / (Nazev + ".bak");
     bool created = false;
     [&] {
@@ -110,7 +109,7 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
         std::string name = givenName;
         if (Dotaz) {
             name = Nazev + "nova";
-            if (!ui.askDatabaseName(name)) return;
+            if (!ui_.askDatabaseName(name)) return;
         }
         if (const std::string problem = newDatabaseNameProblem(name); !problem.empty()) {
             tell(problem);

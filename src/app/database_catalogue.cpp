@@ -67,16 +67,15 @@ ServiceLocation splitServiceLocation(const std::string& reported) {
 bool DatabaseCatalogue::listDatabases() {
     Trace trace(log_, "TFrm_srvMain.B_InstalClick");
     RunState& s = state_;
-    Ui& ui = ui_;
 
-    ui.setVisible("B_Instal", false);
+    ui_.setVisible("B_Instal", false);
     JenDoLogu = true;
-    ui.setValue("RG_Hlaseni", 1);
-    WaitCursor wait(ui);
+    ui_.setValue("RG_Hlaseni", 1);
+    WaitCursor wait(ui_);
 
     if (!credentials_.prihlaseni()) {
         wait.release();
-        ui.setVisible("B_Instal", true);
+        ui_.setVisible("B_Instal", true);
         return false;
     }
 
@@ -90,14 +89,14 @@ bool DatabaseCatalogue::listDatabases() {
     if (runLock_.KontrolaInstalace()) {
         s.noteFailure(ExitLockRefused);
         wait.release();
-        ui.setVisible("B_Instal", true);
+        ui_.setVisible("B_Instal", true);
         s.ADC_master->close();
         return false;
     }
 
     auto databases = sql_._SQLOpen(*s.ADC_master, "exec sp_helpdb");
     s.FSeznamDBZemo.clear();
-    ui.setItems("dxListBox", {});
+    ui_.setItems("dxListBox", {});
     std::vector<std::string> listed;
     for (; databases && !databases->eof(); databases->next()) {
         const std::string name = databases->field(0).asString();
@@ -107,9 +106,9 @@ bool DatabaseCatalogue::listDatabases() {
         s.FSeznamDBZemo.push_back(listedRecord(name));
     }
     Nuluj(databases);
-    ui.setItems("dxListBox", listed);
+    ui_.setItems("dxListBox", listed);
 
-    ui.showPage("Tab_Vyber");
+    ui_.showPage("Tab_Vyber");
     wait.release();
     checks_.CheckSQL2014ServicePack();
     return true;
@@ -162,28 +161,27 @@ void DatabaseCatalogue::showCurrentDatabase() {
     Trace trace(log_, "TFrm_srvMain.dxListBoxClick");
     FillingPanel filling(state_.FJeVyber);
     if (state_.FVerze <= 8) return;
-    Ui& ui = ui_;
 
-    const auto items = ui.items("dxListBox");
-    const int current = ui.value("dxListBox");
+    const auto items = ui_.items("dxListBox");
+    const int current = ui_.value("dxListBox");
     if (current < 0 || current >= static_cast<int>(items.size())) {
         // No current database: nothing the level button could act on.
-        ui.setText("L_NazevDatabaze", "");
-        ui.setText("L_level", "");
-        ui.setVisible("B_ZmenaLevel", false);
+        ui_.setText("L_NazevDatabaze", "");
+        ui_.setText("L_level", "");
+        ui_.setVisible("B_ZmenaLevel", false);
         return;
     }
     const std::string name = items[static_cast<std::size_t>(current)];
 
-    ui.setVisible("B_ZmenaLevel", true);
-    ui.setText("L_NazevDatabaze", name);
+    ui_.setVisible("B_ZmenaLevel", true);
+    ui_.setText("L_NazevDatabaze", name);
     const std::string level = std::to_string(level_.VratLevel(name));
-    ui.setText("L_level", level);
+    ui_.setText("L_level", level);
     if (level == "90" || level == "100" || level == "110") {
-        ui.setText("B_ZmenaLevel", "Změna na 120");
-        ui.setVisible("B_ZmenaLevel", true);
+        ui_.setText("B_ZmenaLevel", "Změna na 120");
+        ui_.setVisible("B_ZmenaLevel", true);
     } else {
-        ui.setVisible("B_ZmenaLevel", false);
+        ui_.setVisible("B_ZmenaLevel", false);
     }
 
     showService(databases_.NajdiDB(name));
@@ -200,13 +198,12 @@ void DatabaseCatalogue::keepServiceFolder() {
 }
 
 void DatabaseCatalogue::showService(const DBZemo& rec) {
-    Ui& ui = ui_;
-    ui.setChecked("Ch_backup", rec.Archivace);
-    ui.setChecked("Ch_InstalSluzba", rec.InstalSluzba);
-    ui.setReadOnly("Ch_InstalSluzba", rec.JeInstalSluzba);
+    ui_.setChecked("Ch_backup", rec.Archivace);
+    ui_.setChecked("Ch_InstalSluzba", rec.InstalSluzba);
+    ui_.setReadOnly("Ch_InstalSluzba", rec.JeInstalSluzba);
 
-    ui.setText("E_CestaSluzba", rec.CestaSluzba);
-    ui.setBrowseRoot("E_CestaSluzba", rec.CestaSluzba);
+    ui_.setText("E_CestaSluzba", rec.CestaSluzba);
+    ui_.setBrowseRoot("E_CestaSluzba", rec.CestaSluzba);
     std::string folder = rec.CestaSluzba;
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
     // Only a folder of this computer's own form is created (a Windows path reported by a
@@ -214,19 +211,19 @@ void DatabaseCatalogue::showService(const DBZemo& rec) {
     std::error_code ignored;
     if (!folder.empty() && pathFromUtf8(folder).is_absolute())
         std::filesystem::create_directories(pathFromUtf8(folder), ignored);
-    ui.setReadOnly("E_CestaSluzba", rec.JeInstalSluzba);
-    ui.setEnabled("E_CestaSluzba", !rec.JeInstalSluzba);
+    ui_.setReadOnly("E_CestaSluzba", rec.JeInstalSluzba);
+    ui_.setEnabled("E_CestaSluzba", !rec.JeInstalSluzba);
 
-    ui.setChecked("ch_JeInstalSluzba", rec.JeInstalSluzba);
+    ui_.setChecked("ch_JeInstalSluzba", rec.JeInstalSluzba);
     if (rec.JeInstalSluzba) {
         // A service can be removed only on the computer it runs on.
-        ui.setText("B_InstalSluzby", "Odinstalovat službu");
-        ui.setEnabled("B_InstalSluzby",
-                      upperAscii(trimmed(rec.HostnameSluzba)) == upperAscii(trimmed(ui.text("L_NazevPocitace"))));
+        ui_.setText("B_InstalSluzby", "Odinstalovat službu");
+        ui_.setEnabled("B_InstalSluzby",
+                      upperAscii(trimmed(rec.HostnameSluzba)) == upperAscii(trimmed(ui_.text("L_NazevPocitace"))));
     } else {
-        ui.setText("B_InstalSluzby", "Instalace služby");
+        ui_.setText("B_InstalSluzby", "Instalace služby");
     }
-    ui.setText("L_serverSluzby", rec.HostnameSluzba);
+    ui_.setText("L_serverSluzby", rec.HostnameSluzba);
 }
 
 }  // namespace vz

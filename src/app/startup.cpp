@@ -89,7 +89,6 @@ Startup::Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, 
 
 void Startup::initialize(const std::vector<std::string>& parameters, const std::string& buildStamp) {
     RunState& s = state_;
-    Ui& ui = ui_;
     // Both follow from the executable's path alone and must be set before the first log line.
     SouborIni = (programFolder() / "vurazavur.ini").string();
     s.FTemp = programFolder().string();
@@ -103,11 +102,11 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     try {
         serverChecks_.DriverCheck();
     } catch (const std::exception& e) {
-        ui.showMessage(kApplicationTitle, std::string("Není nainstalovaný MSOLEDB \r\nPříčina: ") + e.what());
+        ui_.showMessage(kApplicationTitle, std::string("Není nainstalovaný MSOLEDB \r\nPříčina: ") + e.what());
     }
 
     for (const char* caption : {"L_NazevSQL", "L_verze", "L_Nazevsqlx", "L_verzex", "L_NazevDatabaze", "L_level"})
-        ui.setText(caption, "");
+        ui_.setText(caption, "");
     s.FObnovainstal = false;
     s.FSeznamZrusindex.clear();
     s.FHlasitChyby = true;
@@ -117,16 +116,16 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     environment_.Je64BitOS();
     s.FSeznamDBZemo.clear();
     s.FJeVyber = false;
-    ui.setText("E_CestaSluzba", "");
+    ui_.setText("E_CestaSluzba", "");
     environment_.MSIVer();
     s.FBylaChyba = false;
     s.FBylaChybaText.clear();
     environment_.showWindowsName();
-    ui.setText("L_serverSluzby", "");
-    ui.setText("L_NazevPocitace", os_.computerName());
+    ui_.setText("L_serverSluzby", "");
+    ui_.setText("L_NazevPocitace", os_.computerName());
     environment_.PowerShell();
-    ui.setText("L_Databaze", "");
-    ui.setText("L_Hlaseni", "");
+    ui_.setText("L_Databaze", "");
+    ui_.setText("L_Hlaseni", "");
     enterProgramFolder(false);
 
     s.FStringVerze.clear();
@@ -141,14 +140,14 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     }
     const std::string kitVersion = getRverze();
     if (!kitVersion.empty())
-        ui.setText("L_RVerze", "Verze reinstalace " + kitVersion);
+        ui_.setText("L_RVerze", "Verze reinstalace " + kitVersion);
     else
-        ui.setVisible("L_RVerze", false);
+        ui_.setVisible("L_RVerze", false);
 
     prepareWorkFolder();
     enterProgramFolder(true);
-    ui.setText("L_Log", s.FTemp);
-    ui.setText("L_logx", s.FTemp);
+    ui_.setText("L_Log", s.FTemp);
+    ui_.setText("L_logx", s.FTemp);
 
     log_.PripojLog();
     log_.line("Nová Instalace (vurazavur.exe)");
@@ -161,23 +160,23 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
 
     takeRunMode(parameters);
     s.FBezVlakna = config::bezVlakna();
-    ui.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
+    ui_.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
     progress_.takeErrorMode();
 
     s.FBackupINI = config::backup();
     s.FNeSluzbaini = config::neSluzba();
-    ui.setChecked("Ch_backup", s.FBackupINI);
+    ui_.setChecked("Ch_backup", s.FBackupINI);
 
     if (s.mode.is(RunMode::zemoStart)) {
-        ui.showPage("Tab_UvodzZemo");
+        ui_.showPage("Tab_UvodzZemo");
         pages_.CreateTab_UvodzZemo();
     } else {
-        ui.showPage("Tab_Uvod");
+        ui_.showPage("Tab_Uvod");
     }
     environment_.netframework351SP1();
     environment_.showInstallations();
     // Outside Windows the panel still tells what the computer is, without the installations.
-    ui.setVisible("Panel_OS", !environment_.isWindows() || ui.isVisible("B_SQLExpress"));
+    ui_.setVisible("Panel_OS", !environment_.isWindows() || ui_.isVisible("B_SQLExpress"));
 }
 
 void Startup::takeMode(RunMode mode) { state_.mode = CurrentRunMode(mode); }

@@ -179,16 +179,15 @@ std::vector<TemplateTables::Refill> TemplateTables::plannedRefills(int& installe
 
 void TemplateTables::refillSelectedDatabases() {
     Trace trace(log_, "TFrm_srvMain.B_JenTabulkyClick");
-    Ui& ui = ui_;
-    const auto items = ui.items("dxListBox");
-    for (int index : ui.selectedIndexes("dxListBox")) {
+    const auto items = ui_.items("dxListBox");
+    for (int index : ui_.selectedIndexes("dxListBox")) {
         if (index < 0 || index >= static_cast<int>(items.size())) continue;
         const std::string& name = items[static_cast<std::size_t>(index)];
         if (name.rfind("Nová", 0) == 0) {
             person_.tell(kApplicationTitle, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
             continue;
         }
-        WaitCursor wait(ui);
+        WaitCursor wait(ui_);
         db::Connection& data = *state_.ADC_data;
         data.close();
         // The target stays (the run lock's row keeps the last reinstalled database), but a later

@@ -35,14 +35,13 @@ bool DownloadWindow::StahniSoubor(Log& log, Ui& ui, const std::string& address, 
 
 void DownloadWindow::Stahuj() {
     Trace trace(log_, "TFrm_http.Stahuj");
-    Ui& ui = ui_;
-    ui.setVisible("TFrm_http", true);
+    ui_.setVisible("TFrm_http", true);
     fPreruseno = false;
 
     DownloadOutcome outcome;
     std::thread worker([this, &outcome] { outcome = downloadFile(FOdkud, FKam, transfer_); });
     try {
-        ui.processEventsWhile([this] {
+        ui_.processEventsWhile([this] {
             followTransfer();
             return !transfer_.finished;
         });
@@ -57,7 +56,7 @@ void DownloadWindow::Stahuj() {
 
     if (!outcome.ok) {
         log_.line("Chyba při stahování " + outcome.error);
-        ui.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
+        ui_.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
     }
     FJeOK = outcome.ok && !fPreruseno;
     // Stopped at the very moment the last byte arrived: the file is not kept either.
@@ -65,7 +64,7 @@ void DownloadWindow::Stahuj() {
         std::error_code ec;
         std::filesystem::remove(FKam, ec);
     }
-    ui.setVisible("TFrm_http", false);
+    ui_.setVisible("TFrm_http", false);
 }
 
 void DownloadWindow::followTransfer() {
