@@ -9,7 +9,9 @@
 #include "reporting/download_window.h"
 #include "reporting/http_download.h"
 #include "session/credentials.h"
+#include "support/atomic_file.h"
 #include "support/config.h"
+#include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/scoped_flag.h"
@@ -31,12 +33,16 @@ bool isFile(const fs::path& file) {
     return fs::exists(file, ec);
 }
 
-// Moves a file, also across drives (the work folder may lie on another one).
+// Moves a file, also across drives (the work folder may lie on another one). A copy goes to a
+// file of its own beside the target and takes the target's name only when it is whole, as the
+// target is used again at every later creation. Throws std::system_error when it fails; the
+// target is then not there.
 void moveFile(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (!ec) return;
-    if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) fs::remove(from, ec);
+    replaceFileWithCopyOf(to, from);
+    fs::remove(from, ec);
 }
 
 }  // namespace
@@ -119,8 +125,13 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
         step("Vzorová záloha " + templateFile.string());
 
         const std::string dataFolder = sql_._SQLText(*s.ADC_master, kDataFolderQuery);
-        // Without the server's data folder the files would land wherever the server chose.
-        if (dataFolder.empty()) return;
+        // Without the server's data folder the files would land wherever the server chose. A
+        // failed query has been reported; an empty answer is told here.
+        if (dataFolder.empty()) {
+            tell("Složku datových souborů serveru se nepodařilo zjistit (server nevrátil umístění databáze master)"
+                 " .Instalace přerušena");
+            return;
+        }
         step("Obnova databáze " + name + " do složky " + dataFolder);
         const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, templateFile.string(), dataFolder));
 
@@ -159,7 +170,7 @@ bool NewDatabase::obtainTemplate(const std::string& Nazev, const fs::path& templ
         if (isFile(templateFile)) kwlib_._DeleteFile(templateFile.string());
         return false;
     }
-    if (!isFile(templateFile) && isFile(archive)) unpack(Nazev, templateFile);
+    if (!isFile(templateFile) && isFile(archive) && !unpack(Nazev, templateFile)) return false;
     if (!isFile(templateFile)) {
         tell("Nenalezen soubor " + templateFile.string() + " .Instalace přerušena");
         return false;
@@ -181,12 +192,20 @@ bool NewDatabase::download(const fs::path& templateFile) {
     return outcome.ok;
 }
 
-void NewDatabase::unpack(const std::string& Nazev, const fs::path& templateFile) {
+bool NewDatabase::unpack(const std::string& Nazev, const fs::path& templateFile) {
     const std::string workFolder = state_.FTemp2;
     step("Rozbalení archivu " + (programFolder_ / (Nazev + ".zip")).string() + " do " + workFolder);
     kwlib_._unZip((programFolder_ / (Nazev + ".zip")).string(), workFolder, "*.*");
     const fs::path unpacked = fs::path(workFolder) / (Nazev + ".bak");
-    if (isFile(unpacked)) moveFile(unpacked, templateFile);
+    if (!isFile(unpacked)) return true;
+    try {
+        moveFile(unpacked, templateFile);
+    } catch (const std::system_error& e) {
+        tell("Vzorovou zálohu " + utf8Of(unpacked) + " nelze přesunout do " + utf8Of(templateFile) + ": " + e.what() +
+             " .Instalace přerušena");
+        return false;
+    }
+    return true;
 }
 
 void NewDatabase::tell(const std::string& text) {

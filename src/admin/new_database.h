@@ -39,7 +39,9 @@ private:
     bool login();
     bool obtainTemplate(const std::string& Nazev, const std::filesystem::path& templateFile);
     bool download(const std::filesystem::path& templateFile);
-    void unpack(const std::string& Nazev, const std::filesystem::path& templateFile);
+    // Unpacks the archive and moves its template backup to `templateFile`; false when the move
+    // failed (the operator has been told why).
+    bool unpack(const std::string& Nazev, const std::filesystem::path& templateFile);
     // A message box interactively, a log line in the unattended mode.
     void tell(const std::string& text);
     // A log line of the unattended mode's steps.

@@ -16,6 +16,7 @@
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/scoped_flag.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
@@ -69,7 +70,9 @@ bool DatabaseCatalogue::listDatabases() {
     RunState& s = state_;
 
     ui_.setVisible("B_Instal", false);
-    JenDoLogu = true;
+    // Errors of the listing go to the log only; the reinstallation takes the choice shown on its
+    // page. The start page's operations after the listing report as before it.
+    ScopedFlag logOnly(JenDoLogu, true);
     ui_.setValue("RG_Hlaseni", 1);
     WaitCursor wait(ui_);
 

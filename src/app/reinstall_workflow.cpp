@@ -193,6 +193,7 @@ void ReinstallWorkflow::planRun() {
 void ReinstallWorkflow::startReinstallation() {
     Trace trace(log_, "TFrm_srvMain.B_UpravaClick");
     RunState& s = state_;
+    progress_.followErrorChoice();
     s.runReport.start(s.mode.reportName(), s.FServer);
     if (s.mode.startedByApplication() && runLock_.KontrolaInstalace()) {
         ui_.setCursor(Ui::Cursor::Default);

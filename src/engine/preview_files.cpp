@@ -1,6 +1,7 @@
 #include "engine/preview_files.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "support/atomic_file.h"
 #include "support/file_utils.h"
@@ -35,6 +36,19 @@ std::string html(const std::string& text) {
 }
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// Eight hexadecimal digits of the text's FNV-1a hash: the same on every platform and in every run.
+std::string shortHash(const std::string& text) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    constexpr char digits[] = "0123456789abcdef";
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = digits[hash & 0xF];
+    return out;
+}
 
 // A table of rows of cells; `loss` marks a row whose count is at stake.
 class HtmlTable {
@@ -80,6 +94,15 @@ std::string previewFileStem(const std::string& database, const std::tm& time) {
                            static_cast<unsigned char>(c) >= 0x80;
         name += plain ? c : '_';
     }
+    // A file name holds at most 255 bytes: the database's part is cut on a character's first byte.
+    constexpr std::size_t maxNameBytes = 150;
+    if (name.size() > maxNameBytes) {
+        std::size_t end = maxNameBytes;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        name.resize(end);
+    }
+    // A name that was changed or cut is told from the others that read the same by its hash.
+    if (name != database) name += "-" + shortHash(database);
     return "vurazavur-nahled-" + name + "-" + std::to_string(time.tm_year + 1900) + two(time.tm_mon + 1) +
            two(time.tm_mday) + two(time.tm_hour) + two(time.tm_min);
 }
@@ -235,10 +258,9 @@ std::string previewHtml(const Preview& p) {
 PreviewFiles writePreviewFiles(const std::filesystem::path& folder, const Preview& preview, const std::tm& time) {
     const std::string stem = previewFileStem(preview.database, time);
     PreviewFiles files{folder / pathFromUtf8(stem + ".html"), folder / pathFromUtf8(stem + ".json")};
-    const auto readable = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                          std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-    replaceFileContent(files.html, previewHtml(preview), readable);
-    replaceFileContent(files.json, previewJson(preview), readable);
+    // The preview tells the customer's data: for the owner only.
+    replaceFileContent(files.html, previewHtml(preview));
+    replaceFileContent(files.json, previewJson(preview));
     return files;
 }
 

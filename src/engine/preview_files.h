@@ -12,7 +12,9 @@ std::string previewJson(const Preview& preview);
 std::string previewHtml(const Preview& preview);
 
 // "vurazavur-nahled-" + database + "-" + yyyymmddhhnn; characters a file name cannot carry
-// become "_", so a database name never reaches another folder.
+// become "_", so a database name never reaches another folder, and the database's part is cut
+// to at most 150 bytes on a character's boundary. A part that was changed or cut is followed by
+// "-" + a short hash of the whole name, so names that read alike do not share a file.
 std::string previewFileStem(const std::string& database, const std::tm& time);
 
 struct PreviewFiles {

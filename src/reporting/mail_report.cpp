@@ -12,7 +12,9 @@
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/scoped_flag.h"
 #include "support/sql_helpers.h"
+#include "support/unit_vars.h"
 
 namespace vz {
 
@@ -59,6 +61,8 @@ std::string MailReport::licence() {
     // After a run without any database the customer connection may be closed: no licence then.
     db::Connection* data = state_.ADC_data.get();
     if (!data || !data->connected()) return {};
+    // A database without the licence table leaves the text empty: a log line, never a box.
+    ScopedFlag logOnly(JenDoLogu, true);
     return sql_._SQLText(*data, "select TOP 1 CISLIC+' '+NAZEV FROM C09501I");
 }
 

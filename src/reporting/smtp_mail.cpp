@@ -106,15 +106,18 @@ private:
 }  // namespace
 
 std::string encodedHeaderText(const std::string& text) {
-    if (printableAscii(text)) return text;
-    // Encoded words of at most 75 characters, never splitting a UTF-8 character.
+    // Plain text that leaves the header's line short enough for any header name.
+    constexpr std::size_t maxPlain = 900;
+    if (printableAscii(text) && text.size() <= maxPlain) return text;
+    // Encoded words of at most 75 characters, never splitting a UTF-8 character, each on a line
+    // of its own (folded): a header line never comes near the limit of 998 characters.
     constexpr std::size_t maxBytes = 45;
     std::string out;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = std::min(text.size(), start + maxBytes);
         while (end < text.size() && end > start + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        if (!out.empty()) out += ' ';
+        if (!out.empty()) out += "\r\n ";
         out += "=?UTF-8?B?" + base64(std::string_view(text).substr(start, end - start)) + "?=";
         start = end;
     }

@@ -42,7 +42,8 @@ struct MailResult {
 // message; certificates are verified.
 MailResult sendMail(const MailEndpoint& endpoint, const MailMessage& message);
 
-// A header value as RFC 2047 encoded words when it holds anything but printable ASCII.
+// A header value as RFC 2047 encoded words, folded one to a line, when it holds anything but
+// printable ASCII or is too long for one line; plain otherwise.
 std::string encodedHeaderText(const std::string& text);
 
 }  // namespace vz

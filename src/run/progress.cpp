@@ -43,8 +43,10 @@ void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, boo
 
 void Progress::takeErrorMode() {
     Trace trace(log_, "TFrm_srvMain.RG_HlaseniClick");
-    JenDoLogu = ui_.value("RG_Hlaseni") == 1;
+    followErrorChoice();
 }
+
+void Progress::followErrorChoice() { JenDoLogu = ui_.value("RG_Hlaseni") == 1; }
 
 void Progress::status(const std::string& text) { ui_.setText("L_Hlaseni", text); }
 

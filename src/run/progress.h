@@ -36,6 +36,8 @@ public:
     void _error(const std::string& Nadpis, const std::string& Hlaseni, bool log);
     // The error-mode choice `RG_Hlaseni` was clicked.
     void takeErrorMode();
+    // A reinstallation reports its errors as the choice `RG_Hlaseni` on its page shows.
+    void followErrorChoice();
     // Status line `L_Hlaseni`.
     void status(const std::string& text);
 

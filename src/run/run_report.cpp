@@ -130,9 +130,8 @@ std::string RunReport::json(int exitStatus) const {
 }
 
 void RunReport::write(const std::filesystem::path& folder, int exitStatus) const {
-    const auto readable = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                          std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-    replaceFileContent(folder / "vurazavur-run.json", json(exitStatus), readable);
+    // The report names the customer's databases and the first failure: for the owner only.
+    replaceFileContent(folder / "vurazavur-run.json", json(exitStatus));
 }
 
 }  // namespace vz

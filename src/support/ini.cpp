@@ -20,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #ifndef _WIN32
@@ -183,6 +184,18 @@ std::string withValue(const std::string& content, const std::string& section,
     return out;
 }
 
+// The file a write replaces: a link in the configuration's place (one configuration shared by
+// several folders) is followed to its file, as replacing the link would part them unseen. A link
+// that leads nowhere is refused.
+fs::path fileWrittenFor(const std::string& path) {
+    const fs::path file(path);
+    std::error_code ec;
+    if (!fs::is_symlink(file, ec)) return file;
+    fs::path real = fs::canonical(file, ec);
+    if (ec) throw std::system_error(ec, "Soubor " + path + " je odkaz na soubor, který nelze najít; nastavení nelze uložit");
+    return real;
+}
+
 void report(std::vector<std::string> problems) {
     if (problems.empty()) return;
     std::function<void(const std::string&)> to;
@@ -232,7 +245,7 @@ bool _WriteIni(const std::string& section, const std::string& key, const std::st
     const std::string path = resolve(file);
     const IniText content = decodeIniFile(readBytes(path));
     // The whole file is replaced at once: a full disk or a crash leaves the old one in place.
-    replaceFileContent(path, encodeIniFile(withValue(content.text, section, key, value), content));
+    replaceFileContent(fileWrittenFor(path), encodeIniFile(withValue(content.text, section, key, value), content));
     std::lock_guard lock(cacheMutex);
     cache.erase(path);
     return true;

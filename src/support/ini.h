@@ -15,7 +15,9 @@ std::string _ReadIni(const std::string& section, const std::string& key,
 //
 // Writes the value only when it differs from the current one (exact comparison) and keeps
 // every other line of the file as it was, in the file's encoding. The file is replaced whole, so
-// a failed write leaves it as it was; a new file is readable by its owner only. Throws
+// a failed write leaves it as it was; a new file is readable by its owner only (less when the
+// umask says so), an existing one keeps its mode. A link in the file's place is followed and the
+// file it leads to is written; a link that leads nowhere is refused. Throws
 // std::runtime_error (std::system_error) when the file cannot be written. Always answers true
 // otherwise.
 bool _WriteIni(const std::string& section, const std::string& key, const std::string& value,

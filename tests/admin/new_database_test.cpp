@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "admin/new_database.h"
 #include "app/startup.h"
@@ -152,6 +157,74 @@ TEST_F(NewDatabaseTest, ExistingDatabaseEndsWithTheServersErrorAndNoSuccess) {
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].caption.rfind("Chyba u SQL prikazu", 0), 0u);
     EXPECT_NE(t.ui->messages[0].text.find("already exists"), std::string::npos);
+}
+
+TEST(NewDatabase, AnEmptyAnswerForTheDataFolderIsToldAndNothingIsRestored) {
+    test::TestApp t;
+    t.dir.write("zData_Demo.bak", "template");
+    t.server.onQuery(kDataFolderQuery, rows({"folder"}, {}));
+    t.app->newDatabase.createDemoDatabase();
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_EQ(t.ui->messages[0].text,
+              "Složku datových souborů serveru se nepodařilo zjistit (server nevrátil umístění databáze master) .Instalace přerušena");
+    EXPECT_TRUE(t.server.sqlContaining("RESTORE DATABASE").empty());
+}
+
+TEST_F(NewDatabaseTest, AnErrorThatEscapesLeavesBothButtonsAndTheCursorUsable) {
+    t.dir.write("zData_Demo.bak", "template");
+    t.server.failOther("RESTORE DATABASE", "the driver gave up", 1);
+    EXPECT_THROW(t.app->newDatabase.createDemoDatabase(), std::exception);
+    EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
+
+    t.ui->messages.clear();
+    t.ui->databaseNames = {std::string("Skola")};
+    t.app->newDatabase.createProductionDatabase();
+    EXPECT_EQ(restores().back(), statementLike(templateFile, "Skola"));
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"Databáze Skola založena "});
+    t.app->newDatabase.createDemoDatabase();
+    EXPECT_EQ(restores().back(), statementLike(templateFile, "zData_Demo"));
+}
+
+// The work folder on another file system (tmpfs), so the unpacked backup is copied, not renamed.
+TEST_F(NewDatabaseTest, ACopyFromAnotherDriveThatFailsHalfWayLeavesNoShortTemplate) {
+    const fs::path otherDrive = fs::path("/dev/shm") / ("vz-new-database-" + std::to_string(::getpid()));
+    struct stat here {}, there {};
+    if (::stat("/dev/shm", &there) != 0 || ::stat(t.dir.path().c_str(), &here) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    fs::create_directory(otherDrive);
+    t.app->state.FTemp2 = otherDrive.string();
+    // The archive's own entry is small; the backup already unpacked there is large.
+    writeZip(t.dir / "zData_Demo.zip", "readme.txt", "x");
+    std::ofstream(otherDrive / "zData_Demo.bak") << std::string(200000, 'b');
+
+    // A file size limit makes every write past 64 KiB fail, as a full disk does.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    t.app->newDatabase.createDemoDatabase();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(fs::exists(templateFile));
+    for (const auto& entry : fs::directory_iterator(t.dir.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("zData_Demo.bak", 0), std::string::npos) << entry.path();
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_EQ(t.ui->messages[0].text.rfind("Vzorovou zálohu " + (otherDrive / "zData_Demo.bak").string() +
+                                               " nelze přesunout do " + templateFile.string() + ": ", 0),
+              0u)
+        << t.ui->messages[0].text;
+    EXPECT_TRUE(restores().empty());
+
+    // With room again the move succeeds and the whole template is kept.
+    t.ui->messages.clear();
+    t.app->newDatabase.createDemoDatabase();
+    EXPECT_EQ(fs::file_size(templateFile), 200000u);
+    EXPECT_FALSE(fs::exists(otherDrive / "zData_Demo.bak"));
+    EXPECT_EQ(restores().size(), 1u);
+    fs::remove_all(otherDrive);
 }
 
 // The unattended creation, from the command line to the closed window and the exit status.

@@ -75,7 +75,7 @@ TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
 
     EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");
     EXPECT_FALSE(t.ui->isVisible("B_Instal"));
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_FALSE(JenDoLogu);   // log-only for the listing alone; the run follows the choice shown
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
     EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
     // The lock was taken before the listing, and the version check came at the end.
@@ -138,6 +138,36 @@ TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
     EXPECT_FALSE(s.ADC_master->connected());
     EXPECT_EQ(t.server.countContaining("sp_helpdb"), 0);
     EXPECT_EQ(s.FSeznamDBZemo.size(), 1u);
+}
+
+TEST_F(CatalogueTest, TheListingLogsItsErrorsOnlyAndARefusedRestoreAfterItIsShown) {
+    JenDoLogu = false;
+    t.server.onQuery("SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{"15.0.2000.5"}}));
+    t.server.failWith("exec sp_helpdb", 229, "The EXECUTE permission was denied");
+    catalogue.listDatabases();
+    EXPECT_TRUE(t.ui->messages.empty()) << t.ui->messages[0].caption << t.ui->messages[0].text;
+    EXPECT_TRUE(t.logHas("The EXECUTE permission was denied"));
+    EXPECT_FALSE(JenDoLogu);
+    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);   // the reinstallation's choice, shown on its page
+
+    // Back on the start page: a new database the server refuses.
+    t.dir.write("zData_Demo.bak", "template");
+    t.server.onQuery("SELECT SUBSTRING(physical_name, 1, CHARINDEX(N'master.mdf'", rows({"folder"}, {{"D:\\SQLData\\"}}));
+    t.server.failWith("RESTORE DATABASE", 1801, "Database 'zData_Demo' already exists.");
+    t.app->newDatabase.createDemoDatabase();
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_NE(t.ui->messages[0].text.find("already exists"), std::string::npos);
+
+    // A cancelled login is a way out too.
+    s.ADC_master->close();
+    catalogue.listDatabases();
+    EXPECT_FALSE(JenDoLogu);
+
+    // The reinstallation reports as its page's choice says.
+    t.ui->answers = {true};
+    t.app->workflow.startReinstallation();
+    EXPECT_TRUE(JenDoLogu);
+    JenDoLogu = false;
 }
 
 TEST_F(CatalogueTest, OfficeRuleMarksNoDatabaseForTheService) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/catalogue_rows.h"
 #include "engine/created_objects.h"
 #include "engine/preview_files.h"
 #include "engine/value_fit.h"
+#include "fakes/temp_dir.h"
+#include "support/file_utils.h"
 
 namespace vz {
 namespace {
@@ -70,15 +74,70 @@ TEST(PreviewFiles, TheHtmlEscapesNamesAndListsTheLostObjectsOnly) {
     EXPECT_NE(html.find("nelze zjistit"), std::string::npos);
 }
 
-TEST(PreviewFiles, TheFileNameKeepsTheDatabaseInsideTheFolder) {
+std::tm previewTime() {
     std::tm time{};
     time.tm_year = 126;
     time.tm_mon = 11;
     time.tm_mday = 3;
     time.tm_hour = 9;
     time.tm_min = 5;
+    return time;
+}
+
+TEST(PreviewFiles, TheFileNameKeepsTheDatabaseInsideTheFolderAndApartFromLookAlikes) {
+    const std::tm time = previewTime();
     EXPECT_EQ(previewFileStem("FIRMA", time), "vurazavur-nahled-FIRMA-202612030905");
-    EXPECT_EQ(previewFileStem("../a\\b:c d", time), "vurazavur-nahled-___a_b_c_d-202612030905");
+    // A changed name carries the hash of the whole name, so "a.b" and "a_b" keep their own files.
+    EXPECT_EQ(previewFileStem("../a\\b:c d", time), "vurazavur-nahled-___a_b_c_d-2fb1357c-202612030905");
+    EXPECT_EQ(previewFileStem("a.b", time), "vurazavur-nahled-a_b-108bf50c-202612030905");
+    EXPECT_EQ(previewFileStem("a_b", time), "vurazavur-nahled-a_b-202612030905");
+}
+
+TEST(PreviewFiles, ALongNameIsCutOnACharacterAndTheFilesAreWritten) {
+    // 120 Czech characters are 240 bytes: too long for a file name with the rest of the stem.
+    std::string database;
+    for (int i = 0; i < 120; ++i) database += i % 2 ? "č" : "ř";
+    const std::string longerStill = database + "ž";
+    const std::string stem = previewFileStem(database, previewTime());
+    const std::string prefix = "vurazavur-nahled-";
+    const std::string part = stem.substr(prefix.size(), stem.size() - prefix.size() - std::string("-12345678-202612030905").size());
+    EXPECT_EQ(part, database.substr(0, 150));   // 75 whole characters
+    EXPECT_NE(stem, previewFileStem(longerStill, previewTime()));
+
+    test::TempDir dir;
+    Preview preview;
+    preview.database = database;
+    const PreviewFiles files = writePreviewFiles(dir.path(), preview, previewTime());
+    EXPECT_TRUE(std::filesystem::is_regular_file(files.html));
+    EXPECT_TRUE(std::filesystem::is_regular_file(files.json));
+    EXPECT_EQ(utf8Of(files.json.filename()), stem + ".json");
+}
+
+TEST(PreviewFiles, TheJsonIsValidUtf8WhateverTheServerSent) {
+    struct Case {
+        const char* sent;
+        const char* written;
+    };
+    // A lone continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, a
+    // sequence cut short inside the text and at its end.
+    const Case cases[] = {
+        {"a\x80z", "a\xEF\xBF\xBDz"},
+        {"a\xC0\xAFz", "a\xEF\xBF\xBD\xEF\xBF\xBDz"},
+        {"a\xED\xA0\x80z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
+        {"a\xF4\x90\x80\x80z", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
+        {"a\xE2\x82z", "a\xEF\xBF\xBDz"},
+        {"a\xC3", "a\xEF\xBF\xBD"},
+        {"čistý", "čistý"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        Preview preview;
+        preview.database = c.sent;
+        preview.addedTables = {std::string("T") + c.sent};
+        const std::string json = previewJson(preview);
+        EXPECT_NE(json.find(std::string("\"database\": \"") + c.written + "\""), std::string::npos) << json;
+        EXPECT_NE(json.find(std::string("\"T") + c.written + "\""), std::string::npos) << json;
+    }
 }
 
 }  // namespace

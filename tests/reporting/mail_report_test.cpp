@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "fakes/smtp_responder.h"
 #include "fakes/test_app.h"
@@ -44,8 +45,10 @@ std::string withoutCarriageReturns(std::string text) {
 // The end of a run of database "Firma" on "SRV\SQL", from 10.0.0.15, with the mail settings
 // pointing at the loopback responder.
 struct MailWorld {
+    // `licence`: the licence table's text; none: the database has no licence table.
     explicit MailWorld(test::SmtpResponder::Options options = {}, const std::string& tls = "0",
-                       const std::string& extraSql = "")
+                       const std::string& extraSql = "",
+                       const std::optional<std::string>& licence = std::string("1234 Firma s.r.o."))
         : smtp(options) {
         configure(std::to_string(smtp.port()), tls, extraSql);
         auto& s = t.app->state;
@@ -54,7 +57,10 @@ struct MailWorld {
         s.FStringVerze = {"v:2024.2; 202405091430"};
         t.app->credentials.setPassword(kSqlPassword);
         t.os.ip = "10.0.0.15";
-        t.server.onQuery("select TOP 1 CISLIC+' '+NAZEV FROM C09501I", rows({""}, {{"1234 Firma s.r.o."}}));
+        if (licence)
+            t.server.onQuery("select TOP 1 CISLIC+' '+NAZEV FROM C09501I", rows({""}, {{*licence}}));
+        else
+            t.server.failWith("FROM C09501I", 208, "Invalid object name 'C09501I'.");
     }
     void configure(const std::string& port, const std::string& tls, const std::string& extraSql = "",
                    const std::string& server = "127.0.0.1") {
@@ -218,19 +224,55 @@ TEST(SmtpMail, SettingsThatWouldBendTheUrlOrTheHeadersAreRefused) {
 TEST(SmtpMail, HeaderTextIsEncodedOnlyWhenItIsNotPlainAscii) {
     EXPECT_EQ(encodedHeaderText("Plain text"), "Plain text");
     EXPECT_EQ(encodedHeaderText("Žluťoučký"), "=?UTF-8?B?xb1sdcWlb3XEjWvDvQ==?=");
-    // Long text: several words, none longer than 75 characters, no character split.
+    // Long text: several words, none longer than 75 characters, no character split, each on a
+    // folded line of its own.
     const std::string longText(40, 'x');
-    const std::string encoded = encodedHeaderText(longText + "ěěěěěěěěěě");
-    std::size_t start = 0;
-    int words = 0;
-    while (start < encoded.size()) {
-        const auto end = encoded.find(' ', start);
-        const std::string word = encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        EXPECT_LE(word.size(), 75u);
-        ++words;
-        start = end == std::string::npos ? encoded.size() : end + 1;
+    struct Case {
+        std::string text;
+        int words;
+    };
+    for (const Case& c : {Case{longText + "ěěěěěěěěěě", 2}, Case{std::string(1500, 'x'), 34}}) {
+        const std::string encoded = encodedHeaderText(c.text);
+        std::size_t start = 0;
+        int words = 0;
+        while (start < encoded.size()) {
+            const auto end = encoded.find("\r\n ", start);
+            const std::string word = encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            EXPECT_LE(word.size(), 75u);
+            EXPECT_EQ(word.rfind("=?UTF-8?B?", 0), 0u);
+            ++words;
+            start = end == std::string::npos ? encoded.size() : end + 3;
+        }
+        EXPECT_EQ(words, c.words);
     }
-    EXPECT_EQ(words, 2);
+}
+
+TEST(MailReport, ALongLicenceTextIsFoldedIntoShortHeaderLines) {
+    const std::string licence = "1234 " + std::string(1500, 'F');
+    MailWorld w({}, "0", "", licence);
+    w.send();
+    const auto messages = w.smtp.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    std::string expected = w.summary("Reinstalace u zákazníka ", false);
+    expected.replace(expected.find("1234 Firma s.r.o."), std::string("1234 Firma s.r.o.").size(), licence);
+    EXPECT_EQ(messages[0].subject, expected);
+    std::size_t start = 0;
+    while (start < messages[0].raw.size()) {
+        const auto end = messages[0].raw.find("\r\n", start);
+        const std::size_t length = (end == std::string::npos ? messages[0].raw.size() : end) - start;
+        EXPECT_LE(length, 998u) << messages[0].raw.substr(start, 80);
+        start = end == std::string::npos ? messages[0].raw.size() : end + 2;
+    }
+}
+
+TEST(MailReport, AMissingLicenceTableLeavesTheLicenceEmptyWithoutABox) {
+    MailWorld w({}, "0", "", std::nullopt);
+    w.send();
+    EXPECT_TRUE(w.t.ui->messages.empty()) << w.t.ui->messages[0].text;
+    const auto messages = w.smtp.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].subject.find("číslo licence  databáze Firma"), std::string::npos) << messages[0].subject;
+    EXPECT_TRUE(w.t.logHas("Invalid object name 'C09501I'."));
 }
 
 TEST(MailReport, OnlyARunThatEndsSendsTheMailNamingItsLastDatabase) {

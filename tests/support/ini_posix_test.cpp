@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 #include "fakes/temp_dir.h"
 #include "support/ini.h"
@@ -55,6 +56,29 @@ TEST_F(IniPosixTest, ANewFileIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsMode) {
     EXPECT_TRUE(_WriteIni("AUTOSTART", "PASSWORD", "Jine#2"));
     EXPECT_EQ(fs::status(SouborIni).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(IniPosixTest, ALinkInTheFilesPlaceIsWrittenThroughOrRefusedNeverReplaced) {
+    namespace fs = std::filesystem;
+    // A configuration shared by two program folders: the link stays and its file changes.
+    fs::create_directory(dir / "shared");
+    dir.write("shared/vurazavur.ini", "[SQL]\r\nSERVER=OLD\r\n");
+    fs::create_symlink(dir / "shared" / "vurazavur.ini", SouborIni);
+    EXPECT_TRUE(_WriteIni("SQL", "SERVER", "NEW"));
+    EXPECT_TRUE(fs::is_symlink(SouborIni));
+    EXPECT_EQ(dir.read("shared/vurazavur.ini"), "[SQL]\r\nSERVER=NEW\r\n");
+    EXPECT_EQ(_ReadIni("SQL", "SERVER"), "NEW");
+
+    // A link that leads nowhere is refused with the reason, and stays as it was.
+    fs::remove(dir / "shared" / "vurazavur.ini");
+    try {
+        _WriteIni("SQL", "SERVER", "OTHER");
+        ADD_FAILURE() << "the write went on";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find("je odkaz na soubor, který nelze najít"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(SouborIni));
+    EXPECT_FALSE(fs::exists(dir / "shared" / "vurazavur.ini"));
 }
 
 }  // namespace

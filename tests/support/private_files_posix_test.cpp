@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/preview_files.h"
+#include "fakes/temp_dir.h"
+#include "run/run_report.h"
+#include "support/atomic_file.h"
+
+// Files the program writes that hold the customer's data are its owner's only, and a copy that
+// fails leaves nothing half-written.
+namespace vz {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::perms modeOf(const fs::path& file) { return fs::status(file).permissions() & fs::perms::all; }
+
+constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+
+// Sets the process's umask for a scope.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : before_(::umask(mask)) {}
+    ~Umask() { ::umask(before_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t before_;
+};
+
+TEST(PrivateFiles, NewFilesAreTheOwnersOnlyOrStricterAsTheUmaskSays) {
+    struct Case {
+        mode_t umask;
+        fs::perms mode;
+    };
+    for (const Case c : {Case{022, kOwnerReadWrite}, Case{0, kOwnerReadWrite}, Case{0277, fs::perms::owner_read}}) {
+        SCOPED_TRACE(c.umask);
+        test::TempDir dir;
+        {
+            const Umask mask(c.umask);
+            replaceFileContent(dir / "new.ini", "x");
+            dir.write("source.bak", "template");
+            replaceFileWithCopyOf(dir / "copy.bak", dir / "source.bak");
+            Preview preview;
+            preview.database = "FIRMA";
+            const PreviewFiles files = writePreviewFiles(dir.path(), preview, std::tm{});
+            RunReport report;
+            report.start("/AUTO", "SRV");
+            report.write(dir.path(), 0);
+            for (const fs::path& file : {dir / "new.ini", dir / "copy.bak", files.html, files.json, dir / "vurazavur-run.json"})
+                EXPECT_EQ(modeOf(file), c.mode) << file;
+        }
+    }
+}
+
+TEST(PrivateFiles, AnExistingFileKeepsItsMode) {
+    test::TempDir dir;
+    dir.write("vurazavur.ini", "x");
+    const fs::perms shared = kOwnerReadWrite | fs::perms::group_read;
+    fs::permissions(dir / "vurazavur.ini", shared);
+    replaceFileContent(dir / "vurazavur.ini", "y");
+    EXPECT_EQ(modeOf(dir / "vurazavur.ini"), shared);
+}
+
+TEST(PrivateFiles, ACopyThatFailsHalfWayLeavesNeitherTheTargetNorAPart) {
+    // A file size limit makes every write past 4 KiB fail, as a full disk does.
+    test::TempDir dir;
+    dir.write("work.bak", std::string(10000, 'b'));
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        replaceFileWithCopyOf(dir / "zData_Demo.bak", dir / "work.bak");
+    } catch (const std::system_error&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(fs::exists(dir / "zData_Demo.bak"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace vz
