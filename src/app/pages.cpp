@@ -9,6 +9,7 @@
 #include "setup/sql_server_installation.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
+#include "support/text_utils.h"
 #include "support/ui_port.h"
 
 namespace vz {
@@ -18,11 +19,6 @@ namespace {
 // The six action buttons of the start page.
 const char* const kStartPageButtons[] = {"B_Instal", "B_IstalaceKlienta", "B_ZalozNoveDemo",
                                          "B_ZalozDemo", "B_SQLExpress", "BMSInstall"};
-
-std::string copyOf(const std::string& text, std::size_t from1, std::size_t count) {
-    if (from1 == 0 || from1 > text.size()) return {};
-    return text.substr(from1 - 1, count);
-}
 
 }  // namespace
 

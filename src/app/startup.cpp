@@ -29,13 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copy(text, from, count) with 1-based positions; out-of-range parts are simply shorter.
-std::string copyOf(const std::string& text, long from1, long count) {
-    if (from1 < 1) from1 = 1;
-    if (count <= 0 || from1 > static_cast<long>(text.size())) return {};
-    return text.substr(static_cast<std::size_t>(from1 - 1), static_cast<std::size_t>(count));
-}
-
 // 1-based position of `what` in `text`, 0 when absent.
 long positionOf(const std::string& text, const std::string& what) {
     const auto at = text.find(what);

@@ -2,11 +2,7 @@
 
 namespace vz {
 
-namespace {
-
-std::string count(long long n) { return n < 0 ? std::string("nelze zjistit") : std::to_string(n); }
-
-}  // namespace
+std::string countText(long long n) { return n < 0 ? std::string("nelze zjistit") : std::to_string(n); }
 
 long long Preview::lostRows() const {
     long long n = 0;
@@ -33,14 +29,14 @@ int Preview::unknownCounts() const {
 std::vector<std::string> Preview::lossLines() const {
     std::vector<std::string> lines;
     for (const auto& t : droppedTables)
-        if (t.rows != 0) lines.push_back("Zrušená tabulka " + t.name + ": řádků " + count(t.rows));
+        if (t.rows != 0) lines.push_back("Zrušená tabulka " + t.name + ": řádků " + countText(t.rows));
     for (const auto& c : droppedColumns)
         if (!c.computed && c.values != 0)
-            lines.push_back("Zrušený sloupec " + c.table + "." + c.column + ": hodnot " + count(c.values));
+            lines.push_back("Zrušený sloupec " + c.table + "." + c.column + ": hodnot " + countText(c.values));
     for (const auto& c : changedColumns)
         if (c.lost != 0)
             lines.push_back("Změněný sloupec " + c.table + "." + c.column + " (" + c.before + " na " + c.after +
-                            "): hodnot, které se nevejdou, " + count(c.lost));
+                            "): hodnot, které se nevejdou, " + countText(c.lost));
     return lines;
 }
 

@@ -90,4 +90,7 @@ struct Preview {
     std::vector<Object> lostObjects() const;
 };
 
+// A count as the preview shows it: "nelze zjistit" where the server could not tell (negative).
+std::string countText(long long n);
+
 }  // namespace vz

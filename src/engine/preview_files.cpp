@@ -18,8 +18,6 @@ const char* typeWord(const std::string& type) {
     return "funkce";
 }
 
-std::string count(long long n) { return n < 0 ? std::string("nelze zjistit") : std::to_string(n); }
-
 std::string html(const std::string& text) {
     std::string out;
     for (const char c : text) {
@@ -201,17 +199,17 @@ std::string previewHtml(const Preview& p) {
 
     {
         HtmlTable t(out, "Zrušené tabulky", {"Tabulka", "Řádků"}, p.droppedTables.empty());
-        for (const auto& x : p.droppedTables) t.row({x.name, count(x.rows)}, x.rows != 0);
+        for (const auto& x : p.droppedTables) t.row({x.name, countText(x.rows)}, x.rows != 0);
     }
     {
         HtmlTable t(out, "Zrušené sloupce", {"Tabulka", "Sloupec", "Hodnot"}, p.droppedColumns.empty());
         for (const auto& x : p.droppedColumns)
-            t.row({x.table, x.column, x.computed ? "vypočtený" : count(x.values)}, !x.computed && x.values != 0);
+            t.row({x.table, x.column, x.computed ? "vypočtený" : countText(x.values)}, !x.computed && x.values != 0);
     }
     {
         HtmlTable t(out, "Změněné sloupce", {"Tabulka", "Sloupec", "Původní deklarace", "Nová deklarace", "Hodnot, které se nevejdou"},
                     p.changedColumns.empty());
-        for (const auto& x : p.changedColumns) t.row({x.table, x.column, x.before, x.after, count(x.lost)}, x.lost != 0);
+        for (const auto& x : p.changedColumns) t.row({x.table, x.column, x.before, x.after, countText(x.lost)}, x.lost != 0);
     }
     {
         HtmlTable t(out, "Přestavěné tabulky", {"Tabulka", "Důvod", "Sloupec", "Null hodnot nahrazených výchozí hodnotou"},
@@ -221,8 +219,8 @@ std::string previewHtml(const Preview& p) {
             for (const auto& c : r.columns)
                 t.row({r.table, r.reason, c.column,
                        !c.notNull ? "povolí null"
-                       : c.defaultText.empty() && c.nulls != 0 ? count(c.nulls) + " (bez výchozí hodnoty: přestavba selže)"
-                                                               : count(c.nulls) + " (" + c.defaultText + ")"});
+                       : c.defaultText.empty() && c.nulls != 0 ? countText(c.nulls) + " (bez výchozí hodnoty: přestavba selže)"
+                                                               : countText(c.nulls) + " (" + c.defaultText + ")"});
         }
     }
     {
@@ -238,7 +236,7 @@ std::string previewHtml(const Preview& p) {
         for (const auto& x : p.refills)
             t.row({x.table, x.condition,
                    x.deletes && x.copies ? "výmaz a kopie" : x.deletes ? "výmaz" : x.copies ? "kopie" : "script",
-                   count(x.rows)});
+                   countText(x.rows)});
     }
     {
         const auto lost = p.lostObjects();
@@ -250,7 +248,7 @@ std::string previewHtml(const Preview& p) {
         HtmlTable t(out, "Aktualizační scripty", {"Druh", "Z verze", "Na verzi", "Spustí se", "Vynechané pro úroveň"},
                     p.scripts.empty());
         for (const auto& s : p.scripts)
-            t.row({s.label, count(s.recorded), count(s.recordedAfter), versions(s.versions), versions(s.belowLevel)});
+            t.row({s.label, countText(s.recorded), countText(s.recordedAfter), versions(s.versions), versions(s.belowLevel)});
     }
     return out + "</body>\n</html>\n";
 }

@@ -42,7 +42,7 @@ const char* const kInstalScripts =
     "nvarchar(max)),ICONSTRAINTS = cast(ICONSTRAINTS as nvarchar(max)),IVIEW = cast(IVIEW as "
     "nvarchar(max)),ISYNONYMS = cast(ISYNONYMS as nvarchar(max))\r\nfrom REI_INSTALSCRIPT\r\n\r\n";
 
-std::string trimmed(const std::string& text) {
+std::string trimmedOfControlChars(const std::string& text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
@@ -94,7 +94,7 @@ void ProgrammableObjects::collectSources() {
         const long long id = ADS_Object->field("ID").asInt();
         const std::string name = ADS_Object->field("Name").asString();
         const std::string text = sources[id];
-        const std::string textCreate = dropStatement(trimmed(ADS_Object->field("TYPOBJEKTU").asString()), name) + "\r\n go";
+        const std::string textCreate = dropStatement(trimmedOfControlChars(ADS_Object->field("TYPOBJEKTU").asString()), name) + "\r\n go";
         const std::string textAlter = text + "\r\n go";
         sql_._SQLExec(*state_.ADC_data, "update ##OBJECT set text = N" + quoteLiteral(text) +
                                                     ", textCreate = N" + quoteLiteral(textCreate) +
@@ -112,7 +112,7 @@ void ProgrammableObjects::dropObjects() {
     int k = 1;
     for (ADS_Object->first(); !ADS_Object->eof(); ADS_Object->next()) {
         const std::string statement =
-            dropStatement(trimmed(ADS_Object->field("TYPOBJEKTU").asString()), ADS_Object->field("Name").asString());
+            dropStatement(trimmedOfControlChars(ADS_Object->field("TYPOBJEKTU").asString()), ADS_Object->field("Name").asString());
         if (!statement.empty()) exec_._updateSqlWorkI(*state_.ADC_data, statement);
         ++k;
         progress_.reached(ProgressStep::ObjectListDropped, k, n);

@@ -29,6 +29,7 @@
 
 #include "support/atomic_file.h"
 #include "support/ini_text.h"
+#include "support/text_utils.h"
 #include "support/unit_vars.h"
 
 namespace vz {
@@ -113,12 +114,6 @@ const CSimpleIniA* loaded(const std::string& path, CachedIni& entry) {
     }
     entry.stamp = stamp;
     return entry.ini.get();
-}
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 std::string trim(const std::string& s) {

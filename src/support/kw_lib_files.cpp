@@ -13,6 +13,7 @@
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/text_utils.h"
 
 namespace vz {
 namespace fs = std::filesystem;
@@ -40,8 +41,6 @@ int codeOf(zip_error_t* error) {
     const int code = zip_error_code_zip(error);
     return code != 0 ? code : ZIP_ER_INTERNAL;
 }
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Wildcards as the system's masks know them: "*" any run, "?" one character, no case.
 bool wildcardMatch(const char* mask, const char* name) {

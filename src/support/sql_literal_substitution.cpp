@@ -1,9 +1,9 @@
 #include "support/sql_literal_substitution.h"
 
+#include "support/text_utils.h"
+
 namespace vz {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool markerAt(std::string_view sql, std::size_t at, std::string_view marker) {
     if (marker.empty() || sql.size() - at < marker.size()) return false;

@@ -35,6 +35,19 @@ std::string upperAscii(std::string s) {
     return s;
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s) c = lowerAscii(c);
+    return s;
+}
+
+std::string copyOf(const std::string& text, long from1, long count) {
+    if (from1 < 1) from1 = 1;
+    if (count <= 0 || from1 > static_cast<long>(text.size())) return {};
+    return text.substr(static_cast<std::size_t>(from1 - 1), static_cast<std::size_t>(count));
+}
+
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};

@@ -6,9 +6,14 @@ namespace vz {
 
 // Plain ASCII upper-casing: letters with diacritics stay as they are.
 std::string upperAscii(std::string s);
+char lowerAscii(char c);
+std::string lowerAscii(std::string s);
 
 // The text without blanks, tabs and line ends at either end.
 std::string trimmed(const std::string& text);
+
+// `count` characters from the 1-based position `from1`; out-of-range parts are simply shorter.
+std::string copyOf(const std::string& text, long from1, long count);
 
 // Every occurrence of `pattern` in `text` replaced by `replacement`, from the left, without
 // overlaps and without searching the replacement again. Options containing "U" (any case)
