@@ -10,7 +10,6 @@
 namespace vz {
 namespace {
 
-const char* const kStamp = "DATECOMPILE:202405091001";
 
 // Start-up makes the program folder the current directory; the tests put it back.
 class StartupTest : public ::testing::Test {
@@ -80,7 +79,7 @@ TEST(TextLines, ByteOrderMarkSelectsTheEncoding) {
 TEST_F(StartupTest, AVersionFileThatCannotBeReadCountsAsMissing) {
     test::TestApp t(false);
     std::filesystem::create_directory(t.dir / "verze.txt");
-    t.app->startup.initialize({}, kStamp);
+    t.app->startup.initialize({}, test::kBuildStamp);
     EXPECT_TRUE(t.app->state.FStringVerze.empty());
     EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
     EXPECT_NE(t.dir.readLog("vurazavur.log").find("Soubor verze.txt nelze přečíst: "), std::string::npos);
@@ -93,7 +92,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     t.dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
     t.dir.write("vurazavurA.log", "previous start\r\n");
 
-    t.app->startup.initialize({"/auto", "ignored"}, kStamp);
+    t.app->startup.initialize({"/auto", "ignored"}, test::kBuildStamp);
 
     const auto& s = t.app->state;
     EXPECT_TRUE(s.mode.behavesAsAutoStart());
@@ -128,7 +127,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
 TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
     test::TestApp t(false);
     JenDoLogu = true;
-    t.app->startup.initialize({"-AUTO"}, kStamp);
+    t.app->startup.initialize({"-AUTO"}, test::kBuildStamp);
     EXPECT_FALSE(t.app->state.mode.behavesAsAutoStart());
     EXPECT_FALSE(JenDoLogu);
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 0);
@@ -141,7 +140,7 @@ TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
 TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
     test::TestApp t(false);
     t.writeIni("[SQL]\nUSER=sluzba\n[AUTOSTART]\nUSER=admin\nPASSWORD=jine\n");
-    t.app->startup.initialize({"/SLUZBASTART", "Heslo;1"}, kStamp);
+    t.app->startup.initialize({"/SLUZBASTART", "Heslo;1"}, test::kBuildStamp);
     EXPECT_TRUE(t.app->state.mode.is(RunMode::sluzbaStart));
     EXPECT_EQ(t.app->state.FJmeno, "sluzba");
     EXPECT_EQ(t.app->state.FPassword, "Heslo;1");
@@ -151,7 +150,7 @@ TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
 TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     test::TestApp t(false);
     t.writeIni("[DEBUG]\nPriorita=9\n[SQL]\nSERVER=SRV\n");
-    t.app->startup.initialize({"/AUTO"}, kStamp);
+    t.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
     int runs = 0;
     t.app->startup.setReinstallation([&] { ++runs; });
     t.app->startup.postUnattendedStart();
@@ -172,7 +171,7 @@ TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
 TEST_F(StartupTest, InteractiveAndZemoStartPostNothing) {
     for (const char* mode : {"/interactive", "/ZEMOSTART"}) {
         test::TestApp t(false);
-        t.app->startup.initialize({mode}, kStamp);
+        t.app->startup.initialize({mode}, test::kBuildStamp);
         t.app->startup.postUnattendedStart();
         EXPECT_TRUE(t.ui->posted.empty()) << mode;
     }
@@ -181,13 +180,13 @@ TEST_F(StartupTest, InteractiveAndZemoStartPostNothing) {
 TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
     test::TestApp t(false);
     t.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
-    t.app->startup.initialize({}, kStamp);
+    t.app->startup.initialize({}, test::kBuildStamp);
     t.app->state.noteFailure(ExitLockRefused);
     EXPECT_EQ(programExitStatus(t.app->state), 0);  // interactive
 
     test::TestApp u(false);
     u.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
-    u.app->startup.initialize({"/AUTO"}, kStamp);
+    u.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
     EXPECT_EQ(programExitStatus(u.app->state), 0);
     u.app->credentials.prihlaseni();
     u.app->state.noteFailure(ExitBackupFailed);   // a later failure does not hide the first
@@ -196,7 +195,7 @@ TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
 
 TEST_F(StartupTest, ClosingFoldsTheLogAndKonecClosesTheWindow) {
     test::TestApp t(false);
-    t.app->startup.initialize({}, kStamp);
+    t.app->startup.initialize({}, test::kBuildStamp);
     t.app->startup.quitFromChoicePage();
     EXPECT_TRUE(t.ui->closed);
     t.app->startup.foldLog();

@@ -13,7 +13,6 @@
 namespace vz {
 namespace {
 
-const char* const kStamp = "DATECOMPILE:202405091001";
 
 class WorkFolderTest : public ::testing::Test {
 protected:
@@ -28,14 +27,14 @@ TEST_F(WorkFolderTest, IsPrivateAndAFolderSomebodyElseControlsIsRefused) {
     namespace fs = std::filesystem;
     test::TestApp t(false);
     t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "work").string() + "\n");
-    t.app->startup.initialize({}, kStamp);
+    t.app->startup.initialize({}, test::kBuildStamp);
     EXPECT_EQ(t.app->state.FTemp2, (t.dir / "work").string());
     EXPECT_EQ(fs::status(t.dir / "work").permissions() & fs::perms::all, fs::perms::owner_all);
 
     fs::create_directory(t.dir / "elsewhere");
     fs::create_directory_symlink(t.dir / "elsewhere", t.dir / "linked");
     t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "linked").string() + "\n");
-    t.app->startup.initialize({}, kStamp);
+    t.app->startup.initialize({}, test::kBuildStamp);
     EXPECT_EQ(t.app->state.FTemp2, "");
     EXPECT_NE(t.dir.readLog("vurazavur.log").find("Pracovní složku " + (t.dir / "linked").string() + " nelze použít: je to odkaz"),
               std::string::npos);
@@ -44,7 +43,7 @@ TEST_F(WorkFolderTest, IsPrivateAndAFolderSomebodyElseControlsIsRefused) {
     if (::geteuid() != 0) return;
     ASSERT_EQ(::chown((t.dir / "elsewhere").c_str(), 65534, 65534), 0);
     t.writeIni("[SQL]\nWORKFOLDER=" + (t.dir / "elsewhere").string() + "\n");
-    t.app->startup.initialize({}, kStamp);
+    t.app->startup.initialize({}, test::kBuildStamp);
     EXPECT_EQ(t.app->state.FTemp2, "");
     EXPECT_NE(t.dir.readLog("vurazavur.log").find("nelze použít: patří jinému uživateli"), std::string::npos);
 }

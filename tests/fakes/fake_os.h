@@ -8,6 +8,10 @@
 
 namespace vz::test {
 
+// Registry keys whose presence tells that .NET 3.5 and PowerShell are installed.
+const char kNetKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
+const char kPowerShellKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1";
+
 // An Os whose answers are fields and whose process starts are recorded, never run.
 class FakeOs : public Os {
 public:

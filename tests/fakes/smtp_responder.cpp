@@ -10,7 +10,7 @@ namespace vz::test {
 
 namespace {
 
-std::optional<std::string> readFile(const std::filesystem::path& file) {
+std::optional<std::string> readIfPresent(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream out;
@@ -45,7 +45,7 @@ SmtpResponder::SmtpResponder(Options options)
               "the SMTP responder") {}
 
 std::vector<std::string> SmtpResponder::journal() const {
-    return linesOf(readFile(dir_ / "journal.txt").value_or(""));
+    return linesOf(readIfPresent(dir_ / "journal.txt").value_or(""));
 }
 
 bool SmtpResponder::received(const std::string& commandStart) const {
@@ -59,19 +59,19 @@ std::vector<SmtpResponder::Message> SmtpResponder::messages() const {
     for (int n = 1;; ++n) {
         const std::string prefix = "message-" + std::to_string(n);
         // All files of a message are written before the server accepts it.
-        const auto raw = readFile(dir_ / (prefix + ".eml"));
-        const auto type = readFile(dir_ / (prefix + ".type"));
+        const auto raw = readIfPresent(dir_ / (prefix + ".eml"));
+        const auto type = readIfPresent(dir_ / (prefix + ".type"));
         if (!raw || !type) break;
         Message m;
         m.raw = *raw;
-        m.envelope = linesOf(readFile(dir_ / (prefix + ".envelope")).value_or(""));
-        m.from = readFile(dir_ / (prefix + ".from")).value_or("");
-        m.to = readFile(dir_ / (prefix + ".to")).value_or("");
-        m.subject = readFile(dir_ / (prefix + ".subject")).value_or("");
+        m.envelope = linesOf(readIfPresent(dir_ / (prefix + ".envelope")).value_or(""));
+        m.from = readIfPresent(dir_ / (prefix + ".from")).value_or("");
+        m.to = readIfPresent(dir_ / (prefix + ".to")).value_or("");
+        m.subject = readIfPresent(dir_ / (prefix + ".subject")).value_or("");
         m.contentType = *type;
-        m.body = readFile(dir_ / (prefix + ".body")).value_or("");
-        m.attachmentName = readFile(dir_ / (prefix + ".attachment-name")).value_or("");
-        m.attachment = readFile(dir_ / (prefix + ".attachment"));
+        m.body = readIfPresent(dir_ / (prefix + ".body")).value_or("");
+        m.attachmentName = readIfPresent(dir_ / (prefix + ".attachment-name")).value_or("");
+        m.attachment = readIfPresent(dir_ / (prefix + ".attachment"));
         messages.push_back(std::move(m));
     }
     return messages;

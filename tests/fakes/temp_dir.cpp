@@ -30,17 +30,21 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-void TempDir::write(const std::string& name, const std::string& content) const {
-    std::filesystem::create_directories((path_ / name).parent_path());
-    std::ofstream out(path_ / name, std::ios::binary);
-    if (!out) throw std::runtime_error("cannot write " + (path_ / name).string());
+void writeFile(const std::filesystem::path& file, const std::string& content) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    if (!out) throw std::runtime_error("cannot write " + file.string());
     out << content;
 }
 
-std::string TempDir::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+void TempDir::write(const std::string& name, const std::string& content) const { writeFile(path_ / name, content); }
+
+std::string TempDir::read(const std::string& name) const { return readFile(path_ / name); }
 
 std::string TempDir::readLog(const std::string& name) const { return fromSystemCodePage(read(name)); }
 

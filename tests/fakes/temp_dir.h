@@ -24,4 +24,8 @@ private:
     std::filesystem::path path_;
 };
 
+// Whole-file helpers for paths that are not names inside one TempDir; the writer makes the folders.
+void writeFile(const std::filesystem::path& file, const std::string& content);
+std::string readFile(const std::filesystem::path& file);
+
 }  // namespace vz::test

@@ -13,6 +13,9 @@
 
 namespace vz::test {
 
+// The build stamp that start-up is given in the tests (the program gets its own at build time).
+inline constexpr const char* kBuildStamp = "DATECOMPILE:202405091001";
+
 // The whole core over fakes: an executable path in a fresh folder (where the log and
 // vurazavur.ini go), a FakeServer, a ScriptedUi and a FakeOs. The three connections are
 // connected to the fake server ("master", "ZDATA_INSTALC", "FIRMA") unless told otherwise.

@@ -8,8 +8,8 @@
 namespace vz {
 namespace {
 
-const char kNetKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
-const char kPowerShellKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1";
+using test::kNetKey;
+using test::kPowerShellKey;
 
 struct Detection {
     test::TestApp t;

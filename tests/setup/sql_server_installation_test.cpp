@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "fakes/temp_dir.h"
 #include "fakes/test_app.h"
 #include "run/run_state.h"
 #include "setup/sql_server_installation.h"
@@ -13,16 +14,12 @@ namespace vz {
 namespace {
 
 namespace fs = std::filesystem;
+using test::writeFile;
 
 const char kMsiExec[] = "C:\\Windows\\System32\\MSIEXEC.exe";
-const char kNetKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5";
-const char kPowerShellKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1";
+using test::kNetKey;
+using test::kPowerShellKey;
 const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
-
-void writeFile(const fs::path& file, const std::string& content) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-}
 
 // The packages lie in a folder with a blank in its name, which must not split a command line.
 struct Installation {

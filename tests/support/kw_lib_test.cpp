@@ -16,6 +16,8 @@
 namespace vz {
 namespace {
 namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
 
 class KwLibTest : public ::testing::Test {
 protected:
@@ -97,15 +99,6 @@ TEST_F(KwLibTest, UnZipExtractsWithFoldersOverwritesAndCounts) {
     ASSERT_NE(entry, std::string::npos) << log;
     EXPECT_NE(log.find("Z funkce kw_lib._unZip ", entry + 1), std::string::npos);
     EXPECT_NE(log.find("K funkce kw_lib._unZip ", entry), std::string::npos);
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& file, const std::string& content) {
-    std::ofstream(file, std::ios::binary) << content;
 }
 
 TEST_F(KwLibTest, UnZipRefusesEntriesThatLeaveTheFolderAndReportsThem) {
