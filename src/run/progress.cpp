@@ -29,13 +29,14 @@ void Progress::pozice(int position) {
     ui_.processEvents();
 }
 
-void Progress::statementEnded(bool ok, const std::string& failure) {
+void Progress::statementEnded(bool ok, const StatementFailure& failure) {
     for (RunObserver* observer : observers_) observer->statementEnded(ok, failure);
 }
 
 void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, bool log) {
     if (!state_.FHlasitChyby) return;
-    if (log) log_.line(Nadpis + " " + Hlaseni);
+    // A box logs itself: the line is written here only when no box shows.
+    if (log && JenDoLogu) log_.line(Nadpis + " " + Hlaseni);
     state_.FBylaChyba = true;
     if (state_.FBylaChybaText.empty()) state_.FBylaChybaText = Nadpis + " " + Hlaseni;
     if (!JenDoLogu) ui_.showMessage(log_.masked(Nadpis), log_.masked(Hlaseni));

@@ -1,5 +1,7 @@
 #include "support/unattended_ui.h"
 
+#include <iostream>
+
 #include "support/config.h"
 #include "support/log.h"
 
@@ -7,6 +9,7 @@ namespace vz {
 
 void UnattendedUi::showMessage(const std::string& caption, const std::string& text) {
     if (!unattended_()) {
+        log_.line("Zpráva \"" + caption + "\": " + text);
         window_.showMessage(caption, text);
         return;
     }
@@ -14,8 +17,20 @@ void UnattendedUi::showMessage(const std::string& caption, const std::string& te
 }
 
 bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text) {
-    if (!unattended_()) return window_.askYesNo(caption, text);
+    if (!unattended_()) {
+        log_.line("Dotaz \"" + caption + "\": " + text);
+        const bool yes = window_.askYesNo(caption, text);
+        log_.line(yes ? "Odpověď: Ano" : "Odpověď: Ne");
+        return yes;
+    }
     return askYesNoFor(caption, text, config::autoZprava()).value_or(false);
+}
+
+void UnattendedUi::debugLine(const std::string& line) {
+    if (unattended_())
+        std::cerr << line << std::endl;
+    else
+        window_.debugLine(line);
 }
 
 bool UnattendedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds) {
