@@ -35,8 +35,7 @@ void Progress::statementEnded(bool ok, const StatementFailure& failure) {
 
 void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, bool log) {
     if (!state_.FHlasitChyby) return;
-    // A box logs itself: the line is written here only when no box shows.
-    if (log && JenDoLogu) log_.line(Nadpis + " " + Hlaseni);
+    if (log) log_.line(Nadpis + " " + Hlaseni);
     state_.FBylaChyba = true;
     if (state_.FBylaChybaText.empty()) state_.FBylaChybaText = Nadpis + " " + Hlaseni;
     if (!JenDoLogu) ui_.showMessage(log_.masked(Nadpis), log_.masked(Hlaseni));

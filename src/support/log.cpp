@@ -148,8 +148,7 @@ bool Log::libraryLine(const std::string& text, LogPriority priority) {
 bool Log::rawLine(const std::string& text) { return append(currentLogPath(), text); }
 
 void Log::_ShowError(const std::string& title, const std::string& text) {
-    // A box logs itself (the window's `Ui` logs every box), so its text is logged once.
-    if (JenDoLogu || !ui_) rawLine(title + " " + text);
+    rawLine(title + " " + text);
     if (JenDoLogu) return;
     if (ui_)
         ui_->showMessage(masked(title), masked(text));

@@ -9,7 +9,6 @@ namespace vz {
 
 void UnattendedUi::showMessage(const std::string& caption, const std::string& text) {
     if (!unattended_()) {
-        log_.line("Zpráva \"" + caption + "\": " + text);
         window_.showMessage(caption, text);
         return;
     }
@@ -17,12 +16,7 @@ void UnattendedUi::showMessage(const std::string& caption, const std::string& te
 }
 
 bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text) {
-    if (!unattended_()) {
-        log_.line("Dotaz \"" + caption + "\": " + text);
-        const bool yes = window_.askYesNo(caption, text);
-        log_.line(yes ? "Odpověď: Ano" : "Odpověď: Ne");
-        return yes;
-    }
+    if (!unattended_()) return window_.askYesNo(caption, text);
     return askYesNoFor(caption, text, config::autoZprava()).value_or(false);
 }
 

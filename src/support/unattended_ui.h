@@ -10,10 +10,9 @@ namespace vz {
 
 class Log;
 
-// The window as core sees it. Every message box and question of every mode is logged once,
-// here, before it shows (with the answer to a question); callers do not log a box's text
-// themselves. While `unattended` answers true (a run that a scheduler or the
-// service started), every message box and question closes itself when nobody answers it within `SQL`/`AUTOZPRAVA` seconds, so that such a run
+// The window as core sees it. While `unattended` answers true (a run that a scheduler or the
+// service started), every message box and question goes to the log once, here, before it is
+// shown (its caller does not log its text again) and closes itself when nobody answers it within `SQL`/`AUTOZPRAVA` seconds, so that such a run
 // always ends and its log tells why. A question that closed itself counts as No. The debug
 // window's lines (a log that cannot be written) then go to standard error, where the scheduler
 // that started the run reads them. Everything else goes to the window unchanged.

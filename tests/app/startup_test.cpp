@@ -150,7 +150,7 @@ TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
 
 TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     test::TestApp t(false);
-    t.writeIni("[DEBUG]\nPriorita=9\n[SQL]\nSERVER=SRV\n");
+    t.writeIni("[DEBUG]\nPriorita=9\n[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n");
     t.app->startup.initialize({"/AUTO"}, kStamp);
     int runs = 0;
     t.app->startup.setReinstallation([&] { ++runs; });
@@ -186,6 +186,7 @@ TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
     EXPECT_EQ(programExitStatus(t.app->state), 0);  // interactive
 
     test::TestApp u(false);
+    u.writeIni("[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n");
     u.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
     u.app->startup.initialize({"/AUTO"}, kStamp);
     EXPECT_EQ(programExitStatus(u.app->state), 0);

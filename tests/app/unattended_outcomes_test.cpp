@@ -174,7 +174,9 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
         EXPECT_EQ(report["exitStatus"], row.status);
         EXPECT_EQ(report["cause"], row.cause);
         EXPECT_EQ(report["reason"].get<std::string>().empty(), row.status == 0) << report.dump();
-        if (row.status == 2) EXPECT_NE(report["reason"].get<std::string>().find(row.reason), std::string::npos);
+        if (row.status == 2) {
+            EXPECT_NE(report["reason"].get<std::string>().find(row.reason), std::string::npos);
+        }
     }
 }
 
@@ -222,24 +224,12 @@ TEST(UnattendedOutcomes, BoxesAreLoggedAndCloseThemselvesAfterAutozprava) {
     EXPECT_TRUE(t.logHas("Na dotaz nikdo neodpověděl, po 600 s se zavřel sám s odpovědí Ne"));
     EXPECT_EQ(t.ui->boxTimeouts, (std::vector<int>{0, 600}));
 
-    // Interactively the boxes wait for the operator; each is logged once all the same, the
-    // error boxes of the log's own writer and of the run's error report included.
+    // Interactively the boxes wait for the operator and the log stays as it was: a box may show
+    // a secret to the operator (the password of a new instance).
     t.app->state.mode = CurrentRunMode();
-    t.app->window.showMessage("Titulek", "Na obrazovku i do logu");
-    EXPECT_TRUE(t.logHas("Zpráva \"Titulek\": Na obrazovku i do logu"));
-    t.ui->answers.push_back(true);
-    EXPECT_TRUE(t.app->window.askYesNo("Upozornění", "Opravdu spustit reinstalaci?"));
-    EXPECT_TRUE(t.logHas("Odpověď: Ano"));
+    t.app->window.showMessage("Titulek", "Jen na obrazovku");
+    EXPECT_FALSE(t.logHas("Jen na obrazovku"));
     EXPECT_EQ(t.ui->boxTimeouts.size(), 2u);
-    JenDoLogu = false;
-    t.app->log._ShowError("Chyba u SQL prikazu", "Invalid object name 'X'");
-    t.app->progress._error("Chyba", "Tabulka T1 chybí", true);
-    const auto lines = t.logLines();
-    for (const char* text : {"Invalid object name 'X'", "Tabulka T1 chybí"})
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const std::string& line) { return line.find(text) != std::string::npos; }),
-                  1)
-            << text << "\n" << t.logText();
 }
 
 }  // namespace
