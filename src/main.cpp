@@ -1,16 +1,22 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QScreen>
 #include <QStringList>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/command_line_request.h"
 #include "app/installer.h"
+#include "app/startup.h"
 #include "db/odbc_connection.h"
 #include "platform/platform_os.h"
 #include "support/engine_thread.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
+#include "ui/command_line_output.h"
 #include "ui/main_window.h"
 #include "ui/marshalling_ui.h"
 
@@ -18,7 +24,57 @@ namespace vz {
 const char* buildStamp();  // generated at build time: "DATECOMPILE:" + yyyymmddhhmm
 }
 
+namespace {
+
+bool environmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether the window can be shown: always on Windows; elsewhere a display server must be named,
+// unless a Qt platform was chosen outright.
+bool displayPresent() {
+#if defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") || environmentSet("QT_QPA_PLATFORM");
+#endif
+}
+
+// The executable's path, known without a display.
+std::filesystem::path executablePath(int& argc, char** argv) {
+    const QCoreApplication core(argc, argv);
+    return QCoreApplication::applicationFilePath().toStdString();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    // The switches are plain ASCII: the first parameter is told apart before Qt starts.
+    const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const vz::StartRequest request = vz::startRequestOf(given);
+    const vz::RunMode mode = vz::startParametersOf(given).mode;
+    if (!displayPresent()) {
+        if (!vz::servedWithoutDisplay(request, mode)) {
+            std::cerr << vz::noDisplayText() << std::endl;
+            return vz::endStartEarly(executablePath(argc, argv), vz::CurrentRunMode(mode).reportName(),
+                                     "configuration", vz::noDisplayText());
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    switch (request) {
+        case vz::StartRequest::usage: vz::ui::showCommandLineText(argc, argv, vz::usageText(), false); return 0;
+        case vz::StartRequest::version:
+            vz::ui::showCommandLineText(argc, argv, vz::versionText(vz::buildStamp()), false);
+            return 0;
+        case vz::StartRequest::unknownSwitch: {
+            const std::string reason = "Neznámý parametr příkazového řádku: " + given[0];
+            vz::ui::showCommandLineText(argc, argv, reason + "\n\n" + vz::usageText(), true);
+            return vz::endStartEarly(executablePath(argc, argv), "", "usage", reason);
+        }
+        case vz::StartRequest::run: break;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8("Instalace databáze"));
 
@@ -40,6 +96,11 @@ int main(int argc, char* argv[]) {
     for (qsizetype i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
 
     commands.startUp(parameters, vz::buildStamp());
+    if (commands.startRefused()) {
+        // Nothing was attempted: no window, the report written and the log folded at once.
+        commands.foldLog();
+        return commands.exitStatus();
+    }
     if (const QScreen* screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();

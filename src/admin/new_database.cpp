@@ -9,6 +9,7 @@
 #include "reporting/download_window.h"
 #include "reporting/http_download.h"
 #include "session/credentials.h"
+#include "session/login_dialog.h"
 #include "support/atomic_file.h"
 #include "support/config.h"
 #include "support/file_utils.h"
@@ -96,8 +97,9 @@ void NewDatabase::runUnattended() {
         created = create(kTemplateName, false, s.newDatabaseName);
     }
     if (!created) {
-        s.noteFailure(ExitNewDatabaseFailed);
-        step("Databáze " + s.newDatabaseName + " nebyla založena");
+        const std::string failed = "Databáze " + s.newDatabaseName + " nebyla založena";
+        s.noteFailure(ExitNewDatabaseFailed, failed);
+        step(failed);
     }
     ui_.closeMainWindow();
 }
@@ -160,7 +162,10 @@ bool NewDatabase::login() {
         reason = e.what();
     }
     if (s.ADC_master->connected()) return true;
-    step("Nesprávné heslo nebo jméno " + reason);
+    // What to check first, then the driver's own text as its detail.
+    const std::string failed = loginFailureText(loginFailureOf(s.ADC_master->errors()), s.FServer);
+    s.noteFailure(ExitNewDatabaseFailed, failed);
+    step(failed + " " + reason);
     return false;
 }
 

@@ -61,6 +61,7 @@ std::string lockStartText(db::DateTime when) {
 
 bool RunLock::KontrolaInstalace() {
     Trace trace(log_, "TFrm_srvMain.KontrolaInstalace");
+    refusal_ = "Server nepodporuje reinstalaci nebo nelze zjistit jeho verzi";
     db::Connection& master = *state_.ADC_master;
     sql_._SQLExec(master, kCleanUp);
     // The operator must read why the run cannot start, whatever the error mode says.
@@ -73,14 +74,15 @@ bool RunLock::KontrolaInstalace() {
         // This connection's own lock (taken by the listing or an earlier press) lets its holder on.
         if (sql_._SQLInt(master, kHeldHere) > 0) return false;
         auto holder = sql_._SQLOpen(master, "select * from ##ZEMOREINSTALACE");
+        refusal_ = "Zámek reinstalace ##ZEMOREINSTALACE nelze ověřit";
         if (holder && !holder->eof()) {
-            person_.tell(
-             kApplicationTitle,
+            refusal_ =
              "Reinstalaci má spuštěn počítač " + trimmed(holder->field("HOSTNAME").asString()) + " reinstaluje se " +
                  trimmed(holder->field("REINSTALACE_DB").asString()) + "." + "\r\n" + " Reinstalace spustěna v " +
                  lockStartText(holder->field("SPUSTENO").asDateTime()) + "\r\n" + " a už je hotovo " +
                  percentText(holder->field("PROCENTO").asString()) + " %. " + "\r\n" +
-                 " více informací v tabulce ##ZEMOREINSTALACE ");
+                 " více informací v tabulce ##ZEMOREINSTALACE ";
+            person_.tell(kApplicationTitle, refusal_);
         }
         Nuluj(holder);
         return true;

@@ -26,6 +26,8 @@ public:
     // Checks the server version and takes the lock; true when the run must NOT go on (the
     // operator has been told why). A lock this connection already holds lets the run on.
     bool KontrolaInstalace();
+    // Why the last `KontrolaInstalace` refused the run, in the words the operator was told.
+    const std::string& refusal() const { return refusal_; }
     // Releases the lock when this connection holds it.
     void ZruseniMrize();
 
@@ -39,6 +41,7 @@ private:
     SqlHelpers& sql_;
     StatementRunner& exec_;
     int position_ = 0;
+    std::string refusal_;
 };
 
 // A date and time as the holder's message shows it: "d.m.y h:m:s", two-digit year, no

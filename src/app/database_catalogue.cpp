@@ -90,7 +90,7 @@ bool DatabaseCatalogue::listDatabases() {
         s.FNeSluzbaini = true;
 
     if (runLock_.KontrolaInstalace()) {
-        s.noteFailure(ExitLockRefused);
+        s.noteFailure(ExitLockRefused, runLock_.refusal());
         wait.release();
         ui_.setVisible("B_Instal", true);
         s.ADC_master->close();

@@ -17,6 +17,7 @@ void Installer::startUp(const std::vector<std::string>& parameters, const std::s
     parts_.startup.initialize(parameters, buildStamp);
 }
 
+bool Installer::startRefused() const { return parts_.startup.startRefused(); }
 void Installer::postUnattendedStart() { parts_.startup.postUnattendedStart(); }
 
 UnattendedStart Installer::postedStart() const {

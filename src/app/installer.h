@@ -29,6 +29,7 @@ private:
 
     UiCallQueue& callQueue() override;
     void startUp(const std::vector<std::string>& parameters, const std::string& buildStamp) override;
+    bool startRefused() const override;
     void postUnattendedStart() override;
     UnattendedStart postedStart() const override;
     void foldLog() override;

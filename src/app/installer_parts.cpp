@@ -45,7 +45,7 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
     progress.observe(state.runReport);
     progress.observe(progressBar);
     progress.observe(runLock);
-    exec.setOutcomeObserver([this](bool ok, const std::string& failure) { progress.statementEnded(ok, failure); });
+    exec.setOutcomeObserver([this](bool ok, const StatementFailure& failure) { progress.statementEnded(ok, failure); });
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
     });

@@ -79,7 +79,7 @@ void Pages::CreateTab_UvodzZemo() {
         // The page connects by itself; without the connections there is nothing to show, and
         // the operator must learn why before starting anything.
         log_.line("CreateTab_UvodzZemo " + std::string(e.what()));
-        if (!state_.ADC_master->connected()) state_.noteFailure(ExitLoginRefused);
+        if (!state_.ADC_master->connected()) state_.noteFailure(ExitLoginRefused, e.what());
         ui_.showMessage(kApplicationTitle, e.what());
     }
 }

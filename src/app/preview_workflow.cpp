@@ -84,14 +84,20 @@ void PreviewWorkflow::runUnattended() {
     for (const auto& name : ui_.items("dxListBox"))
         if (upperAscii(name) == upperAscii(s.configuredDatabase)) database = name;
     if (database.empty()) {
-        log_.line("Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO");
-        s.noteFailure(ExitDatabaseNotFound);
+        const std::string missing =
+            "Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO";
+        log_.line(missing);
+        s.noteFailure(ExitDatabaseNotFound, missing);
     } else if (const auto written = previewOf(database); !written) {
-        s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed);
+        s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed,
+                      "Náhled změn databáze " + database + " se nepodařilo připravit");
     } else {
-        if (written->htmlFile.empty()) s.noteFailure(ExitRunFailed);
-        if (!written->preview.emptyCatalogue.empty()) s.noteFailure(ExitInstallDatabaseFailed);
-        if (written->preview.losesData()) s.noteFailure(ExitDataLoss);
+        if (written->htmlFile.empty()) s.noteFailure(ExitRunFailed, "Náhled změn nelze zapsat vedle logu");
+        if (!written->preview.emptyCatalogue.empty())
+            s.noteFailure(ExitInstallDatabaseFailed,
+                          "Tabulka katalogu reinstalační databáze je prázdná: " + written->preview.emptyCatalogue);
+        if (written->preview.losesData())
+            s.noteFailure(ExitDataLoss, "Reinstalace by v databázi " + database + " ztratila data");
     }
     ui_.closeMainWindow();
 }

@@ -7,6 +7,7 @@
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
 #include "app/pages.h"
+#include "app/run_end.h"
 #include "app/run_planning.h"
 #include "app/startup.h"
 #include "engine/reinstall_run.h"
@@ -26,16 +27,11 @@ void ReinstallWorkflow::endUnattendedRun() {
 }
 
 void ReinstallWorkflow::writeRunReport() {
-    if (!state_.runReport.started()) return;
-    try {
-        state_.runReport.write(log_.mainLogPath().parent_path(), programExitStatus(state_));
-    } catch (const std::exception& e) {
-        log_.line("Soubor vurazavur-run.json nelze zapsat: " + std::string(e.what()));
-    }
+    if (state_.runReport.started()) vz::writeRunReport(state_, log_);
 }
 
-void ReinstallWorkflow::refuseRun(ExitStatus status) {
-    state_.noteFailure(status);
+void ReinstallWorkflow::refuseRun(ExitStatus status, const std::string& reason) {
+    state_.noteFailure(status, reason);
     writeRunReport();
     endUnattendedRun();
 }
@@ -88,13 +84,13 @@ void ReinstallWorkflow::reinstallDatabases() {
                                          outcome.reason);
         if (outcome.isStopped()) {
             log_.line("Reinstalace databáze " + name + " zastavena: " + outcome.reason);
-            state_.noteFailure(outcome.exitStatus());
+            state_.noteFailure(outcome.exitStatus(), outcome.reason);
             stopRun();
             return;
         }
         if (outcome.isSkipped()) {
             log_.line("Databáze " + name + " přeskočena: " + outcome.reason);
-            if (outcome.cause != Outcome::Cause::None) state_.noteFailure(outcome.exitStatus());
+            if (outcome.cause != Outcome::Cause::None) state_.noteFailure(outcome.exitStatus(), outcome.reason);
         }
     }
 
@@ -103,7 +99,12 @@ void ReinstallWorkflow::reinstallDatabases() {
     log_.line("Konec instalace");
     for (int i = 0; i < 8; ++i) log_.line("");
     mail_.OdesliMail();
+    // A run whose statements failed did not succeed, though it went to its end.
+    const long long failed = state_.runReport.failedStatements();
+    const std::string failures = failedStatementsText(failed);
+    if (failed > 0) state_.noteFailure(ExitStatementErrors, failures);
     writeRunReport();
+    if (failed > 0) log_.line(failures);
 
     if (run_.unattended()) {
         ui_.closeMainWindow();
@@ -111,7 +112,8 @@ void ReinstallWorkflow::reinstallDatabases() {
     }
     ui_.setVisible("LL_Log", true);
     if (state_.FBylaChyba) pages_.showLog();
-    ui_.showMessage(kApplicationTitle, "Konec reinstalace");
+    ui_.showMessage(kApplicationTitle,
+                    failed > 0 ? "Konec reinstalace\r\n" + failures + "; podrobnosti jsou v logu." : "Konec reinstalace");
 }
 
 void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
@@ -127,7 +129,7 @@ void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
         pages_.releaseRunLock();
         ui_.setVisible("B_Instal", true);
     }
-    refuseRun(outcome.exitStatus());
+    refuseRun(outcome.exitStatus(), outcome.reason);
 }
 
 Outcome ReinstallWorkflow::connectInstallDatabase() {
@@ -168,8 +170,10 @@ void ReinstallWorkflow::prepareRun() {
     }
     if (run_.unattended() && plan_.databases.empty()) {
         // The run still ends as usual; the scheduler learns from the status and the log.
-        log_.line("Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO");
-        s.noteFailure(ExitDatabaseNotFound);
+        const std::string missing =
+            "Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO";
+        log_.line(missing);
+        s.noteFailure(ExitDatabaseNotFound, missing);
     }
     ui_.setEnabled("B_reinstalace", true);
     if (prepared.usersConnected) {
@@ -197,12 +201,12 @@ void ReinstallWorkflow::startReinstallation() {
     s.runReport.start(s.mode.reportName(), s.FServer);
     if (s.mode.startedByApplication() && runLock_.KontrolaInstalace()) {
         ui_.setCursor(Ui::Cursor::Default);
-        refuseRun(ExitLockRefused);
+        refuseRun(ExitLockRefused, runLock_.refusal());
         return;
     }
     ui_.setCursor(Ui::Cursor::Default);
     if (!checks_.CheckSQL2014ServicePack()) {
-        refuseRun(ExitLockRefused);
+        refuseRun(ExitLockRefused, checks_.refusal());
         return;
     }
     if (!run_.unattended() &&
@@ -232,7 +236,7 @@ void ReinstallWorkflow::startReinstallation() {
         ui_.setEnabled("B_zpet", true);
         ui_.setVisible("Panel_OS", true);
         ui_.showPage("Tab_Vyber");
-        refuseRun(stopped.exitStatus());
+        refuseRun(stopped.exitStatus(), stopped.reason);
     }
 }
 

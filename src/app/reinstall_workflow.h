@@ -56,7 +56,7 @@ private:
     void installDatabaseStopped(const Outcome& outcome);
     void stopRun();
     void endUnattendedRun();
-    void refuseRun(ExitStatus status);
+    void refuseRun(ExitStatus status, const std::string& reason);
     // `vurazavur-run.json` beside the log, with the exit status as it stands.
     void writeRunReport();
 

@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <system_error>
 
 #include "app/database_catalogue.h"
 #include "app/pages.h"
+#include "app/run_end.h"
 #include "platform/os.h"
 #include "run/progress.h"
 #include "run/run_state.h"
@@ -47,7 +49,8 @@ StartParameters startParametersOf(const std::vector<std::string>& parameters) {
     if (first == "/NOVADATABAZE") start.mode = RunMode::newDatabase;
     if (first == "/NAHLED") start.mode = RunMode::preview;
     const bool hasPassword = start.mode == RunMode::zemoStart || start.mode == RunMode::sluzbaStart;
-    if (hasPassword && parameters.size() > 1) start.password = parameters[1];
+    start.passwordGiven = hasPassword && parameters.size() > 1;
+    if (start.passwordGiven) start.password = parameters[1];
     if (start.mode == RunMode::newDatabase && parameters.size() > 1) start.databaseName = parameters[1];
     return start;
 }
@@ -86,6 +89,9 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     SouborIni = (programFolder() / "vurazavur.ini").string();
     s.FTemp = programFolder().string();
     log_.setMainLogFolder(programFolder());
+    // Whatever report lies beside the log from now on tells of this run.
+    const std::string notRemoved = RunReport::removeEarlier(programFolder());
+    startRefused_ = false;
 
     Trace trace(log_, "TFrm_srvMain.FormCreate");
     // The mode follows from the parameters alone. Known before the driver check, a box of that
@@ -146,12 +152,18 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     log_.line("Nová Instalace (vurazavur.exe)");
     for (int i = 0; i < 5; ++i) log_.line("");
     log_.line("Verze VURAZAVUR " + buildStamp);
+    if (!notRemoved.empty()) log_.line("Soubor vurazavur-run.json předchozího běhu nelze odstranit: " + notRemoved);
 
     s.ADC_master->close();
     s.ADC_INSTAL->close();
     s.ADC_data->close();
 
     takeRunMode(parameters);
+    s.runReport.start(s.mode.reportName(), s.FServer);
+    if (const std::string problem = unattendedStartProblem(); !problem.empty()) {
+        refuseStart(problem);
+        return;
+    }
     s.FBezVlakna = config::bezVlakna();
     ui_.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
     progress_.takeErrorMode();
@@ -185,6 +197,7 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     }
     std::string user;
     std::string password = start.password;
+    if (!start.passwordGiven) password = os_.environmentVariable(kPasswordVariable).value_or("");
     if (start.mode == RunMode::autoStart || start.mode == RunMode::newDatabase || start.mode == RunMode::preview) {
         user = config::autostartUser();
         password = config::autostartPassword();
@@ -202,6 +215,32 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     credentials_.setPassword(password);
     s.configuredDatabase = config::reiDatabaze();
     JenDoLogu = true;
+}
+
+std::string Startup::unattendedStartProblem() const {
+    const RunState& s = state_;
+    const RunMode mode = s.mode.start();
+    if (mode == RunMode::interactive) return {};
+    if (const std::string failure = log_.writeFailure(); !failure.empty()) return failure;
+    if (trimmed(s.FServer).empty()) return "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)";
+    const bool reinstallsConfigured =
+        mode == RunMode::autoStart || mode == RunMode::sluzbaStart || mode == RunMode::preview;
+    if (reinstallsConfigured && trimmed(s.configuredDatabase).empty())
+        return "V souboru vurazavur.ini chybí název databáze (klíč Rei_DATABAZE v sekci SQL)";
+    if (mode == RunMode::newDatabase && trimmed(s.newDatabaseName).empty())
+        return "Chybí název nové databáze: vurazavur /NOVADATABAZE název";
+    if (trimmed(s.FUser).empty())
+        return mode == RunMode::sluzbaStart
+                   ? "V souboru vurazavur.ini chybí přihlašovací jméno (klíč USER v sekci SQL)"
+                   : "V souboru vurazavur.ini chybí přihlašovací jméno (klíč USER v sekci AUTOSTART)";
+    return {};
+}
+
+void Startup::refuseStart(const std::string& reason) {
+    log_.line("Nic se nespustí: " + reason);
+    std::cerr << log_.masked(reason) << std::endl;
+    state_.noteFailure(ExitStartRefused, reason);
+    startRefused_ = true;
 }
 
 void Startup::prepareWorkFolder() {
@@ -249,7 +288,7 @@ void Startup::Loaded() {
 
 void Startup::postUnattendedStart() {
     Trace trace(log_, "TFrm_srvMain.FormActivate");
-    if (state_.mode.claimSelfStart()) ui_.post([this] { Start(); });
+    if (!startRefused_ && state_.mode.claimSelfStart()) ui_.post([this] { Start(); });
 }
 
 void Startup::Start() {
@@ -273,6 +312,7 @@ void Startup::Start() {
 
 void Startup::foldLog() {
     Trace trace(log_, "TFrm_srvMain.FormClose");
+    writeRunReport(state_, log_);
     log_.PripojLog();
 }
 

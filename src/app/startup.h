@@ -24,8 +24,13 @@ class ServerChecks;
 struct StartParameters {
     RunMode mode = RunMode::interactive;
     std::string password;       // second parameter of "/ZEMOSTART" and "/SLUZBASTART"
+    bool passwordGiven = false; // the second parameter is there (else `kPasswordVariable` is read)
     std::string databaseName;   // second parameter of "/NOVADATABAZE"
 };
+
+// The environment variable that holds the password of "/ZEMOSTART" and "/SLUZBASTART" when the
+// command line gives none, so that it need not show in the list of processes.
+inline constexpr char kPasswordVariable[] = "VURAZAVUR_HESLO";
 
 // The first parameter, upper-cased, compared as a whole; anything else is the interactive mode.
 StartParameters startParametersOf(const std::vector<std::string>& parameters);
@@ -59,11 +64,14 @@ public:
     void initialize(const std::vector<std::string>& parameters, const std::string& buildStamp);
     // The window's stored layout is loaded: no connection may open meanwhile.
     void Loaded();
+    // An unattended start that cannot work attempted nothing: the program ends at once, without
+    // its window, with the exit status noted (the reason is in the log and on standard error).
+    bool startRefused() const { return startRefused_; }
     // The window was activated: posts the unattended start once.
     void postUnattendedStart();
     // The posted unattended start: lists the databases and starts the reinstallation.
     void Start();
-    // The main window closes: folds the log.
+    // The main window closes (or a refused start ends): writes the run report, folds the log.
     void foldLog();
     void clearLists();
     // "Konec" and "Konec instalace": close the main window.
@@ -81,6 +89,10 @@ private:
     // The run's mode, which decides whether a box waits for an operator; a new start-up
     // forgets a takeover and a posted start of the previous one.
     void takeMode(RunMode mode);
+    // What keeps the unattended start from working, before anything is attempted: a log that
+    // cannot be written, a key the mode needs; empty when nothing does.
+    std::string unattendedStartProblem() const;
+    void refuseStart(const std::string& reason);
     void prepareWorkFolder();
     void enterProgramFolder(bool networkForm);
 
@@ -98,6 +110,7 @@ private:
     std::function<void()> reinstallation_;
     std::function<void()> newDatabase_;
     std::function<void()> preview_;
+    bool startRefused_ = false;
 };
 
 }  // namespace vz

@@ -24,6 +24,8 @@ public:
     // The calls that the core's other threads queue for the window's thread.
     virtual UiCallQueue& callQueue() = 0;
     virtual void startUp(const std::vector<std::string>& parameters, const std::string& buildStamp) = 0;
+    // The unattended start cannot work and attempted nothing: the program ends without its window.
+    virtual bool startRefused() const = 0;
     virtual void postUnattendedStart() = 0;
     virtual UnattendedStart postedStart() const = 0;
     virtual void foldLog() = 0;

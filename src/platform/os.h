@@ -59,6 +59,8 @@ public:
     // The network form (\\server\share\...) of a path on a mapped network drive, which other
     // logons can reach too; the path itself where it has none.
     virtual std::string universalName(const std::string& path) = 0;
+    // The value of the process's environment variable `name` (UTF-8); nothing when it is not set.
+    virtual std::optional<std::string> environmentVariable(const std::string& name) = 0;
 
     // Registry, read-only, 32-bit view. Root is "HKEY_LOCAL_MACHINE" and the like.
     virtual bool regKeyExists(const std::string& root, const std::string& key) = 0;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,11 @@ std::string distributionName() {
 }
 
 }  // namespace
+
+std::optional<std::string> PosixOs::environmentVariable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
 
 std::string PosixOs::computerName() {
     char name[256] = {};

@@ -17,6 +17,7 @@ public:
     int windowsVersionCode() override { return 0; }
     std::string systemFolder() override { return "/usr/bin"; }
     std::string universalName(const std::string& path) override { return path; }
+    std::optional<std::string> environmentVariable(const std::string& name) override;
     bool regKeyExists(const std::string&, const std::string&) override { return false; }
     std::optional<std::string> regReadString(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;

@@ -294,6 +294,16 @@ std::string WindowsOs::universalName(const std::string& path) {
     return narrow(reinterpret_cast<UNIVERSAL_NAME_INFOW*>(buffer.data())->lpUniversalName);
 }
 
+std::optional<std::string> WindowsOs::environmentVariable(const std::string& name) {
+    const std::wstring wideName = widen(name);
+    const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), value.data(), size);
+    value.resize(length);
+    return narrow(value);
+}
+
 bool WindowsOs::regKeyExists(const std::string& root, const std::string& key) {
     const HKEY opened = openKey(root, key);
     if (!opened) return false;

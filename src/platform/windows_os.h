@@ -15,6 +15,7 @@ public:
     int windowsVersionCode() override;
     std::string systemFolder() override;
     std::string universalName(const std::string& path) override;
+    std::optional<std::string> environmentVariable(const std::string& name) override;
     bool regKeyExists(const std::string& root, const std::string& key) override;
     std::optional<std::string> regReadString(const std::string& root, const std::string& key,
                                              const std::string& valueName) override;

@@ -29,7 +29,7 @@ void Progress::pozice(int position) {
     ui_.processEvents();
 }
 
-void Progress::statementEnded(bool ok, const std::string& failure) {
+void Progress::statementEnded(bool ok, const StatementFailure& failure) {
     for (RunObserver* observer : observers_) observer->statementEnded(ok, failure);
 }
 

@@ -30,7 +30,7 @@ public:
     void reached(ProgressStep stretch, int done, int total);
     // A position inside a stretch that the caller was given.
     void pozice(int position);
-    void statementEnded(bool ok, const std::string& failure);
+    void statementEnded(bool ok, const StatementFailure& failure);
 
     // Reports an error of the run: first error kept, log-only mode honoured.
     void _error(const std::string& Nadpis, const std::string& Hlaseni, bool log);

@@ -31,6 +31,8 @@ bool CurrentRunMode::claimSelfStart() {
 const char* CurrentRunMode::reportName() const {
     if (is(RunMode::sluzbaStart)) return "/SLUZBASTART";
     if (is(RunMode::zemoStart)) return "/ZEMOSTART";
+    if (is(RunMode::newDatabase)) return "/NOVADATABAZE";
+    if (is(RunMode::preview)) return "/NAHLED";
     if (behavesAsAutoStart()) return "/AUTO";
     return "interaktivní";
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "run/run_phase.h"
+#include "support/statement_runner.h"
 
 namespace vz {
 
@@ -15,8 +16,8 @@ public:
     virtual void phaseStarted(const RunPhase&) {}
     virtual void phaseEnded(const RunPhase&) {}
     virtual void progressed(int /*position*/) {}
-    // A statement's end: success, or the failure's text. Told on the user-interface thread.
-    virtual void statementEnded(bool /*ok*/, const std::string& /*failure*/) {}
+    // A statement's end: success, or its failure. Told on the user-interface thread.
+    virtual void statementEnded(bool /*ok*/, const StatementFailure& /*failure*/) {}
 };
 
 }  // namespace vz

@@ -5,6 +5,7 @@
 #include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/json_document.h"
+#include "run/run_state.h"
 
 namespace vz {
 
@@ -18,7 +19,25 @@ std::string now() {
     return text;
 }
 
+const char kFileName[] = "vurazavur-run.json";
+
 }  // namespace
+
+std::string exitCauseOf(int exitStatus) {
+    switch (exitStatus) {
+        case ExitLoginRefused: return "login";
+        case ExitLockRefused: return "lock";
+        case ExitBackupFailed: return "backup";
+        case ExitInstallDatabaseFailed: return "installDatabase";
+        case ExitRunFailed: return "phase";
+        case ExitDatabaseNotFound: return "databaseMissing";
+        case ExitNewDatabaseFailed: return "newDatabase";
+        case ExitDataLoss: return "dataLoss";
+        case ExitStartRefused: return "configuration";
+        case ExitStatementErrors: return "statementErrors";
+        default: return {};
+    }
+}
 
 void RunReport::start(const std::string& mode, const std::string& server) {
     std::lock_guard lock(mutex_);
@@ -91,24 +110,38 @@ void RunReport::phaseEnded(const RunPhase& phase) {
         }
 }
 
-void RunReport::statementEnded(bool ok, const std::string& failure) {
+void RunReport::statementEnded(bool ok, const StatementFailure& failure) {
     std::lock_guard lock(mutex_);
     Database* d = current();
     if (!d || d->outcome != "running") return;
     ++d->statements;
     if (ok) return;
     ++d->failed;
-    if (d->firstFailure.empty()) d->firstFailure = failure;
+    if (d->firstFailure.empty()) d->firstFailure = failure.text;
+    std::string phase;
+    for (auto it = d->phases.rbegin(); it != d->phases.rend() && phase.empty(); ++it)
+        if (it->ended.empty()) phase = it->name;
+    d->failures.push_back({phase, failure.firstLine, failure.errorNumber, failure.message});
 }
 
-std::string RunReport::json(int exitStatus) const {
+long long RunReport::failedStatements() const {
+    std::lock_guard lock(mutex_);
+    long long failed = 0;
+    for (const Database& d : databases_) failed += d.failed;
+    return failed;
+}
+
+std::string RunReport::json(const RunEnd& end) const {
     std::lock_guard lock(mutex_);
     JsonDocument j;
+    j["schemaVersion"] = kSchemaVersion;
     j["mode"] = mode_;
     j["server"] = server_;
     j["started"] = startedAt_;
     j["ended"] = now();
-    j["exitStatus"] = exitStatus;
+    j["exitStatus"] = end.exitStatus;
+    j["cause"] = end.cause;
+    j["reason"] = end.reason;
     j["databases"] = jsonArray(databases_, [](const Database& d) {
         JsonDocument database = {{"name", d.name},
                                  {"outcome", d.outcome},
@@ -119,6 +152,13 @@ std::string RunReport::json(int exitStatus) const {
                                  {"statements", d.statements},
                                  {"failedStatements", d.failed},
                                  {"firstFailure", d.firstFailure}};
+        database["failures"] = jsonArray(d.failures, [&d](const FailedStatement& f) -> JsonDocument {
+            return {{"database", d.name},
+                    {"phase", f.phase},
+                    {"statement", f.firstLine},
+                    {"errorNumber", f.errorNumber},
+                    {"message", f.message}};
+        });
         if (d.dataLossKnown)
             database["dataLoss"] = {{"rows", d.lostRows}, {"values", d.lostValues}, {"unknownCounts", d.unknownCounts}};
         database["phases"] = jsonArray(d.phases, [](const Phase& p) -> JsonDocument {
@@ -129,9 +169,15 @@ std::string RunReport::json(int exitStatus) const {
     return jsonFileText(j);
 }
 
-void RunReport::write(const std::filesystem::path& folder, int exitStatus) const {
+void RunReport::write(const std::filesystem::path& folder, const RunEnd& end) const {
     // The report names the customer's databases and the first failure: for the owner only.
-    replaceFileContent(folder / "vurazavur-run.json", json(exitStatus));
+    replaceFileContent(folder / kFileName, json(end));
+}
+
+std::string RunReport::removeEarlier(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::remove(folder / kFileName, ec);
+    return ec ? ec.message() : std::string();
 }
 
 }  // namespace vz

@@ -8,12 +8,32 @@
 
 namespace vz {
 
-// What one reinstallation run did, for the orchestrators that reinstall many servers: written as
-// `vurazavur-run.json` beside the log when the run ends, so that nobody has to parse the log.
-// It observes the run: the phases by their names, the statement counts from the statements run
-// for their effect; both may arrive from the engine's threads.
+// How a program run ended, as the report tells it: the exit status, its cause as a stable token
+// (`exitCauseOf`, or "usage" for a command line that names no mode) and the log's text of it.
+struct RunEnd {
+    int exitStatus = 0;
+    std::string cause;
+    std::string reason;
+};
+
+// The cause token of an exit status: "" for 0, "login" for 2 ... "statementErrors" for 11.
+std::string exitCauseOf(int exitStatus);
+
+// What one program run did, for the orchestrators that reinstall many servers: written as
+// `vurazavur-run.json` beside the log whenever the program ends, so that nobody has to parse the
+// log. It observes the run: the phases by their names, the statement counts and failures from
+// the statements run for their effect; both may arrive from the engine's threads.
 class RunReport : public RunObserver {
 public:
+    // The version of the file's layout; raised when a field changes its meaning or goes.
+    static constexpr int kSchemaVersion = 2;
+
+    struct FailedStatement {
+        std::string phase;       // the phase that ran it; empty outside a phase
+        std::string firstLine;
+        long errorNumber = 0;
+        std::string message;
+    };
     struct Phase {
         std::string name;
         std::string started;
@@ -29,6 +49,7 @@ public:
         long long statements = 0;
         long long failed = 0;
         std::string firstFailure;
+        std::vector<FailedStatement> failures;
         bool dataLossKnown = false;
         long long lostRows = 0;
         long long lostValues = 0;
@@ -46,12 +67,17 @@ public:
     // Phases and statements count for the database that runs.
     void phaseStarted(const RunPhase& phase) override;
     void phaseEnded(const RunPhase& phase) override;
-    void statementEnded(bool ok, const std::string& failure) override;
+    void statementEnded(bool ok, const StatementFailure& failure) override;
 
     bool started() const;
-    std::string json(int exitStatus) const;
+    // Statements that failed in the run, over all its databases.
+    long long failedStatements() const;
+    std::string json(const RunEnd& end) const;
     // Writes `vurazavur-run.json` into `folder`. Throws std::system_error when it cannot.
-    void write(const std::filesystem::path& folder, int exitStatus) const;
+    void write(const std::filesystem::path& folder, const RunEnd& end) const;
+    // Removes the file of an earlier run from `folder`: what is there then always tells of
+    // this run. Answers the reason when it cannot, empty when it could or there was none.
+    static std::string removeEarlier(const std::filesystem::path& folder);
 
 private:
     Database* current();

@@ -22,7 +22,10 @@ enum ExitStatus : int {
     ExitRunFailed = 6,            // an error stopped the run
     ExitDatabaseNotFound = 7,     // the configured database is not an application database of the server
     ExitNewDatabaseFailed = 8,    // /NOVADATABAZE: the database was not created
-    ExitDataLoss = 9              // /NAHLED found data that would be lost; or ZTRATADAT=STOP left a database alone
+    ExitDataLoss = 9,             // /NAHLED found data that would be lost; or ZTRATADAT=STOP left a database alone
+    ExitStartRefused = 10,        // nothing was attempted: a command line that names no mode, a configuration
+                                  // that cannot work, no display, a log that cannot be written
+    ExitStatementErrors = 11      // the run ended, but statements of it failed
 };
 
 // Everything that one program run owns (what the main window owns in the design): the
@@ -75,10 +78,13 @@ struct RunState {
     // preview of "/NAHLED" and the mail report have always named the last database touched.
     void lastWorkedOnBecomesConfigured(const std::string& database) { configuredDatabase = database; }
 
-    // ---- exit status of an unattended run: the first failure is kept
+    // ---- exit status of an unattended run and the log's text of why: the first failure is kept
     int exitCode = ExitRunEnded;
-    void noteFailure(ExitStatus status) {
-        if (exitCode == ExitRunEnded) exitCode = status;
+    std::string exitReason;
+    void noteFailure(ExitStatus status, const std::string& reason = {}) {
+        if (exitCode != ExitRunEnded) return;
+        exitCode = status;
+        exitReason = reason;
     }
 
     // ---- what the last reinstallation run did (`vurazavur-run.json`)

@@ -20,6 +20,30 @@ const char* const kCaption = kApplicationTitle;
 
 }  // namespace
 
+LoginFailure loginFailureOf(const std::vector<db::ProviderErrorInfo>& errors) {
+    bool numbered = false;
+    for (const auto& error : errors) {
+        if (error.nativeError == 18456) return LoginFailure::refused;
+        const bool network = error.sqlState.rfind("08", 0) == 0 || error.sqlState.rfind("HYT", 0) == 0;
+        if (network) return LoginFailure::unreachable;
+        if (error.nativeError != 0) numbered = true;
+    }
+    return numbered ? LoginFailure::other : LoginFailure::unreachable;
+}
+
+std::string loginFailureText(LoginFailure failure, const std::string& server) {
+    switch (failure) {
+        case LoginFailure::refused:
+            return "Server " + server + " odmítl přihlašovací jméno nebo heslo (chyba 18456). Zkontrolujte jméno "
+                   "a heslo přihlášení bez obsluhy (vurazavur.ini, příkazový řádek, proměnná VURAZAVUR_HESLO).";
+        case LoginFailure::unreachable:
+            return "Server " + server + " neodpověděl nebo není dosažitelný. Zkontrolujte název serveru "
+                   "(klíč SERVER v sekci SQL), síť a zda server běží.";
+        case LoginFailure::other: break;
+    }
+    return "Přihlášení k serveru " + server + " se nezdařilo. Příčinu uvádí ovladač v řádcích výše.";
+}
+
 std::string initialCatalogOf(const std::string& connectionString) {
     const std::string key = "Initial Catalog=";
     std::size_t pos = connectionString.find(key);
@@ -145,8 +169,7 @@ void LoginDialog::prihlaseni() {
     if (trimmed(s.FServer).empty()) {
         // Nothing to connect to: the configuration lacks the server, not the password.
         const std::string missing = "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)";
-        log_.line(missing);
-        s.noteFailure(ExitLoginRefused);
+        s.noteFailure(ExitLoginRefused, missing);
         ui_.showMessage(kCaption, missing);
         return;
     }
@@ -160,12 +183,14 @@ void LoginDialog::prihlaseni() {
     }
     if (!s.ADC_master->connected()) {
         FPrihlaseni = false;
+        // The driver's own texts stay in the log as the detail of the sentence that follows.
         logFailedLogin(why);
-        s.noteFailure(ExitLoginRefused);
-        ui_.showMessage(kCaption, "Nesprávné heslo nebo jméno");
+        const std::string failed = loginFailureText(loginFailureOf(s.ADC_master->errors()), s.FServer);
+        s.noteFailure(ExitLoginRefused, failed);
+        ui_.showMessage(kCaption, failed);
         return;
     }
-    if (!serverSupported()) s.noteFailure(ExitLoginRefused);
+    if (!serverSupported()) s.noteFailure(ExitLoginRefused, "Server na který se chcete přihlásit není podporován IS ZEMO");
 }
 
 bool LoginDialog::close() {

@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "db/errors.h"
 
 namespace vz {
 
@@ -45,6 +48,14 @@ private:
     Ui& ui_;
     Credentials& credentials_;
 };
+
+// What kept a login out, by the driver's records: the server refused the name or the password
+// (18456); it did not answer or could not be reached (a network or time-out state, an unknown
+// host, no number at all); or something else the server said.
+enum class LoginFailure { refused, unreachable, other };
+LoginFailure loginFailureOf(const std::vector<db::ProviderErrorInfo>& errors);
+// The sentence that tells the operator (and the log and the report) what to check.
+std::string loginFailureText(LoginFailure failure, const std::string& server);
 
 // The value of "Initial Catalog" in a connection string (quoted values unquoted).
 std::string initialCatalogOf(const std::string& connectionString);

@@ -108,6 +108,7 @@ bool ServerChecks::isAllowedToInstalSQLDriver() {
 
 bool ServerChecks::CheckSQL2014ServicePack() {
     Trace trace(log_, "TFrm_srvMain.CheckSQL2014ServicePack");
+    refusal_ = "Verzi SQL serveru nelze zjistit";
     auto result = sql_._SQLOpen(*state_.ADC_master, "SELECT VERSION = SERVERPROPERTY ('productversion')");
     // Without the version (the failure has been reported) the server is not taken as supported.
     if (!result) return false;
@@ -127,14 +128,14 @@ bool ServerChecks::CheckSQL2014ServicePack() {
     const int build = parts.size() > 2 ? parts[2] : 0;
 
     if (major == 12 && build < 6024) {
-        ui_.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014",
-                            "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.");
+        refusal_ = "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.";
+        ui_.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014", refusal_);
         os_.openUrl(config::sql2014Sp3Url());
         return false;
     }
     if (major < 12) {
-        ui_.showMessage(kApplicationTitle,
-                        "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3");
+        refusal_ = "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3";
+        ui_.showMessage(kApplicationTitle, refusal_);
         return false;
     }
     return true;

@@ -39,6 +39,8 @@ public:
     // True when the server on `ADC_master` is supported (2014 with Service Pack 3 or newer);
     // otherwise the operator has been told and the answer is false.
     bool CheckSQL2014ServicePack();
+    // Why the last `CheckSQL2014ServicePack` refused the server, as the operator was told.
+    const std::string& refusal() const { return refusal_; }
 
 private:
     void checkDriver();
@@ -48,6 +50,7 @@ private:
     Ui& ui_;
     Os& os_;
     SqlHelpers& sql_;
+    std::string refusal_;
     SqlDriverSetup* driverSetup_ = nullptr;
 };
 

@@ -124,8 +124,11 @@ bool Log::append(const fs::path& file, const std::string& text) {
     const std::string line = composeLine(withLogLineEnds(masked(text)));
     std::unique_lock lock(filesMutex_);
     if (appendLine(file, toSystemCodePage(line) + "\r\n")) return true;
+    const std::string failure =
+        "Nelze zapisovat do souboru " + utf8Of(file) + " pravděpodobně je zakázán zápis do souboru";
+    if (writeFailure_.empty()) writeFailure_ = failure;
     lock.unlock();
-    _DebugWindow("Nelze zapisovat do souboru " + utf8Of(file) + " pravděpodobně je zakázán zápis do souboru");
+    _DebugWindow(failure);
     _DebugWindow("");
     _DebugWindow("");
     _DebugWindow(line);
@@ -176,6 +179,11 @@ void Log::PripojLog() {
         return;
     }
     fs::remove(current, ec);
+}
+
+std::string Log::writeFailure() const {
+    std::lock_guard lock(filesMutex_);
+    return writeFailure_;
 }
 
 Log::LogText Log::readCurrentLog() const {

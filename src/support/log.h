@@ -47,6 +47,10 @@ public:
     // in place for the next start to fold, and the caller goes on.
     void PripojLog();
 
+    // The first line that could not be written, as the debug window told it; empty while every
+    // line was written.
+    std::string writeFailure() const;
+
     // The current log as the viewer shows it; on failure `error` holds the platform's file error.
     struct LogText {
         bool read = false;
@@ -79,6 +83,7 @@ private:
         }
     };
     std::set<std::string, LongerFirst> secrets_;
+    std::string writeFailure_;
     mutable std::mutex secretsMutex_;
     mutable std::recursive_mutex filesMutex_;
 };

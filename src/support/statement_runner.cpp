@@ -1,20 +1,54 @@
 #include "support/statement_runner.h"
 
+#include <optional>
+
 #include "support/log.h"
 #include "support/sql_helpers.h"
+#include "support/text_utils.h"
 #include "support/ui_call_queue.h"
 
 namespace vz {
 
-std::string statementFailureText(const std::string& statement) {
+namespace {
+
+std::string firstLineOf(const std::string& statement) {
+    constexpr std::size_t kLongest = 200;
+    std::size_t from = 0;
+    while (from < statement.size()) {
+        std::size_t end = statement.find_first_of("\r\n", from);
+        if (end == std::string::npos) end = statement.size();
+        const std::string line = trimmed(statement.substr(from, end - from));
+        if (!line.empty()) return line.size() > kLongest ? line.substr(0, kLongest) + "..." : line;
+        from = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+StatementFailure statementFailureOf(const std::string& statement) {
+    StatementFailure failure;
+    failure.firstLine = firstLineOf(statement);
     try {
         throw;
     } catch (const db::DataAccessError& e) {
-        return "Chyba u SQL prikazu " + statementLines(statement) + " / " + e.what();
+        failure.text = "Chyba u SQL prikazu " + statementLines(statement) + " / " + e.what();
+        failure.message = e.what();
     } catch (const db::ProviderError& e) {
-        return "Neznama chyba u SQL prikazu " + statementLines(statement) + "/" + e.what();
+        failure.text = "Neznama chyba u SQL prikazu " + statementLines(statement) + "/" + e.what();
+        failure.errorNumber = e.nativeError();
+        failure.message = e.errors().empty() ? std::string(e.what()) : e.errors().front().description;
     } catch (...) {
-        return "Neznama chyba u SQL prikazu " + statementLines(statement) + "/";
+        failure.text = "Neznama chyba u SQL prikazu " + statementLines(statement) + "/";
+    }
+    return failure;
+}
+
+std::string statementFailureText(const std::string& statement) {
+    try {
+        throw;
+    } catch (...) {
+        return statementFailureOf(statement).text;
     }
 }
 
@@ -37,17 +71,17 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     });
     const auto start = clock_();
 
-    std::string failure;
+    std::optional<StatementFailure> failure;
     try {
         Database.execute(Sqltext);
     } catch (...) {
-        failure = statementFailureText(shownText);
+        failure = statementFailureOf(shownText);
     }
-    if (!failure.empty()) {
+    if (failure) {
         onUi([&] {
-            if (outcomes_) outcomes_(false, failure);
-            if (report_) report_("Chyba u SQL prikazu", failure, true);
-            else log_._ShowError("Chyba u SQL prikazu", failure);
+            if (outcomes_) outcomes_(false, *failure);
+            if (report_) report_("Chyba u SQL prikazu", failure->text, true);
+            else log_._ShowError("Chyba u SQL prikazu", failure->text);
         });
         return false;
     }

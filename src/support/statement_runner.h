@@ -9,8 +9,18 @@ namespace vz {
 
 class Log;
 
-// The report text of a failed statement, by the kind of the failure being handled: the
-// data-access layer's, the provider's or server's, or anything else. Call it in a catch block.
+// A statement run for its effect that failed, as the log and the run report tell it.
+struct StatementFailure {
+    std::string text;        // the report's text, as the log shows it
+    std::string firstLine;   // the statement's first line that is not blank
+    long errorNumber = 0;    // the server's number of the first error; 0 when it gave none
+    std::string message;     // the driver's or the server's message
+};
+
+// The failure of a statement, by the kind of the failure being handled: the data-access
+// layer's, the provider's or server's, or anything else. Call it in a catch block.
+StatementFailure statementFailureOf(const std::string& statement);
+// Its report text alone.
 std::string statementFailureText(const std::string& statement);
 class UiCallQueue;
 
@@ -25,9 +35,9 @@ public:
     StatementRunner(Log& log, UiCallQueue& calls) : log_(log), calls_(calls) {}
     void setErrorReport(ErrorReport report) { report_ = std::move(report); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
-    // Told of every statement's end on the user-interface thread: success, or the failure's text.
+    // Told of every statement's end on the user-interface thread: success, or the failure.
     // A worker's success may be told after its task ended: the pool drains the queue when it closes.
-    using Outcomes = std::function<void(bool, const std::string&)>;
+    using Outcomes = std::function<void(bool, const StatementFailure&)>;
     void setOutcomeObserver(Outcomes observer) { outcomes_ = std::move(observer); }
 
     bool _updateSqlWorkI(db::Connection& Database, const std::string& Sqltext);

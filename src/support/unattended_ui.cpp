@@ -1,5 +1,7 @@
 #include "support/unattended_ui.h"
 
+#include <iostream>
+
 #include "support/config.h"
 #include "support/log.h"
 
@@ -16,6 +18,13 @@ void UnattendedUi::showMessage(const std::string& caption, const std::string& te
 bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text) {
     if (!unattended_()) return window_.askYesNo(caption, text);
     return askYesNoFor(caption, text, config::autoZprava()).value_or(false);
+}
+
+void UnattendedUi::debugLine(const std::string& line) {
+    if (unattended_())
+        std::cerr << line << std::endl;
+    else
+        window_.debugLine(line);
 }
 
 bool UnattendedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds) {

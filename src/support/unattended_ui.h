@@ -11,10 +11,11 @@ namespace vz {
 class Log;
 
 // The window as core sees it. While `unattended` answers true (a run that a scheduler or the
-// service started), every message box and question goes to the log before it is shown and
-// closes itself when nobody answers it within `SQL`/`AUTOZPRAVA` seconds, so that such a run
-// always ends and its log tells why. A question that closed itself counts as No. Everything
-// else goes to the window unchanged.
+// service started), every message box and question goes to the log once, here, before it is
+// shown (its caller does not log its text again) and closes itself when nobody answers it within `SQL`/`AUTOZPRAVA` seconds, so that such a run
+// always ends and its log tells why. A question that closed itself counts as No. The debug
+// window's lines (a log that cannot be written) then go to standard error, where the scheduler
+// that started the run reads them. Everything else goes to the window unchanged.
 class UnattendedUi : public Ui {
 public:
     UnattendedUi(Ui& window, Log& log, std::function<bool()> unattended)
@@ -57,7 +58,7 @@ public:
     std::vector<int> selectedIndexes(const std::string& control) const override {
         return window_.selectedIndexes(control);
     }
-    void debugLine(const std::string& line) override { window_.debugLine(line); }
+    void debugLine(const std::string& line) override;
     void closeMainWindow() override { window_.closeMainWindow(); }
     void post(std::function<void()> call) override { window_.post(std::move(call)); }
     void layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) override {

@@ -279,12 +279,11 @@ TEST_F(NovaDatabaze, EveryFailureEndsWithStatusEightAndItsReasonInTheLog) {
     };
     const std::vector<Case> cases = {
         {"Skola", [](test::TestApp& a) { a.server.refuseLogin("Initial Catalog=master", 18456, "Login failed"); },
-         "Nesprávné heslo nebo jméno"},
+         "Server SRV odmítl přihlašovací jméno nebo heslo (chyba 18456)"},
         {"Skola", [](test::TestApp& a) { a.server.failWith("RESTORE DATABASE", 1801, "Database 'Skola' already exists."); },
          "already exists"},
         {"Skola", [](test::TestApp&) { fs::remove(fs::current_path() / "zData_Demo.bak"); }, "DEMOURL"},
         {"a\\b", [](test::TestApp&) {}, "Název databáze nesmí"},
-        {"", [](test::TestApp&) {}, "Název databáze nesmí"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);

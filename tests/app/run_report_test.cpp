@@ -11,19 +11,21 @@ namespace {
 TEST(RunReport, PhasesOpenAndCloseAsTheRunTellsAndStatementsCountForTheCurrentDatabase) {
     RunReport report;
     report.start("/AUTO", "SRV");
-    report.statementEnded(false, "before any database");
+    report.statementEnded(false, {"before any database"});
     report.beginDatabase("FIRMA");
     report.phaseStarted({Phase::Synonyms});
     report.phaseEnded({Phase::Synonyms});
     report.phaseStarted({Phase::ScriptsAfter});
     report.phaseEnded({Phase::Preview, "neotevřená"});
     report.statementEnded(true, {});
-    report.statementEnded(false, "Invalid column name 'X'");
-    report.statementEnded(false, "druhá chyba");
+    report.statementEnded(false, {"Invalid column name 'X'", "UPDATE T1 SET X = 1", 207, "Invalid column name 'X'."});
+    report.statementEnded(false, {"druhá chyba"});
     report.endDatabase("stopped", "Záloha databáze se nezdařila");
     report.phaseEnded({Phase::ScriptsAfter});   // after the end: not the database's any more
-    const std::string json = report.json(4);
-    for (const char* part : {"\"mode\": \"/AUTO\"", "\"exitStatus\": 4", "\"outcome\": \"stopped\"",
+    const std::string json = report.json({4, exitCauseOf(4), "Záloha databáze se nezdařila"});
+    for (const char* part : {"\"schemaVersion\": 2", "\"mode\": \"/AUTO\"", "\"exitStatus\": 4", "\"cause\": \"backup\"",
+                             "\"database\": \"FIRMA\"", "\"phase\": \"Script po\"", "\"statement\": \"UPDATE T1 SET X = 1\"",
+                             "\"errorNumber\": 207", "\"message\": \"Invalid column name 'X'.\"", "\"outcome\": \"stopped\"",
                              "\"reason\": \"Záloha databáze se nezdařila\"", "\"statements\": 3",
                              "\"failedStatements\": 2", "\"firstFailure\": \"Invalid column name 'X'\"",
                              "\"name\": \"Instalace synonyms\"", "\"name\": \"Script po\""})

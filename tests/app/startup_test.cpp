@@ -149,7 +149,7 @@ TEST_F(StartupTest, SluzbaStartTakesThePasswordFromTheCommandLine) {
 
 TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     test::TestApp t(false);
-    t.writeIni("[DEBUG]\nPriorita=9\n[SQL]\nSERVER=SRV\n");
+    t.writeIni("[DEBUG]\nPriorita=9\n[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n");
     t.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
     int runs = 0;
     t.app->startup.setReinstallation([&] { ++runs; });
@@ -185,6 +185,7 @@ TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
     EXPECT_EQ(programExitStatus(t.app->state), 0);  // interactive
 
     test::TestApp u(false);
+    u.writeIni("[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n");
     u.server.refuseLogin("Initial Catalog=master", 18456, "Login failed");
     u.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
     EXPECT_EQ(programExitStatus(u.app->state), 0);

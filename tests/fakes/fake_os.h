@@ -34,6 +34,11 @@ public:
     int windowsVersionCode() override { return versionCode; }
     std::string systemFolder() override { return system; }
     std::string universalName(const std::string& path) override { return path; }
+    std::optional<std::string> environmentVariable(const std::string& name) override {
+        const auto it = environment.find(name);
+        return it == environment.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    std::map<std::string, std::string> environment;
     bool regKeyExists(const std::string& root, const std::string& key) override;
     std::optional<std::string> regReadString(const std::string& root, const std::string& key,
                                              const std::string& valueName) override;

@@ -19,7 +19,7 @@ public:
     void phaseStarted(const RunPhase& phase) override { phases.push_back({true, phase}); }
     void phaseEnded(const RunPhase& phase) override { phases.push_back({false, phase}); }
     void progressed(int position) override { positions.push_back(position); }
-    void statementEnded(bool ok, const std::string& failure) override { statements.emplace_back(ok, failure); }
+    void statementEnded(bool ok, const StatementFailure& failure) override { statements.emplace_back(ok, failure.text); }
 
     std::vector<PhaseEvent> phases;
     std::vector<int> positions;

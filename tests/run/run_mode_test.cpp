@@ -54,11 +54,11 @@ TEST(RunMode, EachModeAnswersItsQuestionsAndATakeoverMakesItAnAutoRun) {
          {false, true, true, false, true, true, true, "/SLUZBASTART"},
          {true, true, true, false, true, true, true, "/SLUZBASTART"}},
         {"/NOVADATABAZE", RunMode::newDatabase,
-         {false, true, false, true, false, false, true, "interaktivní"},
-         {true, true, true, false, true, false, true, "/AUTO"}},
+         {false, true, false, true, false, false, true, "/NOVADATABAZE"},
+         {true, true, true, false, true, false, true, "/NOVADATABAZE"}},
         {"/NAHLED", RunMode::preview,
-         {true, true, true, false, true, false, true, "/AUTO"},
-         {true, true, true, false, true, false, true, "/AUTO"}},
+         {true, true, true, false, true, false, true, "/NAHLED"},
+         {true, true, true, false, true, false, true, "/NAHLED"}},
     };
     for (const auto& c : cases) {
         CurrentRunMode mode(c.mode);

@@ -101,7 +101,9 @@ TEST(LoginDialog, SilentLoginFailureLogsItsCauseAndMarksTheExit) {
     t.app->credentials.setPassword("Heslo123");
     EXPECT_FALSE(t.app->credentials.prihlaseni());
     ASSERT_EQ(t.ui->messages.size(), 1u);
-    EXPECT_EQ(t.ui->messages[0].text, "Nesprávné heslo nebo jméno");
+    EXPECT_EQ(t.ui->messages[0].text,
+              "Server SRV odmítl přihlašovací jméno nebo heslo (chyba 18456). Zkontrolujte jméno a heslo přihlášení "
+              "bez obsluhy (vurazavur.ini, příkazový řádek, proměnná VURAZAVUR_HESLO).");
     EXPECT_TRUE(t.logHas("ConnectionString="));
     EXPECT_TRUE(t.logHas("Login failed/18456"));
     EXPECT_FALSE(t.logHas("Heslo123"));
