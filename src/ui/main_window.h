@@ -110,7 +110,7 @@ private:
     // Puts the keyboard on the current page when the focused control went away under it.
     void keepKeyboardOnPage();
     QWidget* control(const std::string& name) const;
-    // A message box of `kind` with an OK button, not yet shown.
+    // Gives a message box the icon of its kind.
     static void prepareMessageBox(QMessageBox& box, MessageKind kind);
     void holdControls(bool held);
     static bool heldDuringOperation(const QWidget* w);
