@@ -65,7 +65,7 @@ bool RunLock::KontrolaInstalace() {
     db::Connection& master = *state_.ADC_master;
     sql_._SQLExec(master, kCleanUp);
     // The operator must read why the run cannot start, whatever the error mode says.
-    ScopedFlag showMessages(JenDoLogu, false);
+    ScopedFlag showMessages(errorsShownAnyway, true);
 
     if (_CheckSQLVersion(log_, master)) return true;
 

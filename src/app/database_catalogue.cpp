@@ -10,6 +10,7 @@
 #include "admin/run_lock.h"
 #include "run/database_list.h"
 #include "run/run_state.h"
+#include "service/service_installer.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
 #include "support/config.h"
@@ -224,7 +225,9 @@ void DatabaseCatalogue::showService(const DBZemo& rec) {
         ui_.setEnabled("B_InstalSluzby",
                       upperAscii(trimmed(rec.HostnameSluzba)) == upperAscii(trimmed(ui_.text("L_NazevPocitace"))));
     } else {
+        // Whatever the database shown before allowed: this one's service is installed here.
         ui_.setText("B_InstalSluzby", "Instalace služby");
+        ui_.setEnabled("B_InstalSluzby", service_.installableHere());
     }
     ui_.setText("L_serverSluzby", rec.HostnameSluzba);
 }

@@ -15,6 +15,7 @@ class RunLock;
 class ServerChecks;
 class CompatibilityLevel;
 class DatabaseList;
+class ServiceInstaller;
 
 // The application's databases on the logged-in server (`FSeznamDBZemo`, shown in `dxListBox`)
 // with their per-database options, and the side panel that shows the current one.
@@ -22,9 +23,9 @@ class DatabaseCatalogue {
 public:
     DatabaseCatalogue(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, KwLib& kwlib, DatabaseList& databases,
                       Credentials& credentials, RunLock& runLock,
-                      ServerChecks& checks, CompatibilityLevel& level)
+                      ServerChecks& checks, CompatibilityLevel& level, ServiceInstaller& service)
         : state_(state), log_(log), ui_(ui), sql_(sql), kwlib_(kwlib), databases_(databases),
-          credentials_(credentials), runLock_(runLock), checks_(checks), level_(level) {}
+          credentials_(credentials), runLock_(runLock), checks_(checks), level_(level), service_(service) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
 
@@ -54,6 +55,7 @@ private:
     RunLock& runLock_;
     ServerChecks& checks_;
     CompatibilityLevel& level_;
+    ServiceInstaller& service_;
 };
 
 // The service's location as the activity table reports it, "host\program path", split into

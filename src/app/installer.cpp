@@ -30,6 +30,7 @@ void Installer::foldLog() { parts_.startup.foldLog(); }
 void Installer::clearLists() { parts_.startup.clearLists(); }
 int Installer::exitStatus() const { return programExitStatus(parts_.state); }
 void Installer::releaseRunLock() { parts_.pages.releaseRunLock(); }
+void Installer::logEscapedFailure(const std::string& text) { parts_.log.line(text); }
 
 void Installer::setInteractiveLogin(std::function<bool()> login) { parts_.credentials.interactiveLogin = std::move(login); }
 LoginDialog Installer::loginDialog() { return LoginDialog(parts_.state, parts_.log, parts_.window, parts_.credentials); }

@@ -36,6 +36,7 @@ private:
     void clearLists() override;
     int exitStatus() const override;
     void releaseRunLock() override;
+    void logEscapedFailure(const std::string& text) override;
 
     void setInteractiveLogin(std::function<bool()> login) override;
     LoginDialog loginDialog() override;

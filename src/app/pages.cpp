@@ -73,14 +73,19 @@ void Pages::releaseRunLock() {
 
 void Pages::CreateTab_UvodzZemo() {
     Trace trace(log_, "TFrm_srvMain.CreateTab_UvodzZemo");
+    ui_.setText("Lx_Pripojeni", "");
+    ui_.setEnabled("cxButton1", true);
     try {
         fillTab_UvodzZemo();
     } catch (const std::exception& e) {
         // The page connects by itself; without the connections there is nothing to show, and
-        // the operator must learn why before starting anything.
+        // the operator must learn why before starting anything. A run cannot start from here.
         log_.line("CreateTab_UvodzZemo " + std::string(e.what()));
         if (!state_.ADC_master->connected()) state_.noteFailure(ExitLoginRefused, e.what());
-        ui_.showMessage(kApplicationTitle, e.what());
+        ui_.setEnabled("cxButton1", false);
+        ui_.setText("Lx_Pripojeni", "Připojení k databázi " + state_.configuredDatabase + " na serveru " +
+                                        state_.FServer + " se nezdařilo, reinstalaci nelze spustit.");
+        ui_.showMessage(kApplicationTitle, e.what(), Ui::MessageKind::error);
     }
 }
 

@@ -144,7 +144,7 @@ Outcome ReinstallWorkflow::connectInstallDatabase() {
         log_.line(failed + ": " + e.what());
     }
     if (!s.ADC_INSTAL->connected()) {
-        ui_.showMessage(kApplicationTitle, failed);
+        ui_.showMessage(kApplicationTitle, failed, Ui::MessageKind::error);
         return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, failed);
     }
     s.FObnovainstal = true;
@@ -222,7 +222,7 @@ void ReinstallWorkflow::startReinstallation() {
     if (run_.interactive() && ui_.selectedIndexes("dxListBox").empty()) {
         // The listing switched errors to the log alone; this one the operator must see to choose.
         log_.line("Chyba Není vybraná žádná databáze ");
-        ui_.showMessage("Chyba", "Není vybraná žádná databáze ");
+        ui_.showMessage("Chyba", "Není vybraná žádná databáze ", Ui::MessageKind::warning);
         pages_.backToChoicePage();
         return;
     }

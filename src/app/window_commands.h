@@ -32,6 +32,8 @@ public:
     virtual void clearLists() = 0;
     virtual int exitStatus() const = 0;
     virtual void releaseRunLock() = 0;
+    // A failure that escaped an operation, into the log (the window shows it).
+    virtual void logEscapedFailure(const std::string& text) = 0;
 
     // ---- the interactive login: `login` shows the dialog over `loginDialog()`'s logic
     virtual void setInteractiveLogin(std::function<bool()> login) = 0;

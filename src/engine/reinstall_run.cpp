@@ -65,12 +65,7 @@ bool ReinstallRun::versionConfirmation() {
 
 bool ReinstallRun::JeInstalaceSluzby() {
     Trace trace(log_, "TFrm_srvMain.JeInstalaceSluzby");
-    if (!interactive()) return false;
-    for (const auto& name : plan_.databases) {
-        const DBZemo rec = p_.databases.NajdiDB(name);
-        if (rec.InstalSluzba && !rec.JeInstalSluzba) return true;
-    }
-    return false;
+    return p_.service.installsDuringRun(plan_.databases);
 }
 
 Outcome ReinstallRun::VlastniInstalace() {

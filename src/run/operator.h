@@ -12,6 +12,8 @@ public:
 
     // Returns when the operator has confirmed the message (or it closed itself unattended).
     virtual void tell(const std::string& caption, const std::string& text) = 0;
+    // The same for an error that stopped the step, shown as an error.
+    virtual void tellError(const std::string& caption, const std::string& text) = 0;
     // True for Yes; a question nobody answers counts as No.
     virtual bool ask(const std::string& caption, const std::string& text) = 0;
 };

@@ -38,7 +38,7 @@ void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, boo
     if (log) log_.line(Nadpis + " " + Hlaseni);
     state_.FBylaChyba = true;
     if (state_.FBylaChybaText.empty()) state_.FBylaChybaText = Nadpis + " " + Hlaseni;
-    if (!JenDoLogu) ui_.showMessage(log_.masked(Nadpis), log_.masked(Hlaseni));
+    if (!errorsOnlyToLog()) ui_.showMessage(log_.masked(Nadpis), log_.masked(Hlaseni), Ui::MessageKind::error);
 }
 
 void Progress::takeErrorMode() {

@@ -19,7 +19,9 @@ bool CurrentRunMode::logsInSilently() const { return behavesAsAutoStart() || sta
 bool CurrentRunMode::runsWithoutOperator() const { return behavesAsAutoStart() || is(RunMode::sluzbaStart); }
 
 bool CurrentRunMode::startsItself() const {
-    return behavesAsAutoStart() || is(RunMode::sluzbaStart) || is(RunMode::newDatabase);
+    // How the program was started decides it: a takeover later in the run makes the next
+    // reinstallation unattended, but what starts it is still the operator.
+    return is(RunMode::autoStart) || is(RunMode::preview) || is(RunMode::sluzbaStart) || is(RunMode::newDatabase);
 }
 
 bool CurrentRunMode::claimSelfStart() {

@@ -49,7 +49,8 @@ public:
     // The application started the program ("/ZEMOSTART", "/SLUZBASTART"): the run checks the
     // run lock first and uses the install database as it is on the server.
     bool startedByApplication() const { return is(RunMode::zemoStart) || is(RunMode::sluzbaStart); }
-    // The window's activation starts the run (once, see `claimSelfStart`).
+    // The window's activation starts the run (once, see `claimSelfStart`): fixed by the start
+    // mode, never by a takeover.
     bool startsItself() const;
     // True once: when the run starts itself and has not yet been posted.
     bool claimSelfStart();

@@ -13,7 +13,7 @@ Outcome RunStop::operator()(const std::exception& error, const std::function<voi
     log_.line(reason);
     if (cleanUp) cleanUp();
     ui_.setCursor(Ui::Cursor::Default);
-    person_.tell(kApplicationTitle, reason);
+    person_.tellError(kApplicationTitle, reason);
     return Outcome::stopped(Outcome::Cause::Error, reason);
 }
 

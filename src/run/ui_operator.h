@@ -12,6 +12,7 @@ public:
     explicit UiOperator(Ui& ui) : ui_(ui) {}
 
     void tell(const std::string& caption, const std::string& text) override;
+    void tellError(const std::string& caption, const std::string& text) override;
     bool ask(const std::string& caption, const std::string& text) override;
 
 private:

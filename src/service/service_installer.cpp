@@ -1,5 +1,6 @@
 #include "service/service_installer.h"
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 
@@ -142,7 +143,7 @@ void ServiceInstaller::InstalujSluzbu() {
     RunState& s = state_;
     const DBZemo rec = databases_.NajdiDB(s.target.name);
     if (!rec.InstalSluzba) return;
-    if (!os_.runsWindowsPrograms()) {
+    if (!installableHere()) {
         tell("Službu pro ZEMO databáze " + s.target.name + " lze nainstalovat jen z počítače s Windows.");
         return;
     }
@@ -159,7 +160,7 @@ void ServiceInstaller::OdinstalaceSluzby() {
     RunState& s = state_;
     const DBZemo rec = databases_.NajdiDB(s.target.name);
     if (!rec.JeInstalSluzba) return;
-    if (!os_.runsWindowsPrograms()) {
+    if (!installableHere()) {
         tell("Službu pro ZEMO databáze " + s.target.name + " lze odinstalovat jen z počítače s Windows.");
         return;
     }
@@ -182,12 +183,22 @@ void ServiceInstaller::installOrRemoveService() {
         InstalujSluzbu();
 }
 
-void ServiceInstaller::afterReinstallation() {
-    const RunState& s = state_;
-    if (!s.mode.operatorChoosesDatabases()) return;
-    const DBZemo rec = databases_.NajdiDB(s.target.name);
-    if (rec.InstalSluzba && !rec.JeInstalSluzba) InstalujSluzbu();
+bool ServiceInstaller::installedAfterReinstallation(const DBZemo& rec) const {
+    return state_.mode.operatorChoosesDatabases() && rec.InstalSluzba && !rec.JeInstalSluzba;
 }
+
+void ServiceInstaller::afterReinstallation() {
+    if (installedAfterReinstallation(databases_.NajdiDB(state_.target.name))) InstalujSluzbu();
+}
+
+bool ServiceInstaller::installsDuringRun(const std::vector<std::string>& databases) {
+    // Elsewhere the run only tells that the service is installed from Windows: nothing to consent to.
+    if (!installableHere()) return false;
+    return std::any_of(databases.begin(), databases.end(),
+                       [this](const std::string& name) { return installedAfterReinstallation(databases_.NajdiDB(name)); });
+}
+
+bool ServiceInstaller::installableHere() { return os_.runsWindowsPrograms(); }
 
 int ServiceInstaller::ExecuteFile(const std::string& file, const std::string& parameters, int flags,
                                   std::string* startError) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vz {
 
@@ -12,6 +13,7 @@ class Os;
 class SqlHelpers;
 class Credentials;
 class DatabaseList;
+struct DBZemo;
 
 // The application's Windows service of a customer database: its installer program is carried
 // in the database's module table, written beside the executable and run elevated, hidden and
@@ -43,6 +45,11 @@ public:
     // After the reinstallation of the target: interactively, the service is installed when
     // the record asks for one and none reports in yet.
     void afterReinstallation();
+    // Whether a run over `databases` installs a service on this computer after one of them;
+    // its installer may then ask for elevated rights, which the operator consents to first.
+    bool installsDuringRun(const std::vector<std::string>& databases);
+    // Whether a service can be installed from this computer: its installer is a Windows program.
+    bool installableHere();
 
     // Starts a program through the shell; -1 when it could not be started, 0 when it was not
     // waited for, else its exit code; `startError` gets the system's reason when it could not
@@ -57,6 +64,7 @@ public:
 
 private:
     enum class Action { Install, Remove };
+    bool installedAfterReinstallation(const DBZemo& rec) const;
     void run(Action action, const std::string& parameters);
     bool writeInstaller();
     void tell(const std::string& text);

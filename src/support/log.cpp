@@ -149,9 +149,9 @@ bool Log::rawLine(const std::string& text) { return append(currentLogPath(), tex
 
 void Log::_ShowError(const std::string& title, const std::string& text) {
     rawLine(title + " " + text);
-    if (JenDoLogu) return;
+    if (errorsOnlyToLog()) return;
     if (ui_)
-        ui_->showMessage(masked(title), masked(text));
+        ui_->showMessage(masked(title), masked(text), Ui::MessageKind::error);
     else
         std::cerr << masked(title) << ": " << masked(text) << std::endl;
 }

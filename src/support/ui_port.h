@@ -17,16 +17,23 @@ inline constexpr char kApplicationTitle[] = "Instalace databáze";
 class Ui {
 public:
     enum class Cursor { Default, Wait, SqlWait };
+    // What a message box tells, which its icon shows: an error reported, a warning (what the
+    // operator asked for cannot be done now), or anything else.
+    enum class MessageKind { information, warning, error };
 
     virtual ~Ui() = default;
 
     // Modal message box with an OK button; returns when the operator has confirmed it.
-    virtual void showMessage(const std::string& caption, const std::string& text) = 0;
+    virtual void showMessage(const std::string& caption, const std::string& text, MessageKind kind) = 0;
+    void showMessage(const std::string& caption, const std::string& text) {
+        showMessage(caption, text, MessageKind::information);
+    }
     // Modal Yes/No question; true for Yes.
     virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
     // The same boxes for runs that nobody may be watching: a box not answered within `seconds`
     // closes itself (0: it waits). Answers false, or no answer, when it closed itself.
-    virtual bool showMessageFor(const std::string& caption, const std::string& text, int seconds) = 0;
+    virtual bool showMessageFor(const std::string& caption, const std::string& text, int seconds,
+                                MessageKind kind) = 0;
     virtual std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) = 0;
 
     // Page of `PageInstal` by its given name ("Tab_Uvod", "Tab_Vyber", ...).

@@ -7,12 +7,12 @@
 
 namespace vz {
 
-void UnattendedUi::showMessage(const std::string& caption, const std::string& text) {
+void UnattendedUi::showMessage(const std::string& caption, const std::string& text, MessageKind kind) {
     if (!unattended_()) {
-        window_.showMessage(caption, text);
+        window_.showMessage(caption, text, kind);
         return;
     }
-    showMessageFor(caption, text, config::autoZprava());
+    showMessageFor(caption, text, config::autoZprava(), kind);
 }
 
 bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text) {
@@ -27,9 +27,10 @@ void UnattendedUi::debugLine(const std::string& line) {
         window_.debugLine(line);
 }
 
-bool UnattendedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds) {
+bool UnattendedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds,
+                                  MessageKind kind) {
     log_.line("Zpráva \"" + caption + "\": " + text);
-    const bool answered = window_.showMessageFor(caption, text, seconds);
+    const bool answered = window_.showMessageFor(caption, text, seconds, kind);
     if (!answered) log_.line("Zprávu nikdo nepotvrdil, po " + std::to_string(seconds) + " s se zavřela sama");
     return answered;
 }

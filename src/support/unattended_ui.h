@@ -23,9 +23,10 @@ public:
     UnattendedUi(const UnattendedUi&) = delete;
     UnattendedUi& operator=(const UnattendedUi&) = delete;
 
-    void showMessage(const std::string& caption, const std::string& text) override;
+    using Ui::showMessage;
+    void showMessage(const std::string& caption, const std::string& text, MessageKind kind) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;
-    bool showMessageFor(const std::string& caption, const std::string& text, int seconds) override;
+    bool showMessageFor(const std::string& caption, const std::string& text, int seconds, MessageKind kind) override;
     std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) override;
 
     void showPage(const std::string& page) override { window_.showPage(page); }

@@ -4,5 +4,8 @@ namespace vz {
 
 std::string SouborIni;
 std::atomic<bool> JenDoLogu{false};
+std::atomic<bool> errorsShownAnyway{false};
+
+bool errorsOnlyToLog() { return JenDoLogu && !errorsShownAnyway; }
 
 }  // namespace vz

@@ -13,20 +13,27 @@ namespace vz::ui {
 
 void EngineOperations::start(const std::string& what, std::function<void()> operation) {
     pending_.push_back(what);
-    window_.setOperationRunning(true);
+    if (!hold_) hold_.emplace(window_);
     window_.setRunningOperation(pending_.front());
-    engine_.post([this, operation = std::move(operation)] {
+    engine_.post([this, what, operation = std::move(operation)] {
         // However the operation ends, the window leaves the state of a running operation after it.
         const Finished finishedAfter(*this);
         try {
             operation();
         } catch (const std::exception& e) {
-            const QString text = QString::fromStdString(e.what());
-            onWindowThread(window_, [&] { QMessageBox::critical(&window_, window_.windowTitle(), text); });
+            failed(what, e.what());
         } catch (...) {
-            // Nothing to show.
+            // Whatever was thrown, the operator learns that the operation did not end well.
+            failed(what, "Neznámá chyba.");
         }
     });
+}
+
+void EngineOperations::failed(const std::string& what, const std::string& text) {
+    if (logFailure_)
+        logFailure_("Operace " + (what.empty() ? std::string("programu") : what) + " skončila chybou: " + text);
+    const QString shown = QString::fromStdString(text);
+    onWindowThread(window_, [&] { QMessageBox::critical(&window_, window_.windowTitle(), shown); });
 }
 
 void EngineOperations::startPosted(std::function<void()> call) {
@@ -41,7 +48,7 @@ EngineOperations::Finished::~Finished() {
 void EngineOperations::finished() {
     pending_.pop_front();
     if (pending_.empty())
-        window_.setOperationRunning(false);
+        hold_.reset();
     else
         window_.setRunningOperation(pending_.front());
 }

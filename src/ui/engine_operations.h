@@ -1,7 +1,10 @@
 #pragma once
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "ui/main_window.h"
 
 namespace vz {
 class EngineThread;
@@ -9,11 +12,9 @@ class EngineThread;
 
 namespace vz::ui {
 
-class MainWindow;
-
-// The window's side of the engine thread: starts the long operations there and keeps the
-// window in the state of a running operation (start buttons disabled, closing refused) until
-// the last one has ended. All its methods are called on the window's thread.
+// The window's side of the engine thread: starts the long operations there and holds the
+// window in the state of a running operation (`MainWindow::OperationHold`) until the last one
+// has ended. All its methods are called on the window's thread.
 class EngineOperations {
 public:
     EngineOperations(MainWindow& window, EngineThread& engine) : window_(window), engine_(engine) {}
@@ -27,6 +28,8 @@ public:
     // A call that core posts (the unattended start), named by `postedName` when it is posted.
     void startPosted(std::function<void()> call);
     void namePostedOperations(std::function<std::string()> postedName) { postedName_ = std::move(postedName); }
+    // Where a failure that escapes an operation is logged before it is shown.
+    void logFailuresWith(std::function<void(const std::string&)> logLine) { logFailure_ = std::move(logLine); }
     bool running() const { return !pending_.empty(); }
     // Keeps the window's events flowing until every started operation has ended (the program's
     // end, when an unattended run has closed the window from inside the run).
@@ -47,11 +50,15 @@ private:
     };
 
     void finished();
+    // On the engine thread: the failure of the operation `what`, logged and shown.
+    void failed(const std::string& what, const std::string& text);
 
     MainWindow& window_;
     EngineThread& engine_;
     std::deque<std::string> pending_;   // names of the started operations, the running one first
+    std::optional<MainWindow::OperationHold> hold_;   // while `pending_` is not empty
     std::function<std::string()> postedName_;
+    std::function<void(const std::string&)> logFailure_;
 };
 
 }  // namespace vz::ui

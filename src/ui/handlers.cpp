@@ -78,6 +78,7 @@ void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperati
     };
     // Core posts only the unattended start: a reinstallation, a new database or a preview, each
     // in its own mode.
+    ops.logFailuresWith([&in](const std::string& line) { in.logEscapedFailure(line); });
     ops.namePostedOperations([&in] {
         switch (in.postedStart()) {
         case UnattendedStart::newDatabase: return std::string(kNovaDatabaze);

@@ -41,11 +41,14 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 std::string s(const QString& text) { return text.toStdString(); }
 
-// The buttons whose handlers start an operation, change the page or end the program.
-const char* const kOperationButtons[] = {
-    "B_Instal", "Button5", "B_ZalozNoveDemo", "B_ZalozDemo", "B_ZmenaLevel", "B_InstalSluzby", "B_Nahled", "B_Uprava", "B_Konec",
-    "BitBtn2", "BitBtn1", "Button3", "Button2", "B_UzivPokracovat", "B_reinstalace", "B_zpet", "cxButton1",
-    "cxButton2", "B_SeznamUzivatelu", "cxButton4", "B_IstalaceKlienta", "B_SQLExpress", "BMSInstall"};
+// The controls held while an operation runs: the buttons whose handlers start an operation,
+// change the page or end the program, and the controls that change what an operation will do
+// (the side panel's options of the current database and the lists that choose it).
+const char* const kHeldControls[] = {
+    "B_Instal", "Button5", "B_ZalozNoveDemo", "B_ZalozDemo", "B_ZmenaLevel", "B_InstalSluzby", "B_JenTabulky",
+    "B_Nahled", "B_Uprava", "B_Konec", "BitBtn2", "BitBtn1", "Button3", "Button2", "B_UzivPokracovat",
+    "B_reinstalace", "B_zpet", "cxButton1", "cxButton2", "B_SeznamUzivatelu", "cxButton4", "B_IstalaceKlienta",
+    "B_SQLExpress", "BMSInstall", "Ch_backup", "Ch_InstalSluzba", "E_CestaSluzba", "dxListBox", "dx_seznam"};
 
 // What the operator is told when closing the window while an operation runs.
 std::string operationRunningText(const std::string& what) {
@@ -104,26 +107,30 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), pages_(new QStack
 
 MainWindow::~MainWindow() = default;
 
-bool MainWindow::startsOperation(const QWidget* w) {
-    for (const char* name : kOperationButtons)
+bool MainWindow::heldDuringOperation(const QWidget* w) {
+    for (const char* name : kHeldControls)
         if (w->objectName() == QLatin1String(name)) return true;
     return false;
 }
 
-void MainWindow::setOperationRunning(bool running) {
-    if (running == operationRunning_) return;
-    operationRunning_ = running;
-    for (const char* name : kOperationButtons) {
+MainWindow::OperationHold::OperationHold(MainWindow& window) : window_(window) { window_.holdControls(true); }
+
+MainWindow::OperationHold::~OperationHold() { window_.holdControls(false); }
+
+void MainWindow::holdControls(bool held) {
+    if (held == operationRunning_) return;
+    operationRunning_ = held;
+    for (const char* name : kHeldControls) {
         auto* w = findChild<QWidget*>(name);
         if (!w) continue;
-        if (running) {
+        if (held) {
             w->setProperty("vzEnabled", w->isEnabled());
             w->setEnabled(false);
         } else {
             w->setEnabled(w->property("vzEnabled").toBool());
         }
     }
-    if (!running) keepKeyboardOnPage();
+    if (!held) keepKeyboardOnPage();
 }
 
 // Disabling the focused button for an operation, or a page change under it, leaves the keyboard
@@ -158,9 +165,18 @@ QWidget* MainWindow::control(const std::string& name) const {
     return w;
 }
 
-void MainWindow::showMessage(const std::string& caption, const std::string& text) {
+void MainWindow::showMessage(const std::string& caption, const std::string& text, MessageKind kind) {
     QMessageBox box(QMessageBox::NoIcon, q(caption), q(text), QMessageBox::Ok, this);
+    prepareMessageBox(box, kind);
     box.exec();
+}
+
+void MainWindow::prepareMessageBox(QMessageBox& box, MessageKind kind) {
+    switch (kind) {
+    case MessageKind::error: box.setIcon(QMessageBox::Critical); break;
+    case MessageKind::warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageKind::information: break;   // the plain box, as the application's messages look
+    }
 }
 
 bool MainWindow::askYesNo(const std::string& caption, const std::string& text) {
@@ -228,7 +244,7 @@ bool MainWindow::isVisible(const std::string& name) const {
 void MainWindow::setEnabled(const std::string& name, bool enabled) {
     QWidget* w = control(name);
     if (!w) return;
-    if (operationRunning_ && startsOperation(w)) {
+    if (operationRunning_ && heldDuringOperation(w)) {
         w->setProperty("vzEnabled", enabled);
         return;
     }
@@ -237,7 +253,7 @@ void MainWindow::setEnabled(const std::string& name, bool enabled) {
 
 bool MainWindow::isEnabled(const std::string& name) const {
     QWidget* w = control(name);
-    if (w && operationRunning_ && startsOperation(w)) return w->property("vzEnabled").toBool();
+    if (w && operationRunning_ && heldDuringOperation(w)) return w->property("vzEnabled").toBool();
     return w && w->isEnabled();
 }
 
@@ -348,7 +364,7 @@ void MainWindow::post(std::function<void()> call) {
             try {
                 call();
             } catch (const std::exception& e) {
-                showMessage(s(windowTitle()), e.what());
+                showMessage(s(windowTitle()), e.what(), MessageKind::error);
             }
         },
         Qt::QueuedConnection);
@@ -496,7 +512,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // Ending the program now would leave the running operation half-way (a database half
         // reinstalled, a backup or a restore cut off).
         event->ignore();
-        showMessage(kApplicationTitle, operationRunningText(runningOperation_));
+        showMessage(kApplicationTitle, operationRunningText(runningOperation_), MessageKind::warning);
         return;
     }
     emit closing();

@@ -4,6 +4,7 @@
 
 #include "support/ui_port.h"
 
+class QMessageBox;
 class QStackedWidget;
 
 namespace vz {
@@ -29,18 +30,29 @@ public:
     UiCallQueue* callQueue() const { return calls_; }
     QStackedWidget* pages() const { return pages_; }
 
-    // While an operation runs on the engine thread the buttons that would start another one are
-    // disabled, and the operator cannot close the window. What core sets for those buttons
-    // meanwhile is kept and shown once the operation has ended.
-    void setOperationRunning(bool running);
+    // Held while an operation runs on the engine thread: the controls that would start another
+    // one, or change what the running one will do (the side panel's options, the database
+    // lists), are disabled, and the operator cannot close the window. What core sets for those
+    // controls meanwhile is kept and shown when the hold ends, on every way out.
+    class OperationHold {
+    public:
+        explicit OperationHold(MainWindow& window);
+        ~OperationHold();
+        OperationHold(const OperationHold&) = delete;
+        OperationHold& operator=(const OperationHold&) = delete;
+
+    private:
+        MainWindow& window_;
+    };
     bool operationRunning() const { return operationRunning_; }
     // What the running operation is, as the operator is told when closing the window meanwhile.
     void setRunningOperation(const std::string& what) { runningOperation_ = what; }
 
     // ---- Ui
-    void showMessage(const std::string& caption, const std::string& text) override;
+    using Ui::showMessage;
+    void showMessage(const std::string& caption, const std::string& text, MessageKind kind) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;
-    bool showMessageFor(const std::string& caption, const std::string& text, int seconds) override;
+    bool showMessageFor(const std::string& caption, const std::string& text, int seconds, MessageKind kind) override;
     std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) override;
     void showPage(const std::string& page) override;
     std::string currentPage() const override;
@@ -98,7 +110,10 @@ private:
     // Puts the keyboard on the current page when the focused control went away under it.
     void keepKeyboardOnPage();
     QWidget* control(const std::string& name) const;
-    static bool startsOperation(const QWidget* w);
+    // Gives a message box the icon of its kind.
+    static void prepareMessageBox(QMessageBox& box, MessageKind kind);
+    void holdControls(bool held);
+    static bool heldDuringOperation(const QWidget* w);
 
     QStackedWidget* pages_;
     UiCallQueue* calls_ = nullptr;

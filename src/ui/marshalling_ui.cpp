@@ -28,16 +28,17 @@ MarshallingUi::MarshallingUi(MainWindow& window) : window_(window) {
 
 bool MarshallingUi::onWindowThread() const { return QThread::currentThread() == window_.thread(); }
 
-void MarshallingUi::showMessage(const std::string& caption, const std::string& text) {
-    ui::onWindowThread(window_, [&] { window_.showMessage(caption, text); });
+void MarshallingUi::showMessage(const std::string& caption, const std::string& text, MessageKind kind) {
+    ui::onWindowThread(window_, [&] { window_.showMessage(caption, text, kind); });
 }
 
 bool MarshallingUi::askYesNo(const std::string& caption, const std::string& text) {
     return ui::onWindowThread(window_, [&] { return window_.askYesNo(caption, text); });
 }
 
-bool MarshallingUi::showMessageFor(const std::string& caption, const std::string& text, int seconds) {
-    return ui::onWindowThread(window_, [&] { return window_.showMessageFor(caption, text, seconds); });
+bool MarshallingUi::showMessageFor(const std::string& caption, const std::string& text, int seconds,
+                                   MessageKind kind) {
+    return ui::onWindowThread(window_, [&] { return window_.showMessageFor(caption, text, seconds, kind); });
 }
 
 std::optional<bool> MarshallingUi::askYesNoFor(const std::string& caption, const std::string& text, int seconds) {

@@ -41,6 +41,11 @@ QWidget* buildTab_UvodzZemo() {
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     column->addWidget(facts);
+    // Says why the run cannot start when the page could not connect.
+    auto* connection = label("Lx_Pripojeni", "");
+    connection->setProperty("tone", "alert");
+    connection->setWordWrap(true);
+    column->addWidget(connection);
 
     column->addLayout(buttonRow({button("B_SeznamUzivatelu", QString::fromUtf8("&Přihlášený uživatelé v ZEMO")),
                                  button("cxButton4", QString::fromUtf8("Změny v &nové verzi ZEMO"))},

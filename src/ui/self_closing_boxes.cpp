@@ -28,9 +28,11 @@ bool execAnswered(QMessageBox& box, int seconds) {
 
 }  // namespace
 
-bool MainWindow::showMessageFor(const std::string& caption, const std::string& text, int seconds) {
+bool MainWindow::showMessageFor(const std::string& caption, const std::string& text, int seconds,
+                                MessageKind kind) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
                     this);
+    prepareMessageBox(box, kind);
     return execAnswered(box, seconds);
 }
 

@@ -171,10 +171,11 @@ public:
         debugThreads.insert(std::this_thread::get_id());
         ScriptedUi::debugLine(line);
     }
-    void showMessage(const std::string& caption, const std::string& text) override {
+    using ScriptedUi::showMessage;
+    void showMessage(const std::string& caption, const std::string& text, MessageKind kind) override {
         std::lock_guard lock(m_);
         messageThreads.insert(std::this_thread::get_id());
-        ScriptedUi::showMessage(caption, text);
+        ScriptedUi::showMessage(caption, text, kind);
     }
     std::set<std::thread::id> debugThreads, messageThreads;
 

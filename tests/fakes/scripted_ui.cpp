@@ -5,8 +5,8 @@
 
 namespace vz::test {
 
-void ScriptedUi::showMessage(const std::string& caption, const std::string& text) {
-    messages.push_back({caption, text});
+void ScriptedUi::showMessage(const std::string& caption, const std::string& text, MessageKind kind) {
+    messages.push_back({caption, text, kind});
 }
 
 bool ScriptedUi::askYesNo(const std::string& caption, const std::string& text) {
@@ -17,8 +17,8 @@ bool ScriptedUi::askYesNo(const std::string& caption, const std::string& text) {
     return answer;
 }
 
-bool ScriptedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds) {
-    showMessage(caption, text);
+bool ScriptedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds, MessageKind kind) {
+    showMessage(caption, text, kind);
     boxTimeouts.push_back(seconds);
     return !(nobodyAnswers && seconds > 0);
 }

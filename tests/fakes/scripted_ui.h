@@ -16,14 +16,18 @@ namespace vz::test {
 // queue (Yes when the queue is empty, and the unexpected question is recorded).
 class ScriptedUi : public Ui {
 public:
-    struct Message { std::string caption, text; };
+    struct Message {
+        std::string caption, text;
+        MessageKind kind = MessageKind::information;
+    };
 
     explicit ScriptedUi(UiCallQueue* queue = nullptr) : queue_(queue) {}
     void setQueue(UiCallQueue* queue) { queue_ = queue; }
 
-    void showMessage(const std::string& caption, const std::string& text) override;
+    using Ui::showMessage;
+    void showMessage(const std::string& caption, const std::string& text, MessageKind kind) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;
-    bool showMessageFor(const std::string& caption, const std::string& text, int seconds) override;
+    bool showMessageFor(const std::string& caption, const std::string& text, int seconds, MessageKind kind) override;
     std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) override;
     void showPage(const std::string& page) override;
     std::string currentPage() const override { return page_; }

@@ -43,13 +43,13 @@ TEST(RunMode, EachModeAnswersItsQuestionsAndATakeoverMakesItAnAutoRun) {
     const std::vector<Case> cases{
         {"interactive", RunMode::interactive,
          {false, false, false, true, false, false, false, "interaktivní"},
-         {true, true, true, false, true, false, true, "/AUTO"}},
+         {true, true, true, false, true, false, false, "/AUTO"}},
         {"/AUTO", RunMode::autoStart,
          {true, true, true, false, true, false, true, "/AUTO"},
          {true, true, true, false, true, false, true, "/AUTO"}},
         {"/ZEMOSTART", RunMode::zemoStart,
          {false, true, true, false, false, true, false, "/ZEMOSTART"},
-         {true, true, true, false, true, true, true, "/ZEMOSTART"}},
+         {true, true, true, false, true, true, false, "/ZEMOSTART"}},
         {"/SLUZBASTART", RunMode::sluzbaStart,
          {false, true, true, false, true, true, true, "/SLUZBASTART"},
          {true, true, true, false, true, true, true, "/SLUZBASTART"}},
@@ -77,10 +77,12 @@ TEST(RunMode, TheSelfStartIsClaimedOnceAndOnlyWhenTheModeStartsItself) {
     CurrentRunMode interactive;
     EXPECT_FALSE(interactive.claimSelfStart());
     EXPECT_FALSE(interactive.selfStartPosted());
-    // A takeover makes the next activation start the run.
+    // A takeover leaves the start to the operator: no activation starts the run.
     interactive.newInstanceTakenOver();
-    EXPECT_TRUE(interactive.claimSelfStart());
     EXPECT_FALSE(interactive.claimSelfStart());
+    CurrentRunMode zemo(RunMode::zemoStart);
+    zemo.zemoStartLoggedIn();
+    EXPECT_FALSE(zemo.claimSelfStart());
 
     CurrentRunMode sluzba(RunMode::sluzbaStart);
     EXPECT_TRUE(sluzba.claimSelfStart());

@@ -172,9 +172,10 @@ TEST_F(KwLibTest, UnZipRefusesAnArchiveBiggerThanTheFreeSpace) {
 class WatchingUi : public test::ScriptedUi {
 public:
     explicit WatchingUi(fs::path watched) : watched_(std::move(watched)) {}
-    void showMessage(const std::string& caption, const std::string& text) override {
+    using ScriptedUi::showMessage;
+    void showMessage(const std::string& caption, const std::string& text, MessageKind kind) override {
         fileThereAtMessage = fs::exists(watched_);
-        ScriptedUi::showMessage(caption, text);
+        ScriptedUi::showMessage(caption, text, kind);
     }
     bool fileThereAtMessage = false;
 

@@ -13,7 +13,7 @@ namespace {
 // Nobody answers: the boxes close themselves after their time, and say so.
 TEST(SelfClosingBoxes, AnUnansweredBoxClosesItselfAfterItsTime) {
     ui::MainWindow window;
-    EXPECT_FALSE(window.showMessageFor("Instalace databáze", "Záloha databáze se nezdařila", 1));
+    EXPECT_FALSE(window.showMessageFor("Instalace databáze", "Záloha databáze se nezdařila", 1, Ui::MessageKind::error));
     EXPECT_EQ(window.askYesNoFor("Upozornění", "Přejete si pokračovat?", 1), std::nullopt);
 }
 

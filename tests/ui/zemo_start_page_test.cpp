@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/program_fixture.h"
+
+namespace vz {
+namespace {
+
+// The "/ZEMOSTART" start page connects by itself. When the server does not answer, the page
+// says so and "Spustit reinstalaci" cannot be pressed (it would only meet the closed
+// connection); when it answers, the run can be started.
+TEST(ZemoStartPage, AServerThatDoesNotAnswerLeavesTheRunUnstartable) {
+    for (const bool answers : {false, true}) {
+        SCOPED_TRACE(answers ? "answers" : "does not answer");
+        test::Program p;
+        p.dir.write("vurazavur.ini", "[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n");
+        if (!answers) p.server.refuseLogin("Data Source=SRV", 17, "SQL Server does not exist or access denied.");
+        std::vector<QString> shown;
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown.push_back(box->text());
+                box->button(box->button(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No)->click();
+            }
+        });
+        boxes.start(20);
+
+        p.installer.startup.initialize({"/ZEMOSTART", "heslo"}, "DATECOMPILE:202412130900");
+        p.window.show();
+        ASSERT_EQ(p.window.currentPage(), "Tab_UvodzZemo");
+        auto* start = p.window.findChild<QAbstractButton*>("cxButton1");
+        EXPECT_EQ(start->isEnabled(), answers);
+        EXPECT_EQ(p.window.text("Lx_Pripojeni"),
+                  answers ? "" : "Připojení k databázi FIRMA na serveru SRV se nezdařilo, reinstalaci nelze spustit.");
+        if (answers) continue;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].contains("SQL Server does not exist")) << shown[0].toStdString();
+
+        QTest::mouseClick(start, Qt::LeftButton);
+        p.operations.waitUntilIdle();
+        EXPECT_EQ(shown.size(), 1u);   // nothing started, no version message
+        EXPECT_EQ(p.log().find("Verze MSSQL je 0"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace vz
