@@ -59,8 +59,11 @@ public:
     void initialize(const std::vector<std::string>& parameters, const std::string& buildStamp);
     // The window's stored layout is loaded: no connection may open meanwhile.
     void Loaded();
-    // The window was activated: posts the unattended start once.
+    // The window was activated: posts the driver's installation left to offer, then the
+    // unattended start, each once.
     void postUnattendedStart();
+    // The posted offer of the driver's installation (the window is shown by now).
+    void offerDriver();
     // The posted unattended start: lists the databases and starts the reinstallation.
     void Start();
     // The main window closes: folds the log.
@@ -78,6 +81,8 @@ public:
 
 private:
     void takeRunMode(const std::vector<std::string>& parameters);
+    // The start-up box of a missing driver, with its cause.
+    void showDriverMissing(const std::string& cause);
     // The run's mode, which decides whether a box waits for an operator; a new start-up
     // forgets a takeover and a posted start of the previous one.
     void takeMode(RunMode mode);
