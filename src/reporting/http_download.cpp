@@ -151,9 +151,15 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, New
     if (!t.writeError.empty()) return notWritable(t.writeError);
     if (t.refusedStatus || (rc == CURLE_OK && !t.successStatus())) return {false, statusText(t)};
     if (t.unreadableLength) return {false, "Server ohlásil nesrozumitelnou délku souboru (" + t.announcedLength + ")"};
-    if (rc == CURLE_OPERATION_TIMEDOUT)
-        return {false, "Server neodpověděl ani neposlal data po dobu " + std::to_string(silence) + " s (" +
-                           std::string(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)) + ")"};
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+        const std::string detail = " (" + std::string(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)) + ")";
+        curl_off_t connected = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+        if (connected == 0)
+            return {false, "Spojení se serverem se nepodařilo navázat do " + std::to_string(kConnectTimeoutSeconds) +
+                               " s" + detail};
+        return {false, "Server neodpověděl ani neposlal data po dobu " + std::to_string(silence) + " s" + detail};
+    }
     if (rc != CURLE_OK) return {false, errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(rc)};
 
     if (!file.close()) return notWritable(file.error());
