@@ -101,7 +101,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     try {
         serverChecks_.DriverCheck();
     } catch (const std::exception& e) {
-        ui_.showMessage(kApplicationTitle, std::string("Není nainstalovaný MSOLEDB \r\nPříčina: ") + e.what());
+        showDriverMissing(e.what());
     }
 
     for (const char* caption : {"L_NazevSQL", "L_verze", "L_Nazevsqlx", "L_verzex", "L_NazevDatabaze", "L_level"})
@@ -288,7 +288,23 @@ void Startup::Loaded() {
 
 void Startup::postUnattendedStart() {
     Trace trace(log_, "TFrm_srvMain.FormActivate");
-    if (!startRefused_ && state_.mode.claimSelfStart()) ui_.post([this] { Start(); });
+    // A refused start ends without its window: nothing is offered or started.
+    if (startRefused_) return;
+    // The driver's installation waits for the window: its download shows in the download window.
+    if (serverChecks_.claimDriverOffer()) ui_.post([this] { offerDriver(); });
+    if (state_.mode.claimSelfStart()) ui_.post([this] { Start(); });
+}
+
+void Startup::offerDriver() {
+    try {
+        serverChecks_.offerDriverInstallation();
+    } catch (const std::exception& e) {
+        showDriverMissing(e.what());
+    }
+}
+
+void Startup::showDriverMissing(const std::string& cause) {
+    ui_.showMessage(kApplicationTitle, "Není nainstalovaný MSOLEDB \r\nPříčina: " + cause);
 }
 
 void Startup::Start() {

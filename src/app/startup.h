@@ -67,8 +67,11 @@ public:
     // An unattended start that cannot work attempted nothing: the program ends at once, without
     // its window, with the exit status noted (the reason is in the log and on standard error).
     bool startRefused() const { return startRefused_; }
-    // The window was activated: posts the unattended start once.
+    // The window was activated: posts the driver's installation left to offer, then the
+    // unattended start, each once.
     void postUnattendedStart();
+    // The posted offer of the driver's installation (the window is shown by now).
+    void offerDriver();
     // The posted unattended start: lists the databases and starts the reinstallation.
     void Start();
     // The main window closes (or a refused start ends): writes the run report, folds the log.
@@ -86,6 +89,8 @@ public:
 
 private:
     void takeRunMode(const std::vector<std::string>& parameters);
+    // The start-up box of a missing driver, with its cause.
+    void showDriverMissing(const std::string& cause);
     // The run's mode, which decides whether a box waits for an operator; a new start-up
     // forgets a takeover and a posted start of the previous one.
     void takeMode(RunMode mode);

@@ -31,10 +31,12 @@ public:
     // The processor architecture Windows runs natively (outside any 32-bit emulation).
     enum class Architecture { X86, X64, Itanium, Arm, Arm64, Other };
 
-    // Whether a file carries a valid publisher's signature that the system trusts.
+    // Whether a file carries a valid publisher's signature that the system trusts, and whose.
     struct SignatureCheck {
         bool trusted = false;
-        std::string reason;   // why not, as the operator reads it
+        std::string signer;                // the signing certificate's name, when trusted
+        bool revocationUnchecked = false;  // trusted on the system's cached revocation data alone
+        std::string reason;                // why not, as the operator reads it
     };
 
     struct ShellExecuteRequest {
@@ -86,7 +88,8 @@ public:
     virtual bool runsWindowsPrograms() = 0;
     virtual bool openUrl(const std::string& url) = 0;
 
-    // Checks the signature of a downloaded program or package before it is started.
+    // Checks the signature of a downloaded program or package before it is started. Revocation
+    // is checked from the system's cache when its server cannot be reached.
     virtual SignatureCheck verifySignature(const std::string& file) = 0;
 
     // Installed hot-fix identifiers (e.g. "KB2999226"); empty where not Windows.

@@ -37,7 +37,7 @@ public:
     bool openUrl(const std::string& url) override;
     // Windows packages are never started here, so none is ever trusted.
     SignatureCheck verifySignature(const std::string&) override {
-        return {false, "Podpis balíčku lze ověřit jen ve Windows."};
+        return {false, {}, false, "Podpis balíčku lze ověřit jen ve Windows."};
     }
     std::vector<std::string> installedHotFixes() override { return {}; }
     std::vector<std::string> installedDatabaseDrivers() override;

@@ -398,24 +398,71 @@ bool WindowsOs::openUrl(const std::string& url) {
     return rc > 32;
 }
 
-Os::SignatureCheck WindowsOs::verifySignature(const std::string& file) {
-    const std::wstring path = widen(file);
+namespace {
+
+// The simple name (the common name) of the certificate that signed what `state` verified.
+std::string signerName(HANDLE state) {
+    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
+    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_CERT* certificate = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+    if (!certificate || !certificate->pCert) return {};
+    wchar_t name[512] = {};
+    CertGetNameStringW(certificate->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 512);
+    return narrow(name);
+}
+
+enum class Revocation { Asked, CachedOnly, NotChecked };
+
+struct Verification {
+    Os::SignatureCheck check;
+    bool revocationUnknown = false;   // refused only because revocation could not be learnt
+};
+
+// One verification of `path`, revocation checked as `revocation` says.
+Verification verifyOnce(const std::wstring& path, Revocation revocation) {
     WINTRUST_FILE_INFO fileInfo{};
     fileInfo.cbStruct = sizeof fileInfo;
     fileInfo.pcwszFilePath = path.c_str();
     WINTRUST_DATA data{};
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
-    data.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+    data.fdwRevocationChecks = revocation == Revocation::NotChecked ? WTD_REVOKE_NONE : WTD_REVOKE_WHOLECHAIN;
     data.dwUnionChoice = WTD_CHOICE_FILE;
     data.pFile = &fileInfo;
     data.dwStateAction = WTD_STATEACTION_VERIFY;
+    if (revocation == Revocation::CachedOnly) data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    Verification v;
+    if (status == ERROR_SUCCESS) {
+        v.check.trusted = true;
+        v.check.signer = signerName(data.hWVTStateData);
+    } else {
+        v.check.reason = systemErrorText(static_cast<DWORD>(status));
+        v.revocationUnknown = static_cast<HRESULT>(status) == CERT_E_REVOCATION_FAILURE ||
+                              static_cast<HRESULT>(status) == CRYPT_E_REVOCATION_OFFLINE;
+    }
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-    if (status == ERROR_SUCCESS) return {true, {}};
-    return {false, systemErrorText(static_cast<DWORD>(status))};
+    return v;
+}
+
+}  // namespace
+
+Os::SignatureCheck WindowsOs::verifySignature(const std::string& file) {
+    const std::wstring path = widen(file);
+    // A revocation server that cannot be reached refuses nothing by itself: the system's cache
+    // decides (a certificate revoked there still refuses the file), and without a cached answer
+    // the signature alone does, marked as unchecked for revocation.
+    for (const Revocation revocation : {Revocation::Asked, Revocation::CachedOnly, Revocation::NotChecked}) {
+        Verification v = verifyOnce(path, revocation);
+        if (v.check.trusted) {
+            v.check.revocationUnchecked = revocation != Revocation::Asked;
+            return v.check;
+        }
+        if (!v.revocationUnknown) return v.check;
+    }
+    return {false, {}, false, "Podpis souboru nelze ověřit."};
 }
 
 std::vector<std::string> WindowsOs::installedHotFixes() {
@@ -468,7 +515,8 @@ std::vector<std::string> WindowsOs::installedDatabaseDrivers() { return listOdbc
 
 bool WindowsOs::sendNetworkMessage(const std::string& computer, const std::string& text) {
     // Arguments, not a shell line: the computer name and the text cannot become commands.
-    return startProcessArgs("net", {"send", computer, text}, true).started;
+    // The system's own "net", never one found in the current or the program's folder.
+    return startProcessArgs(systemFolder() + "\\net.exe", {"send", computer, text}, true).started;
 }
 
 std::unique_ptr<Os> createPlatformOs() { return std::make_unique<WindowsOs>(); }

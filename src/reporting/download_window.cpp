@@ -18,7 +18,9 @@ int downloadPercent(std::int64_t received, std::int64_t total) {
 
 DownloadWindow::DownloadWindow(Log& log, Ui& ui) : log_(log), ui_(ui) {
     Trace trace(log_, "TFrm_http.FormCreate");
-    ui_.createDownloadWindow([this] { askToInterrupt(); });
+    // The window's button may be answered after this object is gone: it reaches only the stop
+    // state it owns together with the transfer.
+    ui_.createDownloadWindow([&log, &ui, transfer = transfer_] { askToInterrupt(log, ui, *transfer); });
 }
 
 DownloadWindow::~DownloadWindow() { ui_.releaseDownloadWindow(); }
@@ -33,43 +35,66 @@ bool DownloadWindow::StahniSoubor(Log& log, Ui& ui, const std::string& address, 
     return window.FJeOK;
 }
 
+DownloadOutcome DownloadWindow::downloadShown(Log& log, Ui& ui, const std::string& address, const std::string& target) {
+    DownloadWindow window(log, ui);
+    window.FOdkud = address;
+    window.FKam = target;
+    ui.setText("TFrm_http.L_Soubor", addressFileName(address));
+    DownloadOutcome outcome = window.transferShown();
+    window.keepOnlyWhatArrivedUnstopped(outcome.ok);
+    if (outcome.ok && window.fPreruseno) outcome = {false, "Stahování bylo přerušeno"};
+    ui.setVisible("TFrm_http", false);
+    return outcome;
+}
+
 void DownloadWindow::Stahuj() {
     Trace trace(log_, "TFrm_http.Stahuj");
-    ui_.setVisible("TFrm_http", true);
-    fPreruseno = false;
-
-    DownloadOutcome outcome;
-    std::thread worker([this, &outcome] { outcome = downloadFile(FOdkud, FKam, transfer_); });
-    try {
-        ui_.processEventsWhile([this] {
-            followTransfer();
-            return !transfer_.finished;
-        });
-    } catch (...) {
-        // The transfer must not outlive the window it writes into.
-        transfer_.stopRequested = true;
-        worker.join();
-        throw;
-    }
-    worker.join();
-    followTransfer();
-
+    const DownloadOutcome outcome = transferShown();
     if (!outcome.ok) {
         log_.line("Chyba při stahování " + outcome.error);
         ui_.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
     }
     FJeOK = outcome.ok && !fPreruseno;
-    // Stopped at the very moment the last byte arrived: the file is not kept either.
-    if (outcome.ok && fPreruseno) {
-        std::error_code ec;
-        std::filesystem::remove(FKam, ec);
-    }
+    keepOnlyWhatArrivedUnstopped(outcome.ok);
     ui_.setVisible("TFrm_http", false);
 }
 
+void DownloadWindow::keepOnlyWhatArrivedUnstopped(bool arrived) {
+    // Stopped at the very moment the last byte arrived: the file is not kept either.
+    if (!arrived || !fPreruseno) return;
+    std::error_code ec;
+    std::filesystem::remove(FKam, ec);
+}
+
+DownloadOutcome DownloadWindow::transferShown() {
+    ui_.setVisible("TFrm_http", true);
+    fPreruseno = false;
+
+    DownloadOutcome outcome;
+    std::thread worker([address = FOdkud, target = FKam, transfer = transfer_, &outcome] {
+        outcome = downloadFile(address, target, *transfer);
+    });
+    try {
+        ui_.processEventsWhile([this] {
+            followTransfer();
+            return !transfer_->finished;
+        });
+    } catch (...) {
+        // The transfer must not outlive the window it writes into.
+        transfer_->stopRequested = true;
+        worker.join();
+        throw;
+    }
+    worker.join();
+    followTransfer();
+    // Decided once, here, after the transfer has ended: an answer given later changes nothing.
+    fPreruseno = transfer_->stopRequested;
+    return outcome;
+}
+
 void DownloadWindow::followTransfer() {
-    const std::int64_t total = transfer_.total;
-    const std::int64_t received = transfer_.received;
+    const std::int64_t total = transfer_->total;
+    const std::int64_t received = transfer_->received;
     if (!begun_ && (total > 0 || received > 0)) {
         begun_ = true;
         HttpWorkBegin(total);
@@ -87,12 +112,10 @@ void DownloadWindow::HttpWork(std::int64_t received) {
     ui_.setValue("TFrm_http.Progress", percent);
 }
 
-void DownloadWindow::askToInterrupt() {
-    Trace trace(log_, "TFrm_http.cxButton1Click");
-    if (!ui_.askYesNo("Upozornění", "Opravdu přerušit stahování souboru ?")) return;
-    fPreruseno = true;
-    FJeOK = false;
-    transfer_.stopRequested = true;
+void DownloadWindow::askToInterrupt(Log& log, Ui& ui, TransferState& transfer) {
+    Trace trace(log, "TFrm_http.cxButton1Click");
+    if (!ui.askYesNo("Upozornění", "Opravdu přerušit stahování souboru ?")) return;
+    transfer.stopRequested = true;
 }
 
 }  // namespace vz

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "reporting/http_download.h"
@@ -11,7 +12,8 @@ class Ui;
 
 // The download window `TFrm_http` without its widgets: one object per download. The transfer
 // runs on a thread of its own while the window's events flow, so that the bar moves and
-// "Přerušit" answers.
+// "Přerušit" answers. The window's button and the transfer share only their stop state; this
+// object alone writes `fPreruseno` and `FJeOK`, from that state once the transfer has ended.
 class DownloadWindow {
 public:
     DownloadWindow(Log& log, Ui& ui);
@@ -22,6 +24,9 @@ public:
     // The whole download of `address` into `target` in a window of its own; true when the
     // file is there complete. Every failure has been shown to the operator.
     static bool StahniSoubor(Log& log, Ui& ui, const std::string& address, const std::string& target);
+    // The same download in the window, but its failure is the caller's to tell: the outcome
+    // says why (a stop by the operator included).
+    static DownloadOutcome downloadShown(Log& log, Ui& ui, const std::string& address, const std::string& target);
 
     // The transfer, with the window shown.
     void Stahuj();
@@ -29,8 +34,8 @@ public:
     void HttpWorkBegin(std::int64_t total);
     // So many bytes of the body have arrived.
     void HttpWork(std::int64_t received);
-    // "Přerušit".
-    void askToInterrupt();
+    // "Přerušit": asks, and on "Ano" asks the transfer to stop.
+    static void askToInterrupt(Log& log, Ui& ui, TransferState& transfer);
 
     std::string FKam;
     std::string FOdkud;
@@ -39,11 +44,15 @@ public:
     bool fPreruseno = false;
 
 private:
+    // Shows the window and runs the transfer to its end; `fPreruseno` tells whether the operator
+    // stopped it.
+    DownloadOutcome transferShown();
+    void keepOnlyWhatArrivedUnstopped(bool arrived);
     void followTransfer();
 
     Log& log_;
     Ui& ui_;
-    TransferState transfer_;
+    std::shared_ptr<TransferState> transfer_ = std::make_shared<TransferState>();
     bool begun_ = false;
     int shownPercent_ = -1;
 };

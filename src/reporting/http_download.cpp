@@ -2,13 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
 
+#include "platform/new_private_file.h"
+#include "support/config.h"
 #include "support/text_utils.h"
 
 namespace vz {
@@ -21,6 +20,8 @@ void initialiseLibraryOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+constexpr long kConnectTimeoutSeconds = 30;
+
 struct CurlHandle {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
@@ -29,10 +30,12 @@ struct CurlHandle {
 struct Transfer {
     CURL* curl = nullptr;
     TransferState& state;
-    std::ofstream& file;
+    NewPrivateFile& file;
     std::string statusLine;      // of the last response, for the operator
+    std::string announcedLength; // its Content-Length as sent; empty when none
     bool bodyStarted = false;
     bool refusedStatus = false;
+    bool unreadableLength = false;
     std::string writeError;
 
     bool successStatus() const {
@@ -45,7 +48,12 @@ struct Transfer {
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::string line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) t.statusLine = trimmed(line);
+    if (line.rfind("HTTP/", 0) == 0) {
+        t.statusLine = trimmed(line);
+        t.announcedLength.clear();
+    } else if (upperAscii(line).rfind("CONTENT-LENGTH:", 0) == 0) {
+        t.announcedLength = trimmed(line.substr(15));
+    }
     return size * count;
 }
 
@@ -62,11 +70,16 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
         }
         curl_off_t length = -1;
         curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        // A length the library cannot hold is taken by it as none: a short body would then
+        // pass as complete.
+        if (length < 0 && !t.announcedLength.empty()) {
+            t.unreadableLength = true;
+            return 0;
+        }
         t.state.total = length > 0 ? static_cast<std::int64_t>(length) : 0;
     }
-    t.file.write(data, static_cast<std::streamsize>(bytes));
-    if (!t.file) {
-        t.writeError = std::strerror(errno);
+    if (!t.file.write(data, bytes)) {
+        t.writeError = t.file.error();
         return 0;
     }
     t.state.received += static_cast<std::int64_t>(bytes);
@@ -96,15 +109,13 @@ bool replaceTarget(const fs::path& from, const fs::path& to, std::string& error)
     return !ec;
 }
 
-DownloadOutcome transfer(const std::string& address, const fs::path& target, const fs::path& partial,
-                         TransferState& state) {
+bool isHttpsAddress(const std::string& address) { return upperAscii(address).rfind("HTTPS://", 0) == 0; }
+
+DownloadOutcome transfer(const std::string& address, const fs::path& target, NewPrivateFile& file,
+                         const fs::path& partial, TransferState& state) {
     auto notWritable = [&](const std::string& reason) {
         return DownloadOutcome{false, "Soubor " + target.string() + " nelze zapsat: " + reason};
     };
-    if (!isHttpAddress(address)) return {false, "Adresa " + address + " není adresou http ani https"};
-
-    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-    if (!file) return notWritable(std::strerror(errno));
 
     initialiseLibraryOnce();
     std::unique_ptr<CURL, CurlHandle> curl(curl_easy_init());
@@ -114,7 +125,8 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, con
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What came over https never continues in the clear.
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, isHttpsAddress(address) ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
@@ -125,6 +137,11 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, con
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    // A server that stops sending ends the transfer instead of holding it for ever.
+    const long silence = config::transferSilence();
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, silence);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
@@ -133,10 +150,19 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, con
     if (state.stopRequested) return {false, "Stahování bylo přerušeno"};
     if (!t.writeError.empty()) return notWritable(t.writeError);
     if (t.refusedStatus || (rc == CURLE_OK && !t.successStatus())) return {false, statusText(t)};
+    if (t.unreadableLength) return {false, "Server ohlásil nesrozumitelnou délku souboru (" + t.announcedLength + ")"};
+    if (rc == CURLE_OPERATION_TIMEDOUT) {
+        const std::string detail = " (" + std::string(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)) + ")";
+        curl_off_t connected = 0;
+        curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+        if (connected == 0)
+            return {false, "Spojení se serverem se nepodařilo navázat do " + std::to_string(kConnectTimeoutSeconds) +
+                               " s" + detail};
+        return {false, "Server neodpověděl ani neposlal data po dobu " + std::to_string(silence) + " s" + detail};
+    }
     if (rc != CURLE_OK) return {false, errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(rc)};
 
-    file.close();
-    if (!file) return notWritable(std::strerror(errno));
+    if (!file.close()) return notWritable(file.error());
     std::string error;
     if (!replaceTarget(partial, target, error)) return notWritable(error);
     return {true, {}};
@@ -154,18 +180,38 @@ std::string addressFileName(const std::string& address) {
     return slash == std::string::npos ? address : address.substr(slash + 1);
 }
 
+namespace {
+
+DownloadOutcome createdAndTransferred(const std::string& address, const fs::path& target, TransferState& state) {
+    if (!isHttpAddress(address)) return {false, "Adresa " + address + " není adresou http ani https"};
+    // A name of its own, created new: whatever somebody placed beside the target is never
+    // written through, and only this file is removed on failure.
+    for (int attempt = 0;; ++attempt) {
+        const fs::path partial = uniquePartialName(target);
+        NewPrivateFile file(partial);
+        if (!file.isOpen()) {
+            if (file.nameTaken() && attempt < 8) continue;
+            return {false, "Soubor " + target.string() + " nelze zapsat: " + file.error()};
+        }
+        DownloadOutcome outcome;
+        try {
+            outcome = transfer(address, target, file, partial, state);
+        } catch (const std::exception& e) {
+            outcome = {false, e.what()};
+        }
+        if (!outcome.ok) {
+            if (file.isOpen()) file.close();
+            std::error_code ec;
+            fs::remove(partial, ec);
+        }
+        return outcome;
+    }
+}
+
+}  // namespace
+
 DownloadOutcome downloadFile(const std::string& address, const fs::path& target, TransferState& state) {
-    const fs::path partial = fs::path(target).concat(".part");
-    DownloadOutcome outcome;
-    try {
-        outcome = transfer(address, target, partial, state);
-    } catch (const std::exception& e) {
-        outcome = {false, e.what()};
-    }
-    if (!outcome.ok) {
-        std::error_code ec;
-        fs::remove(partial, ec);
-    }
+    const DownloadOutcome outcome = createdAndTransferred(address, target, state);
     state.finished = true;
     return outcome;
 }

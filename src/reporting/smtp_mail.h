@@ -16,7 +16,9 @@ struct MailEndpoint {
     std::string password;
     std::string from;
     std::string to;
-    // Connecting and the whole dialogue together never take longer than this.
+    // Connecting, and each answer of the server in the dialogue, never take longer than this;
+    // the upload of the message is not capped as a whole, but a transfer that moves no byte for
+    // `PRENOSTICHO` seconds (60) ends.
     std::chrono::milliseconds timeout{30000};
 };
 

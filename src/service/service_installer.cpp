@@ -10,6 +10,8 @@
 #include "platform/command_line.h"
 #include "platform/os.h"
 #include "session/credentials.h"
+#include "setup/publisher_check.h"
+#include "support/config.h"
 #include "run/database_list.h"
 #include "support/file_utils.h"
 #include "support/log.h"
@@ -120,7 +122,21 @@ bool ServiceInstaller::writeInstaller() {
     return true;
 }
 
+bool ServiceInstaller::installerTrusted() {
+    const std::string file = utf8Of(installerFile());
+    const std::string problem = publisherProblem(os_, log_, file, config::servicePublisher());
+    if (problem.empty()) return true;
+    std::error_code ec;
+    std::filesystem::remove(installerFile(), ec);
+    const std::string text = "Instalační program služby nemá platný podpis vydavatele, nespustí se a byl smazán. " + problem;
+    log_.line(text);
+    tell(text);
+    return false;
+}
+
 void ServiceInstaller::run(Action action, const std::string& parameters) {
+    // It runs elevated: only what its publisher signed.
+    if (!installerTrusted()) return;
     const bool install = action == Action::Install;
     std::string startError;
     const int exitCode = ExecuteFile(utf8Of(installerFile()), parameters, kHidden | kWait | kElevated, &startError);

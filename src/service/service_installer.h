@@ -16,8 +16,9 @@ class DatabaseList;
 struct DBZemo;
 
 // The application's Windows service of a customer database: its installer program is carried
-// in the database's module table, written beside the executable and run elevated, hidden and
-// waited for, with the command line that installs or removes the service.
+// in the database's module table, written beside the executable and, when it carries a trusted
+// signature of the expected publisher (`VYDAVATELSLUZBY`), run elevated, hidden and waited for,
+// with the command line that installs or removes the service.
 class ServiceInstaller {
 public:
     // Flags of `ExecuteFile`.
@@ -67,6 +68,8 @@ private:
     bool installedAfterReinstallation(const DBZemo& rec) const;
     void run(Action action, const std::string& parameters);
     bool writeInstaller();
+    // Whether the written installer may run elevated; otherwise it is removed and the operator told.
+    bool installerTrusted();
     void tell(const std::string& text);
 
     RunState& state_;

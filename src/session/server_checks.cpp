@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <memory>
+#include <utility>
 
 #include "db/connection.h"
 #include "db/odbc_connection_string.h"
@@ -51,7 +52,16 @@ const char kDriverOffer[] =
 // Where the driver would come from is the configuration's to say.
 const char kNoDownloadAddress[] =
     "Nový driver pro připojení k SQL serveru nelze stáhnout: v souboru vurazavur.ini není vyplněna adresa "
-    "pro stažení (klíč OLEDBURL v sekci SQL).";
+    "pro stažení (klíč ODBCURL v sekci SQL).";
+
+// After an installation that did not bring the driver.
+const char kStillMissing[] =
+    "Instalace ovladače pro připojení k SQL serveru proběhla, ale ovladač se na počítači stále nenachází. "
+    "Nainstalujte ODBC Driver 18 for SQL Server ručně.";
+
+bool hasCurrentDriver(const std::vector<std::string>& drivers) {
+    return std::any_of(drivers.begin(), drivers.end(), isCurrentSqlServerDriver);
+}
 
 }  // namespace
 
@@ -77,28 +87,44 @@ void ServerChecks::DriverCheck() {
 }
 
 void ServerChecks::checkDriver() {
-    auto drivers = os_.installedDatabaseDrivers();
+    const auto drivers = os_.installedDatabaseDrivers();
     // A configured driver is the one every connection uses: it must be there.
     const std::string configured = trimmed(config::odbcDriver());
     if (!configured.empty() && !db::chooseOdbcDriver(configured, drivers))
         throw DriverMissingError("Ovladač ODBC \"" + configured + "\" (klíč ODBCDRIVER v sekci SQL) není nainstalovaný.");
-    if (std::any_of(drivers.begin(), drivers.end(), isCurrentSqlServerDriver)) return;
+    if (hasCurrentDriver(drivers)) return;
 
     if (isAllowedToInstalSQLDriver()) {
-        if (trimmed(config::oledbUrl()).empty()) {
+        if (trimmed(config::odbcUrl()).empty()) {
             ui_.showMessage(kApplicationTitle, kNoDownloadAddress);
-        } else if (ui_.askYesNo(kApplicationTitle, kDriverOffer)) {
-            driverSetup_->prepareOSForDriverInstallation();
-            driverSetup_->instalSQLDriver();
-            drivers = os_.installedDatabaseDrivers();
         } else {
-            state_.SQLProvider = "Provider=SQLOLEDB.1;";
+            // Offered once the window is shown: the download has its window and its stop button.
+            driverOfferPending_ = true;
+            return;
         }
     }
+    requireSomeDriver(configured, drivers);
+}
 
+void ServerChecks::requireSomeDriver(const std::string& configured, const std::vector<std::string>& drivers) {
     // An older SQL Server driver still connects (the connections choose it the same way); with
     // none at all every login would fail, so start-up says so now.
     if (!db::chooseOdbcDriver(configured, drivers)) throw DriverMissingError(std::string(kNoDriverText) + kDriverToInstall);
+}
+
+bool ServerChecks::claimDriverOffer() { return std::exchange(driverOfferPending_, false); }
+
+void ServerChecks::offerDriverInstallation() {
+    Trace trace(log_, "TFrm_srvMain.offerDriverInstallation");
+    if (ui_.askYesNo(kApplicationTitle, kDriverOffer)) {
+        driverSetup_->prepareOSForDriverInstallation();
+        driverSetup_->instalSQLDriver();
+        // The installation is judged by what it brought, not by its exit code.
+        if (!hasCurrentDriver(os_.installedDatabaseDrivers())) ui_.showMessage(kApplicationTitle, kStillMissing);
+    } else {
+        state_.SQLProvider = "Provider=SQLOLEDB.1;";
+    }
+    requireSomeDriver(trimmed(config::odbcDriver()), os_.installedDatabaseDrivers());
 }
 
 bool ServerChecks::isAllowedToInstalSQLDriver() {

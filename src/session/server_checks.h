@@ -31,9 +31,15 @@ public:
     // The driver installation offered when the current driver is missing (none: not offered).
     void setDriverSetup(SqlDriverSetup* setup) { driverSetup_ = setup; }
 
-    // Start-up: looks for a current SQL Server driver and offers to install it. Throws
-    // DriverMissingError when no SQL Server driver is installed at all.
+    // Start-up: looks for a current SQL Server driver; when it is missing and may be installed,
+    // its installation is to be offered once the window is shown (`claimDriverOffer`). Throws
+    // DriverMissingError when no SQL Server driver is installed at all and none is to be offered.
     void DriverCheck();
+    // True once, when the driver check left an installation to offer.
+    bool claimDriverOffer();
+    // Asks the operator and installs the driver on "Ano"; says so when it is still missing
+    // afterwards. Throws DriverMissingError when no SQL Server driver is installed at all then.
+    void offerDriverInstallation();
     // Whether the driver installation may be offered on this system.
     bool isAllowedToInstalSQLDriver();
     // True when the server on `ADC_master` is supported (2014 with Service Pack 3 or newer);
@@ -44,6 +50,7 @@ public:
 
 private:
     void checkDriver();
+    void requireSomeDriver(const std::string& configured, const std::vector<std::string>& drivers);
 
     RunState& state_;
     Log& log_;
@@ -52,6 +59,7 @@ private:
     SqlHelpers& sql_;
     std::string refusal_;
     SqlDriverSetup* driverSetup_ = nullptr;
+    bool driverOfferPending_ = false;
 };
 
 // The current SQL Server drivers of this platform, best first.

@@ -8,6 +8,11 @@ SetupResult setupResultOf(int exitCode) {
     return SetupResult::Failed;
 }
 
+SetupResult updateResultOf(int exitCode) {
+    if (exitCode == kUpdateAlreadyInstalled || exitCode == kUpdateNotApplicable) return SetupResult::Done;
+    return setupResultOf(exitCode);
+}
+
 std::string setupFailureText(const std::string& program, int exitCode) {
     return "Instalační program " + program + " skončil s chybou " + std::to_string(exitCode) + ".";
 }

@@ -6,11 +6,16 @@
 #include <system_error>
 
 #include "platform/os.h"
+#include "reporting/download_window.h"
 #include "reporting/http_download.h"
 #include "run/operator.h"
+#include "run/run_state.h"
+#include "setup/publisher_check.h"
 #include "setup/setup_exit.h"
+#include "setup/system_program.h"
 #include "setup/while_window_serves.h"
 #include "support/config.h"
+#include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/text_utils.h"
@@ -24,9 +29,7 @@ namespace {
 
 const char kHotFix[] = "KB2999226";
 const char kUpdateFile[] = "KB2999226.msu";
-const char kDriverFile[] = "msoledbsql_18.2.2.0.msi";
-// wusa's answer for an update that is installed already.
-constexpr int kUpdateAlreadyInstalled = 0x240006;
+const char kDriverFile[] = "msodbcsql18.msi";
 
 int servicePackNumber(const std::string& servicePack) {
     std::string digits;
@@ -38,12 +41,15 @@ int servicePackNumber(const std::string& servicePack) {
 // Windows 8.1 has no version code of its own: 6.3 as a workstation.
 bool isWindows81(const Os::WindowsVersion& v) { return v.platformId == 2 && v.major == 6 && v.minor == 3 && v.productType == 1; }
 
-fs::path tmpFolder() { return fs::current_path() / "zMSOLEDB"; }
-
 struct TmpFolderRemoval {
+    KwLib& kwlib;
+    std::string folder;
     ~TmpFolderRemoval() {
-        std::error_code ec;
-        fs::remove_all(tmpFolder(), ec);
+        // Emptied without following a link, then removed.
+        if (kwlib._DeleteTree(folder)) {
+            std::error_code ec;
+            fs::remove(fs::path(folder), ec);
+        }
     }
 };
 
@@ -59,11 +65,11 @@ std::string driverDownloadBase(const std::string& configured) {
     return "https://" + base;
 }
 
-SqlDriverInstallation::SqlDriverInstallation(Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib)
-    : log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
-      download_([](const std::string& address, const fs::path& target) {
-          TransferState transfer;
-          return downloadFile(address, target, transfer);
+SqlDriverInstallation::SqlDriverInstallation(const RunState& state, Log& log, Ui& ui, Operator& person, Os& os,
+                                             KwLib& kwlib)
+    : state_(state), log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
+      download_([&log, &ui](const std::string& address, const fs::path& target) {
+          return DownloadWindow::downloadShown(log, ui, address, target.string());
       }) {}
 
 bool SqlDriverInstallation::isAllowedToInstalSQLDriver() {
@@ -106,40 +112,43 @@ std::string SqlDriverInstallation::updateAddress() {
         path = "/downloads/oledb/Win81" + width + "/Windows8.1-KB2999226-" + width + ".msu";
     }
     if (path.empty() || ISHotFixID_Installed(kHotFix)) return {};
-    return driverDownloadBase(config::oledbUrl()) + path;
+    return driverDownloadBase(config::odbcUrl()) + path;
 }
 
 std::string SqlDriverInstallation::driverAddress() {
     const Os::Architecture architecture = os_.nativeArchitecture();
     if (architecture == Os::Architecture::X64)
-        return driverDownloadBase(config::oledbUrl()) + "/downloads/oledb/msoledbsql_x64.msi";
+        return driverDownloadBase(config::odbcUrl()) + "/downloads/odbc/msodbcsql_x64.msi";
     if (architecture == Os::Architecture::X86)
-        return driverDownloadBase(config::oledbUrl()) + "/downloads/oledb/msoledbsql_x86.msi";
+        return driverDownloadBase(config::odbcUrl()) + "/downloads/odbc/msodbcsql_x86.msi";
     return {};
 }
 
 std::string SqlDriverInstallation::MakeTmpPath() {
     Trace trace(log_, "TFrm_srvMain.MakeTmpPath");
-    const fs::path folder = tmpFolder();
+    // In the program's private work folder: the current folder may be anybody's (a scheduled
+    // task starts in the system folder).
+    if (state_.FTemp2.empty()) throw std::runtime_error("Pracovní složka programu není k dispozici.");
+    const fs::path folder = pathFromUtf8(state_.FTemp2) / "zODBC";
     std::error_code ec;
     fs::create_directory(folder, ec);
-    return folder.string();
+    return utf8Of(folder);
 }
 
-fs::path SqlDriverInstallation::fetchPackage(const std::string& address, const std::string& fileName) {
-    const std::string folder = MakeTmpPath();
-    kwlib_._DeleteTree(folder);
-    const fs::path target = fs::path(folder) / fileName;
+fs::path SqlDriverInstallation::fetchPackage(const std::string& folder, const std::string& address,
+                                             const std::string& fileName) {
+    if (!kwlib_._DeleteTree(folder)) throw std::runtime_error("Složku " + folder + " nelze vyprázdnit.");
+    const fs::path target = pathFromUtf8(folder) / fileName;
     log_.line("Stahuji " + address);
     // A failed transfer leaves no file; a package that is not the publisher's is not kept.
-    const DownloadOutcome outcome = whileWindowServes(ui_, [&] { return download_(address, target); });
+    const DownloadOutcome outcome = download_(address, target);
     if (!outcome.ok) throw std::runtime_error("Soubor " + address + " se nepodařilo stáhnout: " + outcome.error);
-    const Os::SignatureCheck signature = os_.verifySignature(target.string());
-    if (!signature.trusted) {
+    const std::string problem = publisherProblem(os_, log_, utf8Of(target), config::driverPublisher());
+    if (!problem.empty()) {
         std::error_code ec;
         fs::remove(target, ec);
         throw std::runtime_error("Stažený soubor " + fileName + " nemá platný podpis vydavatele a byl smazán. " +
-                                 signature.reason);
+                                 problem);
     }
     return target;
 }
@@ -149,18 +158,17 @@ void SqlDriverInstallation::prepareOSForDriverInstallation() {
     const std::string address = updateAddress();
     if (address.empty()) return;
     // The folder goes on every way out, a failed download or installation included.
-    const TmpFolderRemoval removal;
-    const fs::path package = fetchPackage(address, kUpdateFile);
+    const TmpFolderRemoval removal{kwlib_, MakeTmpPath()};
+    const fs::path package = fetchPackage(removal.folder, address, kUpdateFile);
     Os::ShellExecuteRequest request;
-    request.file = "wusa";
+    request.file = systemProgram(os_, "wusa.exe");
     request.parameters = std::string(kUpdateFile) + " /quiet";
     request.directory = package.parent_path().string();
     request.wait = true;
     const Os::ProcessResult result = whileWindowServes(ui_, [&] { return os_.shellExecute(request); });
     if (!result.started) throw std::runtime_error("Nelze spustit wusa: " + result.errorText);
-    if (result.exitCode == kUpdateAlreadyInstalled) return;
     // Without the update the driver does not install; its own failure would only hide why.
-    if (setupResultOf(result.exitCode) == SetupResult::Failed)
+    if (updateResultOf(result.exitCode) == SetupResult::Failed)
         throw std::runtime_error(setupFailureText("wusa (" + std::string(kHotFix) + ")", result.exitCode));
 }
 
@@ -169,11 +177,11 @@ void SqlDriverInstallation::instalSQLDriver() {
     const std::string address = driverAddress();
     if (address.empty()) return;
     // The folder goes on every way out, a failed download or installation included.
-    const TmpFolderRemoval removal;
-    const fs::path package = fetchPackage(address, kDriverFile);
+    const TmpFolderRemoval removal{kwlib_, MakeTmpPath()};
+    const fs::path package = fetchPackage(removal.folder, address, kDriverFile);
     Os::ShellExecuteRequest request;
-    request.file = package.string();
-    request.parameters = "/qb! REBOOT=ReallySuppress IACCEPTMSOLEDBSQLLICENSETERMS=YES";
+    request.file = utf8Of(package);
+    request.parameters = "/qb! REBOOT=ReallySuppress IACCEPTMSODBCSQLLICENSETERMS=YES";
     request.wait = true;
     const Os::ProcessResult result = whileWindowServes(ui_, [&] { return os_.shellExecute(request); });
     if (!result.started) throw std::runtime_error("Nelze spustit " + std::string(kDriverFile) + ": " + result.errorText);

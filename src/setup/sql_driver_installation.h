@@ -8,22 +8,26 @@
 
 namespace vz {
 
+struct RunState;
 class Log;
 class Ui;
 class Operator;
 class Os;
 class KwLib;
 
-// Download and installation of the SQL Server driver from the maker's download server (the base
-// address is `OLEDBURL` of section SQL), with the Windows update KB2999226 first on the Windows
-// versions that need it. A package runs only when its download is complete and its publisher's
-// signature is valid; every failure travels up as an error that start-up shows.
+// Download and installation of the ODBC driver for SQL Server, the driver the connections use,
+// from the maker's download server (the base address is `ODBCURL` of section SQL, else the older
+// `OLEDBURL`), with the Windows update KB2999226 first on the Windows versions that need it. The
+// packages are fetched in the download window into a folder of the program's work folder. A
+// package runs only when its download is complete and it carries a trusted signature of the
+// expected publisher (`VYDAVATELOVLADACE`); every failure travels up as an error that start-up
+// shows.
 class SqlDriverInstallation : public SqlDriverSetup {
 public:
     // One whole transfer of an address into a file (the web transfer; tests put in their own).
     using Downloader = std::function<DownloadOutcome(const std::string& address, const std::filesystem::path& target)>;
 
-    SqlDriverInstallation(Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib);
+    SqlDriverInstallation(const RunState& state, Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib);
     void setDownloader(Downloader download) { download_ = std::move(download); }
 
     bool isAllowedToInstalSQLDriver() override;
@@ -32,7 +36,7 @@ public:
 
     // Whether Windows lists the update (e.g. "KB2999226") as installed.
     bool ISHotFixID_Installed(const std::string& hotFixId);
-    // The temporary folder of the downloads, created when missing.
+    // The temporary folder of the downloads in the work folder, created when missing.
     std::string MakeTmpPath();
 
     // The address of the update this Windows needs and lacks; empty when it needs none.
@@ -41,9 +45,11 @@ public:
     std::string driverAddress();
 
 private:
-    // Downloads `address` into the emptied temporary folder as `fileName`, and checks it.
-    std::filesystem::path fetchPackage(const std::string& address, const std::string& fileName);
+    // Downloads `address` into the emptied `folder` as `fileName`, and checks it.
+    std::filesystem::path fetchPackage(const std::string& folder, const std::string& address,
+                                       const std::string& fileName);
 
+    const RunState& state_;
     Log& log_;
     Ui& ui_;
     Operator& person_;

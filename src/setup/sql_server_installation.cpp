@@ -9,6 +9,7 @@
 #include "run/run_state.h"
 #include "setup/environment.h"
 #include "setup/setup_exit.h"
+#include "setup/system_program.h"
 #include "support/config.h"
 #include "support/file_utils.h"
 #include "support/ini.h"
@@ -69,17 +70,19 @@ void SqlServerInstallation::enableStartButtons(bool enabled) {
 std::optional<int> SqlServerInstallation::runPackage(const std::string& file, bool viaWusa) {
     const std::string folder = utf8Of(pathFromUtf8(file).parent_path());
     Os::ProcessResult process;
-    // The path is quoted: a folder with blanks must not split it.
+    // The paths are quoted: a folder with blanks must not split them. wusa is the system's own.
     if (viaWusa)
-        kwlib_._ExecProgP("", "Wusa.exe " + quoteArgument(file), "", process, true, folder);
+        kwlib_._ExecProgP("", quoteArgument(systemProgram(os_, "wusa.exe")) + " " + quoteArgument(file), "", process,
+                          true, folder);
     else
         kwlib_._ExecProgP(file, "", "", process, true, folder);
     if (!process.started) return std::nullopt;
     return process.exitCode;
 }
 
-bool SqlServerInstallation::packageSucceeded(const std::string& file, int exitCode) {
-    switch (setupResultOf(exitCode)) {
+bool SqlServerInstallation::packageSucceeded(const std::string& file, int exitCode, bool viaWusa) {
+    // An update that is installed already or not needed here lets the installation go on.
+    switch (viaWusa ? updateResultOf(exitCode) : setupResultOf(exitCode)) {
     case SetupResult::Done: return true;
     case SetupResult::RestartNeeded: person_.tell(kApplicationTitle, kRestartNeededText); return true;
     case SetupResult::Failed: break;
@@ -148,7 +151,7 @@ bool SqlServerInstallation::installPowerShell() {
     }
     // Not detected again afterwards: the exit code is what tells.
     const std::optional<int> exitCode = runPackage(path, package.viaWusa);
-    return exitCode && packageSucceeded(path, *exitCode);
+    return exitCode && packageSucceeded(path, *exitCode, package.viaWusa);
 }
 
 bool SqlServerInstallation::runSetup(const std::string& folder, const std::string& program,
@@ -251,7 +254,7 @@ void SqlServerInstallation::installClient() {
         ui_.setCursor(Ui::Cursor::Default);
         return;
     }
-    if (const std::optional<int> exitCode = runPackage(path, false)) packageSucceeded(path, *exitCode);
+    if (const std::optional<int> exitCode = runPackage(path, false)) packageSucceeded(path, *exitCode, false);
 }
 
 }  // namespace vz

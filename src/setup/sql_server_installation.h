@@ -51,7 +51,7 @@ private:
     // could not be started (the operator has been told).
     std::optional<int> runPackage(const std::string& file, bool viaWusa);
     // Tells the operator when a package failed or needs a restart; false when it failed.
-    bool packageSucceeded(const std::string& file, int exitCode);
+    bool packageSucceeded(const std::string& file, int exitCode, bool viaWusa);
     void takeNewInstance(const std::string& setupFolder);
     std::string packagePath(const std::string& folder, const std::string& file) const;
     void enableStartButtons(bool enabled);

@@ -54,7 +54,25 @@ std::string sql2014Sp3Url() {
 std::string officeNetwork() { return _ReadIni("SQL", "OFFICENET"); }
 std::string officeServer() { return _ReadIni("SQL", "OFFICESERVER"); }
 std::string demoUrl() { return _ReadIni("SQL", "DEMOURL"); }
-std::string oledbUrl() { return _ReadIni("SQL", "OLEDBURL"); }
+std::string odbcUrl() {
+    const std::string url = _ReadIni("SQL", "ODBCURL");
+    return trimmed(url).empty() ? _ReadIni("SQL", "OLEDBURL") : url;
+}
+
+int transferSilence() {
+    const std::string text = trimmed(_ReadIni("SQL", "PRENOSTICHO"));
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1) return 60;
+    return value;
+}
+
+std::string driverPublisher() {
+    const std::string name = trimmed(_ReadIni("SQL", "VYDAVATELOVLADACE"));
+    return name.empty() ? "Microsoft Corporation" : name;
+}
+
+std::string servicePublisher() { return trimmed(_ReadIni("SQL", "VYDAVATELSLUZBY")); }
 std::string zmenyUrl() { return _ReadIni("SQL", "ZMENYURL"); }
 
 std::string autostartUser() { return _ReadIni("AUTOSTART", "USER"); }

@@ -32,7 +32,14 @@ std::string sql2014Sp3Url();         // SQL2014SP3URL: download page of the 2014
 std::string officeNetwork();         // OFFICENET: address prefix of the developers' office network
 std::string officeServer();          // OFFICESERVER: the developers' test server (no service there)
 std::string demoUrl();               // DEMOURL: address of the template backup zData_Demo.bak
-std::string oledbUrl();              // OLEDBURL: base address of the SQL Server driver downloads; empty: none
+std::string odbcUrl();               // ODBCURL, else the older OLEDBURL: base address of the SQL Server driver
+                                     // downloads; empty: none
+int transferSilence();               // PRENOSTICHO: seconds without a byte that end a download or the mail;
+                                     // 60 when missing, not a number or below 1
+std::string driverPublisher();       // VYDAVATELOVLADACE: signer the driver and the update must carry;
+                                     // "Microsoft Corporation" when missing
+std::string servicePublisher();      // VYDAVATELSLUZBY: signer the service installer must carry; empty:
+                                     // any trusted signer
 std::string zmenyUrl();              // ZMENYURL: address of the page with the changes of the new version
 
 // [AUTOSTART]

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_links.h"
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
@@ -169,14 +170,19 @@ bool KwLib::_DeleteTree(const std::string& folder) {
     Trace trace(log_, "funkce KW_Lib._DeleteTree", {}, TraceWriter::Library);
     if (folder.empty()) return true;
     const fs::path root = pathFromUtf8(folder);
+    // A link or junction in the folder's place is not this folder: what it points to is
+    // never emptied.
+    if (isLinkOrJunction(root)) return false;
     std::vector<fs::path> entries;
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
     if (ec) return gone(root);
     for (const auto& entry : entries) {
         try {
-            // A link is removed as itself; what it points to stays.
-            if (fs::symlink_status(entry).type() == fs::file_type::directory) {
+            // A link or junction is removed as itself; what it points to stays.
+            if (isLinkOrJunction(entry)) {
+                if (!fs::remove(entry, ec)) return false;
+            } else if (fs::symlink_status(entry).type() == fs::file_type::directory) {
                 if (!removeFolder(utf8Of(entry))) return false;
             } else if (!_DeleteFile(utf8Of(entry))) {
                 return false;

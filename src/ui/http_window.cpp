@@ -29,7 +29,7 @@ HttpWindow::HttpWindow(QWidget* owner, std::function<void()> stopClicked)
     auto* stop = button("cxButton1", QString::fromUtf8("&Přerušit"));
     grid->addLayout(buttonRow({}, {stop}), 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
-    connect(stop, &QPushButton::clicked, this, [this] { stopClicked_(); });
+    connect(stop, &QPushButton::clicked, this, [this] { this->stop(); });
     resize(440, 120);
 }
 
@@ -41,7 +41,24 @@ void HttpWindow::showEvent(QShowEvent* event) {
 void HttpWindow::closeEvent(QCloseEvent* event) {
     // The window goes when the transfer has ended; until then closing means stopping.
     event->ignore();
+    stop();
+}
+
+void HttpWindow::stop() {
+    if (asking_) return;   // one question at a time
+    asking_ = true;
+    // The transfer may end while the question is open; the window is then released only
+    // after the answer, so nothing of it is gone beneath this call.
     stopClicked_();
+    asking_ = false;
+    if (released_) deleteLater();
+}
+
+void HttpWindow::release() {
+    released_ = true;
+    setObjectName({});   // a next download's window is the one found by its name
+    hide();
+    if (!asking_) delete this;
 }
 
 }  // namespace vz::ui

@@ -12,12 +12,20 @@ class HttpWindow : public QWidget {
 public:
     HttpWindow(QWidget* owner, std::function<void()> stopClicked);
 
+    // The transfer has ended: the window goes now, or, while the stop question is open, once
+    // it is closed (the question runs inside this window's handler).
+    void release();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void stop();
+
     std::function<void()> stopClicked_;
+    bool asking_ = false;
+    bool released_ = false;
 };
 
 }  // namespace vz::ui

@@ -467,7 +467,7 @@ void MainWindow::createDownloadWindow(std::function<void()> stopClicked) {
 }
 
 void MainWindow::releaseDownloadWindow() {
-    delete http_;
+    if (http_) http_->release();
     http_ = nullptr;
 }
 

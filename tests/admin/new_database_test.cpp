@@ -303,5 +303,18 @@ TEST_F(NovaDatabaze, EveryFailureEndsWithStatusEightAndItsReasonInTheLog) {
     }
 }
 
+// A server that sends its headers and then nothing: the transfer ends after PRENOSTICHO seconds
+// (shortened here from 60), the run with status 8 and the reason in the log, no file left.
+TEST_F(NovaDatabaze, AStalledDownloadEndsWithStatusEight) {
+    test::LoopbackHttpServer web;
+    t.writeIni("[SQL]\nSERVER=SRV\nPRENOSTICHO=1\nDEMOURL=" + web.url("/silent/1000000") +
+               "\n[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n");
+    run({"/NOVADATABAZE", "Skola"});
+    EXPECT_TRUE(t.logHas("Chyba při stahování Server neodpověděl ani neposlal data po dobu 1 s")) << t.logText();
+    EXPECT_EQ(programExitStatus(t.app->state), ExitNewDatabaseFailed);
+    for (const auto& entry : fs::directory_iterator(t.dir.path()))
+        EXPECT_EQ(entry.path().string().find("zData_Demo.bak"), std::string::npos) << entry.path();
+}
+
 }  // namespace
 }  // namespace vz

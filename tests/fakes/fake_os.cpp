@@ -75,8 +75,8 @@ Os::SignatureCheck FakeOs::verifySignature(const std::string& file) {
     verifiedFiles.push_back(file);
     const std::string name = std::filesystem::path(file).filename().string();
     if (std::find(untrustedFiles.begin(), untrustedFiles.end(), name) != untrustedFiles.end())
-        return {false, "Podpis souboru není platný."};
-    return {true, {}};
+        return {false, {}, false, "Podpis souboru není platný."};
+    return {true, signer, revocationOffline, {}};
 }
 
 bool FakeOs::openUrl(const std::string& url) {

@@ -69,6 +69,8 @@ public:
     Architecture architecture = Architecture::X64;
     std::vector<std::string> hotFixes;
     std::vector<std::string> untrustedFiles;   // file names (without folder) whose signature fails
+    std::string signer = "Microsoft Corporation";   // of every trusted file
+    bool revocationOffline = false;   // trusted files were checked from the revocation cache only
     std::vector<std::string> drivers{"FreeTDS"};
     bool startSucceeds = true;
     int exitCode = 0;                // of a program started and waited for

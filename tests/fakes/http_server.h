@@ -9,7 +9,7 @@ namespace vz::test {
 // A web server on a free port of 127.0.0.1 (tests/http/http_server.py) for the life of this
 // object. Its files are the bytes 0..255 repeated; the paths choose how they are served
 // (see the script): /file/<size>, /nolength/<size>, /drop/<size>, /stall/<size>,
-// /redirect/<path>; anything else answers 404.
+// /pause/<size>, /silent/<size>, /hugelength/<size>, /redirect/<path>; anything else answers 404.
 class LoopbackHttpServer {
 public:
     LoopbackHttpServer();

@@ -8,6 +8,9 @@ The body of every file is the byte sequence 0, 1, ..., 255 repeated, cut to the 
   /nolength/<size>    the body without a length, the connection closed at its end
   /drop/<size>        announces <size>, sends half of it and drops the connection
   /stall/<size>       announces <size>, sends half of it and then waits (until the client goes)
+  /pause/<size>       the body with its length, half of it at once and the rest 2 s later
+  /silent/<size>      announces <size> and then sends nothing (until the client goes)
+  /hugelength/<size>  announces a length no 64-bit number holds, sends <size> bytes and closes
   /redirect/<path>    302 to /<path>
   anything else       404
 """
@@ -42,6 +45,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
         self.end_headers()
 
+    def wait_for_client_to_go(self):
+        deadline = time.time() + 30
+        self.connection.settimeout(0.05)
+        while time.time() < deadline:
+            try:
+                if self.connection.recv(1) == b"":
+                    break
+            except OSError as e:
+                if "timed out" not in str(e):
+                    break
+        self.close_connection = True
+
     def do_GET(self):
         parts = self.path.strip("/").split("/", 1)
         kind = parts[0]
@@ -63,16 +78,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.headers_for(int(arg))
                 self.send_body(int(arg) // 2)
                 self.wfile.flush()
-                deadline = time.time() + 30
-                self.connection.settimeout(0.05)
-                while time.time() < deadline:
-                    try:
-                        if self.connection.recv(1) == b"":
-                            break
-                    except OSError as e:
-                        if "timed out" not in str(e):
-                            break
+                self.wait_for_client_to_go()
+            elif kind == "pause":
+                self.headers_for(int(arg))
+                self.send_body(int(arg) // 2)
+                self.wfile.flush()
+                time.sleep(2)
+                self.send_body(int(arg) - int(arg) // 2)
+            elif kind == "silent":
+                self.headers_for(int(arg))
+                self.wfile.flush()
+                self.wait_for_client_to_go()
+            elif kind == "hugelength":
                 self.close_connection = True
+                self.send_response(200)
+                self.send_header("Content-Length", "9" * 30)
+                self.end_headers()
+                self.send_body(int(arg))
             elif kind == "redirect":
                 self.send_response(302)
                 self.send_header("Location", "/" + arg)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include "fakes/http_server.h"
 #include "fakes/temp_dir.h"
 #include "reporting/http_download.h"
+#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -107,10 +109,52 @@ TEST_F(HttpDownload, StopHalfWayEndsTheTransferAndRemovesThePart) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(state.received, 4000000);
     EXPECT_EQ(state.total, 8000000);
+    // The partial file is the transfer's own, readable by its owner only.
+    std::vector<fs::path> parts;
+    for (const auto& entry : fs::directory_iterator(dir.path())) parts.push_back(entry.path());
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].extension(), ".part");
+    struct stat st {};
+    ASSERT_EQ(::lstat(parts[0].c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     state.stopRequested = true;
     transfer.join();
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.error, "Stahování bylo přerušeno");
+    expectOnlyTarget(false);
+}
+
+TEST_F(HttpDownload, ALinkPlantedBesideTheTargetIsNeverWrittenThrough) {
+    dir.write("victim", "precious");
+    fs::create_symlink(dir / "victim", dir / "zData_Demo.bak.part");
+    for (const std::string path : {"/missing/x", "/file/1000"}) {
+        SCOPED_TRACE(path);
+        TransferState state;
+        downloadFile(server().url(path), target, state);
+        EXPECT_EQ(dir.read("victim"), "precious");
+        EXPECT_TRUE(fs::is_symlink(dir / "zData_Demo.bak.part"));
+    }
+    EXPECT_EQ(dir.read("zData_Demo.bak"), test::LoopbackHttpServer::body(1000));
+}
+
+TEST_F(HttpDownload, ALengthTooLargeToHoldFailsInsteadOfTakingAShortBodyAsWhole) {
+    TransferState state;
+    const DownloadOutcome outcome = downloadFile(server().url("/hugelength/1000"), target, state);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find("délku souboru"), std::string::npos) << outcome.error;
+    expectOnlyTarget(false);
+}
+
+// PRENOSTICHO shortens the 60 seconds that a silent server is given.
+TEST_F(HttpDownload, AServerThatSendsHeadersAndThenNothingEndsTheTransfer) {
+    SouborIni = (dir / "vurazavur.ini").string();
+    dir.write("vurazavur.ini", "[SQL]\nPRENOSTICHO=1\n");
+    TransferState state;
+    const DownloadOutcome outcome = downloadFile(server().url("/silent/1000"), target, state);
+    fs::remove(dir / "vurazavur.ini");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find("po dobu 1 s"), std::string::npos) << outcome.error;
     expectOnlyTarget(false);
 }
 

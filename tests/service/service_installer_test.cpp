@@ -207,6 +207,36 @@ TEST_F(ServiceTest, AFailingInstallerIsReportedWithItsExitCode) {
                                                    "uživatelem."});
 }
 
+TEST(Service, AnInstallerWithoutTheExpectedPublishersSignatureNeverRuns) {
+    struct Case {
+        std::string ini;
+        bool untrusted;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"", true, "Podpis souboru není platný."},
+        {"[SQL]\nVYDAVATELSLUZBY=Vyrobce s.r.o.\n", false, "Soubor podepsal \"Microsoft Corporation\", očekáván je \"Vyrobce s.r.o.\"."},
+    };
+    for (const Case& c : cases) {
+        ServiceWorld f;
+        if (!c.ini.empty()) f.t.writeIni(c.ini);
+        if (c.untrusted) f.t.os.untrustedFiles = {"ZemoSluzbaInstal.exe"};
+        f.service.installOrRemoveService();
+        EXPECT_TRUE(f.t.os.started.empty()) << c.reason;
+        EXPECT_EQ(f.messages(), std::vector<std::string>{"Instalační program služby nemá platný podpis vydavatele, "
+                                                         "nespustí se a byl smazán. " + c.reason});
+        EXPECT_FALSE(std::filesystem::exists(f.installerFile()));
+    }
+    // The expected publisher's signature, its revocation known only from the cache, lets it run.
+    ServiceWorld f;
+    f.t.writeIni("[SQL]\nVYDAVATELSLUZBY=vyrobce S.R.O.\n");
+    f.t.os.signer = "Vyrobce s.r.o.";
+    f.t.os.revocationOffline = true;
+    f.service.installOrRemoveService();
+    EXPECT_EQ(f.t.os.started.size(), 1u);
+    EXPECT_TRUE(f.t.logHas("Odvolání certifikátu souboru " + f.installerFile() + " nelze ověřit"));
+}
+
 TEST_F(ServiceTest, WhereNoWindowsProgramRunsTheOperatorIsToldAndNothingHappens) {
     t.os.windowsPrograms = false;
     service.installOrRemoveService();

@@ -83,6 +83,9 @@ TEST(DriverCheck, AnAllowedInstallationIsOfferedAndRunsOnYes) {
         t.app->state.SQLProvider = "Provider=SQLOLEDB.1;";
         t.ui->answers = {yes};
         t.app->serverChecks.DriverCheck();
+        EXPECT_TRUE(t.ui->questions.empty());   // offered once the window is shown
+        ASSERT_TRUE(t.app->serverChecks.claimDriverOffer());
+        t.app->serverChecks.offerDriverInstallation();
         ASSERT_EQ(t.ui->questions.size(), 1u);
         EXPECT_EQ(t.ui->questions[0].text, kOffer);
         const std::vector<std::string> expected = yes ? std::vector<std::string>{"prepare", "install"} : std::vector<std::string>{};

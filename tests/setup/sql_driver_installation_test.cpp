@@ -23,8 +23,10 @@ struct Driver {
     DownloadOutcome answer{true, {}};
 
     Driver() {
-        t.writeIni("[SQL]\nOLEDBURL=download.example.cz/\n");
-        // Start-up makes the program's folder the current one; the temporary folder goes there.
+        t.writeIni("[SQL]\nODBCURL=download.example.cz/\n");
+        // The temporary folder goes into the work folder, never into the current folder.
+        t.app->state.FTemp2 = (t.dir / "work").string();
+        fs::create_directory(t.dir / "work");
         fs::current_path(t.dir.path());
         setup.setDownloader([this](const std::string& address, const fs::path& target) {
             downloads.push_back(address);
@@ -38,7 +40,8 @@ struct Driver {
         t.os.version = {2, major, minor, 0, "", productType, "Windows"};
         t.os.architecture = architecture;
     }
-    bool tmpFolderGone() const { return !fs::exists(t.dir / "zMSOLEDB"); }
+    bool tmpFolderGone() const { return !fs::exists(t.dir / "work" / "zODBC"); }
+    std::string wusa() const { return t.os.system + "\\wusa.exe"; }
 };
 
 TEST(SqlDriverInstallation, OfferedOnWindowsButXpVistaAndSevenWithoutServicePack) {
@@ -89,9 +92,12 @@ TEST(SqlDriverInstallation, TheUpdateOnlyWhereThisWindowsNeedsAndLacksIt) {
 
 TEST(SqlDriverInstallation, TheDriverByProcessor) {
     Driver d;
-    EXPECT_EQ(d.setup.driverAddress(), std::string(kBase) + "/downloads/oledb/msoledbsql_x64.msi");
+    EXPECT_EQ(d.setup.driverAddress(), std::string(kBase) + "/downloads/odbc/msodbcsql_x64.msi");
     d.t.os.architecture = Arch::X86;
-    EXPECT_EQ(d.setup.driverAddress(), std::string(kBase) + "/downloads/oledb/msoledbsql_x86.msi");
+    EXPECT_EQ(d.setup.driverAddress(), std::string(kBase) + "/downloads/odbc/msodbcsql_x86.msi");
+    // The older key still gives the address when the new one is not set.
+    d.t.writeIni("[SQL]\nOLEDBURL=https://old.example.cz\n");
+    EXPECT_EQ(d.setup.driverAddress(), "https://old.example.cz/downloads/odbc/msodbcsql_x86.msi");
     d.t.os.architecture = Arch::Arm64;
     EXPECT_EQ(d.setup.driverAddress(), "");
     d.setup.prepareOSForDriverInstallation();
@@ -117,16 +123,16 @@ TEST(SqlDriverInstallation, UpdateAndDriverAreFetchedCheckedAndInstalled) {
     d.setup.instalSQLDriver();
     EXPECT_EQ(d.downloads, (std::vector<std::string>{
                                std::string(kBase) + "/downloads/oledb/Win2012x64/Win2012Windows8-RT-KB2999226-x64.msu",
-                               std::string(kBase) + "/downloads/oledb/msoledbsql_x64.msi"}));
-    const std::string folder = (d.t.dir / "zMSOLEDB").string();
+                               std::string(kBase) + "/downloads/odbc/msodbcsql_x64.msi"}));
+    const std::string folder = (d.t.dir / "work" / "zODBC").string();
     EXPECT_EQ(d.t.os.verifiedFiles, (std::vector<std::string>{(fs::path(folder) / "KB2999226.msu").string(),
-                                                              (fs::path(folder) / "msoledbsql_18.2.2.0.msi").string()}));
+                                                              (fs::path(folder) / "msodbcsql18.msi").string()}));
     ASSERT_EQ(d.t.os.started.size(), 2u);
-    EXPECT_EQ(d.t.os.started[0].program, "wusa");
+    EXPECT_EQ(d.t.os.started[0].program, d.wusa());
     EXPECT_EQ(d.t.os.started[0].commandLine, "KB2999226.msu /quiet");
     EXPECT_EQ(d.t.os.started[0].workingFolder, folder);
-    EXPECT_EQ(d.t.os.started[1].program, (fs::path(folder) / "msoledbsql_18.2.2.0.msi").string());
-    EXPECT_EQ(d.t.os.started[1].commandLine, "/qb! REBOOT=ReallySuppress IACCEPTMSOLEDBSQLLICENSETERMS=YES");
+    EXPECT_EQ(d.t.os.started[1].program, (fs::path(folder) / "msodbcsql18.msi").string());
+    EXPECT_EQ(d.t.os.started[1].commandLine, "/qb! REBOOT=ReallySuppress IACCEPTMSODBCSQLLICENSETERMS=YES");
     EXPECT_TRUE(d.t.os.started[1].wait);
     EXPECT_TRUE(d.tmpFolderGone());
     EXPECT_TRUE(d.t.ui->messages.empty());
@@ -134,16 +140,35 @@ TEST(SqlDriverInstallation, UpdateAndDriverAreFetchedCheckedAndInstalled) {
 
 TEST(SqlDriverInstallation, APackageThatFailsItsCheckIsNeverStarted) {
     Driver bad;
-    bad.t.os.untrustedFiles = {"msoledbsql_18.2.2.0.msi"};
+    bad.t.os.untrustedFiles = {"msodbcsql18.msi"};
     try {
         bad.setup.instalSQLDriver();
         FAIL() << "an untrusted package passed";
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Stažený soubor msoledbsql_18.2.2.0.msi nemá platný podpis vydavatele a byl smazán.", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind("Stažený soubor msodbcsql18.msi nemá platný podpis vydavatele a byl smazán.", 0), 0u)
             << e.what();
     }
     EXPECT_TRUE(bad.t.os.started.empty());
     EXPECT_TRUE(bad.tmpFolderGone());
+
+    // Validly signed, but by somebody else.
+    Driver other;
+    other.t.os.signer = "Somebody Else Ltd";
+    try {
+        other.setup.instalSQLDriver();
+        FAIL() << "a package of another publisher passed";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Somebody Else Ltd\", očekáván je \"Microsoft Corporation\""),
+                  std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(other.t.os.started.empty());
+
+    // A revocation server out of reach refuses nothing by itself; the log says so.
+    Driver offline;
+    offline.t.os.revocationOffline = true;
+    offline.setup.instalSQLDriver();
+    EXPECT_EQ(offline.t.os.started.size(), 1u);
+    EXPECT_TRUE(offline.t.logHas("nelze ověřit (server pro odvolané certifikáty je nedostupný)"));
 
     Driver failed;
     failed.answer = {false, "HTTP 404"};
@@ -161,7 +186,7 @@ TEST(SqlDriverInstallation, ExitCodesOfTheDriverPackage) {
                 d.setup.instalSQLDriver();
                 FAIL() << "a failed package passed";
             } catch (const std::exception& e) {
-                EXPECT_STREQ(e.what(), "Instalační program msoledbsql_18.2.2.0.msi skončil s chybou 1603.");
+                EXPECT_STREQ(e.what(), "Instalační program msodbcsql18.msi skončil s chybou 1603.");
             }
         } else {
             d.setup.instalSQLDriver();
@@ -171,11 +196,73 @@ TEST(SqlDriverInstallation, ExitCodesOfTheDriverPackage) {
     }
 }
 
+TEST(SqlDriverInstallation, TheUpdateNotNeededHereOrAlreadyThereLetsTheDriverFollow) {
+    for (const int code : {0x240006, static_cast<int>(0x80240017u), 1603}) {
+        Driver d;
+        d.windows(17, 6, 1, 1, Arch::X64);
+        d.t.os.exitCode = code;
+        d.t.os.whenWaited = [&d] { d.t.os.exitCode = 0; };   // wusa answers `code`, the driver's package 0
+        if (code == 1603) {
+            EXPECT_THROW(d.setup.prepareOSForDriverInstallation(), std::runtime_error);
+        } else {
+            d.setup.prepareOSForDriverInstallation();
+            d.setup.instalSQLDriver();
+        }
+        EXPECT_EQ(d.t.os.started.size(), code == 1603 ? 1u : 2u) << code;
+        EXPECT_TRUE(d.tmpFolderGone());
+    }
+}
+
+TEST(SqlDriverInstallation, NothingIsPutIntoOrEmptiedInTheCurrentFolder) {
+    Driver d;
+    d.t.dir.write("elsewhere/zMSOLEDB/keep.txt", "k");
+    d.t.dir.write("elsewhere/zODBC/keep.txt", "k");
+    fs::current_path(d.t.dir / "elsewhere");   // as a scheduled task starts, in another folder
+    d.setup.instalSQLDriver();
+    EXPECT_EQ(d.t.os.started.size(), 1u);
+    EXPECT_EQ(d.t.dir.read("elsewhere/zMSOLEDB/keep.txt"), "k");
+    EXPECT_EQ(d.t.dir.read("elsewhere/zODBC/keep.txt"), "k");
+    EXPECT_TRUE(d.tmpFolderGone());
+    fs::current_path(d.t.dir.path());
+}
+
+// Start-up leaves the offer for the window's first activation; the installation is judged by
+// the driver it brought.
+TEST(SqlDriverInstallation, AnInstalledDriverIsNotOfferedAgainAndAMissingOneIsNamed) {
+    for (const bool installs : {true, false}) {
+        Driver d;
+        d.t.os.drivers = {"SQL Server"};
+        d.t.os.whenWaited = [&d, installs] {
+            if (installs) d.t.os.drivers.push_back("ODBC Driver 18 for SQL Server");
+        };
+        d.t.ui->answers = {true, true};
+        for (int start = 0; start < 2; ++start) {
+            d.t.app->serverChecks.DriverCheck();
+            EXPECT_TRUE(d.t.ui->questions.size() <= 1u) << "offered before the window is shown";
+            if (d.t.app->serverChecks.claimDriverOffer()) d.t.app->serverChecks.offerDriverInstallation();
+            EXPECT_FALSE(d.t.app->serverChecks.claimDriverOffer());
+            if (!installs) break;
+        }
+        EXPECT_EQ(d.t.ui->questions.size(), 1u);
+        EXPECT_EQ(d.downloads.size(), 1u);
+        EXPECT_EQ(d.t.os.started.size(), 1u);
+        if (installs) {
+            EXPECT_TRUE(d.t.ui->messages.empty());
+        } else {
+            ASSERT_EQ(d.t.ui->messages.size(), 1u);
+            EXPECT_NE(d.t.ui->messages[0].text.find("stále nenachází"), std::string::npos);
+        }
+    }
+}
+
 TEST(SqlDriverInstallation, TheDriverCheckOffersItOnlyWithADownloadAddress) {
     Driver d;
     d.t.os.drivers = {"SQL Server"};
     d.t.ui->answers = {true};
     d.t.app->serverChecks.DriverCheck();
+    EXPECT_TRUE(d.t.ui->questions.empty());
+    d.t.app->startup.postUnattendedStart();
+    d.t.ui->runPosted();
     ASSERT_EQ(d.t.ui->questions.size(), 1u);
     EXPECT_EQ(d.downloads.size(), 1u);   // Windows 10: no update, the driver only
 
@@ -186,7 +273,7 @@ TEST(SqlDriverInstallation, TheDriverCheckOffersItOnlyWithADownloadAddress) {
     ASSERT_EQ(none.ui->messages.size(), 1u);
     EXPECT_EQ(none.ui->messages[0].text,
               "Nový driver pro připojení k SQL serveru nelze stáhnout: v souboru vurazavur.ini není vyplněna adresa "
-              "pro stažení (klíč OLEDBURL v sekci SQL).");
+              "pro stažení (klíč ODBCURL v sekci SQL).");
 }
 
 }  // namespace

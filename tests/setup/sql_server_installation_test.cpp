@@ -83,7 +83,7 @@ TEST(SqlServerInstallation, PrerequisitePackagesByWidthAndVersion) {
         const auto& started = i.t.os.started[0];
         const bool wusa = c.msi.find(".msu") != std::string::npos;
         EXPECT_EQ(started.program, wusa ? "" : i.package(c.msi));
-        EXPECT_EQ(started.commandLine, wusa ? "Wusa.exe \"" + i.package(c.msi) + "\"" : "");
+        EXPECT_EQ(started.commandLine, wusa ? "C:\\Windows\\System32\\wusa.exe \"" + i.package(c.msi) + "\"" : "");
         EXPECT_EQ(started.workingFolder, fs::path(i.package(c.msi)).parent_path().string());
         EXPECT_TRUE(started.wait);
     }
@@ -115,6 +115,14 @@ TEST(SqlServerInstallation, APrerequisiteThatDidNotHelpStopsTheInstallation) {
     p.t.os.exitCode = 1603;
     EXPECT_FALSE(p.setup.installPowerShell());
     EXPECT_EQ(p.messages().back(), "Instalační program Windows6.0-KB928439-x64.msu skončil s chybou 1603.");
+    // An update that is there already, or that this Windows does not need, lets it go on.
+    for (const int code : {0x240006, static_cast<int>(0x80240017u)}) {
+        Installation u;
+        u.put("vista_x64/Windows6.0-KB928439-x64.msu");
+        u.t.os.exitCode = code;
+        EXPECT_TRUE(u.setup.installPowerShell()) << code;
+        EXPECT_EQ(u.messages().size(), 1u) << "only the announcement";
+    }
 }
 
 TEST(SqlServerInstallation, OnWindowsEightNoPrerequisiteIsLookedFor) {

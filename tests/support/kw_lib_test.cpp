@@ -70,6 +70,18 @@ TEST_F(KwLibTest, DeleteTreeEmptiesAFolderWithReadOnlyFilesAndKeepsIt) {
     EXPECT_TRUE(logHas("K funkce KW_Lib._DeleteFile"));
 }
 
+TEST_F(KwLibTest, DeleteTreeNeverEmptiesWhatALinkPointsTo) {
+    dir.write("outside/kept.txt", "k");
+    fs::create_directories(dir / "work/sub");
+    if (!test::makeDirectoryLink(dir / "outside", dir / "zODBC")) GTEST_SKIP() << "no links on this platform";
+    ASSERT_TRUE(test::makeDirectoryLink(dir / "outside", dir / "work/sub/link"));
+    EXPECT_FALSE(lib._DeleteTree((dir / "zODBC").string()));   // a link in the folder's place
+    EXPECT_TRUE(fs::exists(dir / "outside/kept.txt"));
+    EXPECT_TRUE(lib._DeleteTree((dir / "work").string()));     // a link further down
+    EXPECT_TRUE(fs::is_empty(dir / "work"));
+    EXPECT_TRUE(fs::exists(dir / "outside/kept.txt"));
+}
+
 TEST_F(KwLibTest, DeleteTreeOfNothing) {
     EXPECT_TRUE(lib._DeleteTree(""));
     EXPECT_TRUE(lib._DeleteTree((dir / "missing").string()));
