@@ -52,7 +52,7 @@ TEST(PrivateFiles, NewFilesAreTheOwnersOnlyOrStricterAsTheUmaskSays) {
             const PreviewFiles files = writePreviewFiles(dir.path(), preview, std::tm{});
             RunReport report;
             report.start("/AUTO", "SRV");
-            report.write(dir.path(), 0);
+            report.write(dir.path(), RunEnd{});
             for (const fs::path& file : {dir / "new.ini", dir / "copy.bak", files.html, files.json, dir / "vurazavur-run.json"})
                 EXPECT_EQ(modeOf(file), c.mode) << file;
         }
