@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 
 #include "run/database_target.h"
 #include "run/operator.h"
@@ -11,6 +10,7 @@
 #include "platform/os.h"
 #include "session/credentials.h"
 #include "setup/publisher_check.h"
+#include "support/atomic_file.h"
 #include "support/config.h"
 #include "run/database_list.h"
 #include "support/file_utils.h"
@@ -112,10 +112,12 @@ bool ServiceInstaller::writeInstaller() {
     }
 
     const std::filesystem::path file = installerFile();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(program.data()), static_cast<std::streamsize>(program.size()));
-    out.close();
-    if (!out) {
+    try {
+        // Written whole under a new name and renamed into place: a link left where the installer
+        // goes is replaced, never written through.
+        replaceFileContent(file, std::string_view(reinterpret_cast<const char*>(program.data()), program.size()));
+    } catch (const std::exception& e) {
+        log_.line("Instalační program služby nelze zapsat: " + std::string(e.what()));
         tell("Instalační program služby nelze zapsat do souboru " + utf8Of(file) + ".");
         return false;
     }

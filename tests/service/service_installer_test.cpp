@@ -110,6 +110,20 @@ TEST_F(ServiceTest, InstallWritesTheInstallerAndRunsItHiddenElevatedAndWaitedFor
     EXPECT_FALSE(record().JeInstalSluzba);
 }
 
+TEST_F(ServiceTest, ALinkLeftWhereTheInstallerGoesIsReplacedNotWrittenThrough) {
+    t.dir.write("elsewhere.txt", "keep");
+    std::error_code ec;
+    std::filesystem::create_symlink(t.dir / "elsewhere.txt", installerFile(), ec);
+    if (ec) GTEST_SKIP() << "links cannot be made here: " << ec.message();
+
+    service.installOrRemoveService();
+
+    EXPECT_EQ(t.dir.read("elsewhere.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(installerFile()));
+    EXPECT_EQ(t.dir.read("ZemoSluzbaInstal.exe"), std::string(program.begin(), program.end()));
+    ASSERT_EQ(t.os.started.size(), 1u);
+}
+
 TEST_F(ServiceTest, TheTestServerSwitchIsAnnouncedBeforeTheInstallerRuns) {
     t.server.onQuery("select dbo.if09_TESTWEBSLUZBA()", rows({""}, {{1}}));
     service.installOrRemoveService();
