@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "admin/new_database.h"
 #include "app/startup.h"
+#include "fakes/file_size_limit.h"
 #include "fakes/http_server.h"
 #include "fakes/test_app.h"
 
@@ -198,15 +197,10 @@ TEST_F(NewDatabaseTest, ACopyFromAnotherDriveThatFailsHalfWayLeavesNoShortTempla
     std::ofstream(otherDrive / "zData_Demo.bak") << std::string(200000, 'b');
 
     // A file size limit makes every write past 64 KiB fail, as a full disk does.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 65536;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    t.app->newDatabase.createDemoDatabase();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const test::FileSizeLimit limit(65536);
+        t.app->newDatabase.createDemoDatabase();
+    }
 
     EXPECT_FALSE(fs::exists(templateFile));
     for (const auto& entry : fs::directory_iterator(t.dir.path()))

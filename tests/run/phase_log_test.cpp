@@ -11,7 +11,7 @@ TEST(PhaseLog, WritesEachPhaseAsTheLogAlwaysHadIt) {
         RunPhase phase;
         std::string start, end;
     };
-    const std::vector<Case> cases{
+    const Case cases[] = {
         {{Phase::ConstraintsSwitchedOff}, "Z-Vypnutí constrainst", "K-Vypnutí constrainst"},
         {{Phase::Synonyms}, "Z-Instalace synonyms", "k-Instalace synonyms"},
         {{Phase::InstallDatabaseRestore, "RESTORE DATABASE [ZDATA_INSTALC] FROM DISK='c:\\a.bak'replace"},

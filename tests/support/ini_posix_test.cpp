@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 
+#include "fakes/file_size_limit.h"
 #include "fakes/temp_dir.h"
 #include "support/ini.h"
 #include "support/unit_vars.h"
@@ -26,20 +25,13 @@ TEST_F(IniPosixTest, AFailedWriteLeavesTheFileAsItWas) {
     const std::string original = "[SQL]\r\nSERVER=SRV\r\nRei_DATABAZE=FIRMA\r\n[AUTOSTART]\r\nUSER=admin\r\nPASSWORD=Tajne#1\r\n; " +
                                  std::string(5000, 'x') + "\r\n";
     dir.write("vurazavur.ini", original);
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool failed = false;
     try {
+        const test::FileSizeLimit limit(4096);
         _WriteIni("SQL", "SERVER", "NOVY\\SQL2017");
     } catch (const std::runtime_error&) {
         failed = true;
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(failed);
     EXPECT_EQ(dir.read("vurazavur.ini"), original);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/preview_files.h"
+#include "fakes/file_size_limit.h"
 #include "fakes/temp_dir.h"
 #include "run/run_report.h"
 #include "support/atomic_file.h"
@@ -72,20 +71,13 @@ TEST(PrivateFiles, ACopyThatFailsHalfWayLeavesNeitherTheTargetNorAPart) {
     // A file size limit makes every write past 4 KiB fail, as a full disk does.
     test::TempDir dir;
     dir.write("work.bak", std::string(10000, 'b'));
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool failed = false;
     try {
+        const test::FileSizeLimit limit(4096);
         replaceFileWithCopyOf(dir / "zData_Demo.bak", dir / "work.bak");
     } catch (const std::system_error&) {
         failed = true;
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(failed);
     EXPECT_FALSE(fs::exists(dir / "zData_Demo.bak"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
