@@ -7,6 +7,19 @@
 
 namespace vz::config {
 
+namespace {
+
+// A whole number of the [SQL] section; `fallback` when it is missing, no number or below `minimum`.
+int wholeNumber(const char* key, int minimum, int fallback) {
+    const std::string text = trimmed(_ReadIni("SQL", key));
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < minimum) return fallback;
+    return value;
+}
+
+}  // namespace
+
 std::string priorita() { return _ReadIni("DEBUG", "Priorita"); }
 
 std::string server() { return _ReadIni("SQL", "SERVER"); }
@@ -25,13 +38,7 @@ int commandTimeout() {
     return value;
 }
 
-int autoZprava() {
-    const std::string text = trimmed(_ReadIni("SQL", "AUTOZPRAVA"));
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0) return 600;
-    return value;
-}
+int autoZprava() { return wholeNumber("AUTOZPRAVA", 0, 600); }
 
 std::string databazeInstal() { return _ReadIni("SQL", "DATABAZEINSTAL"); }
 bool bezRestore() { return _ReadIni("SQL", "BEZRESTORE") == "1"; }
@@ -59,13 +66,7 @@ std::string odbcUrl() {
     return trimmed(url).empty() ? _ReadIni("SQL", "OLEDBURL") : url;
 }
 
-int transferSilence() {
-    const std::string text = trimmed(_ReadIni("SQL", "PRENOSTICHO"));
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1) return 60;
-    return value;
-}
+int transferSilence() { return wholeNumber("PRENOSTICHO", 1, 60); }
 
 std::string driverPublisher() {
     const std::string name = trimmed(_ReadIni("SQL", "VYDAVATELOVLADACE"));
