@@ -31,14 +31,20 @@ class RecordingSteps : public RunAdministration, public SchemaWork {
 public:
     explicit RecordingSteps(const RunState& state) : state_(state) {}
 
-    bool existPripojeniUzivatele(const std::string& database) override { return did("users " + database); }
+    bool existPripojeniUzivatele(const std::string& database) override {
+        did("users " + database);
+        return false;   // nobody is connected
+    }
     void ukoncitVsechnyUzivatele() override { did("end sessions"); }
     Outcome ObnovaDat() override {
         did("install database");
         return Outcome::done();
     }
     void enableReadCommittedSnapshot(const std::string& database) override { did("snapshot " + database); }
-    bool serviceInstallsDuringRun(const std::vector<std::string>&) override { return did("service asked"); }
+    bool serviceInstallsDuringRun(const std::vector<std::string>&) override {
+        did("service asked");
+        return false;
+    }
     std::string connectionStringOf(const std::string& database) override {
         did("connect " + database);
         return "Provider=SQLOLEDB.1;Initial Catalog=" + database + ";Data Source=SRV";
@@ -74,10 +80,7 @@ public:
     bool objectsGone = false;        // what `objectsMissing` answers
 
 private:
-    bool did(const std::string& step) {
-        steps.push_back(step);
-        return false;
-    }
+    void did(const std::string& step) { steps.push_back(step); }
     bool onTarget(const std::string& step) {
         steps.push_back(step + " " + state_.target.name);
         return failing.count(step) > 0;
