@@ -52,8 +52,8 @@ Figures runScript(vz::db::ConnectionFactory& factory, const std::string& connect
     vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
-    app.state.ADC_data->setConnectionString(connectionString);
-    app.state.ADC_data->open();
+    app.state.target.ADC_data->setConnectionString(connectionString);
+    app.state.target.ADC_data->open();
 
     const int before = sent();
     const auto start = steady_clock::now();

@@ -54,8 +54,8 @@ Figures run(vz::db::ConnectionFactory& factory, const std::string& connectionStr
     vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
-    app.state.ADC_data->setConnectionString(connectionString);
-    app.state.ADC_data->open();
+    app.state.target.ADC_data->setConnectionString(connectionString);
+    app.state.target.ADC_data->open();
 
     std::vector<std::string> batches;
     for (int i = 0; i < kBatches; ++i)
@@ -70,7 +70,7 @@ Figures run(vz::db::ConnectionFactory& factory, const std::string& connectionStr
             pool.dispatch(batch);
             pool.findSlot();
         } else {
-            app.exec._updateSqlWorkI(*app.state.ADC_data, batch);
+            app.exec._updateSqlWorkI(*app.state.target.ADC_data, batch);
         }
     }
     pool.close();

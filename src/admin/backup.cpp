@@ -39,7 +39,7 @@ bool Backup::wanted() {
 std::string Backup::plannedFile() {
     RunState& s = state_;
     std::string folder;
-    auto settings = sql_._SQLOpen(*s.ADC_data, "select * from C0994I where TYPBACKUPU=1");
+    auto settings = sql_._SQLOpen(*s.target.ADC_data, "select * from C0994I where TYPBACKUPU=1");
     if (settings && !settings->eof()) folder = settings->field("CESTA").asString();
     Nuluj(settings);
     return backupFileName(folder, s.target.name);

@@ -1,5 +1,6 @@
 #include "app/installer.h"
 
+#include "app/run_planning.h"
 #include "db/odbc_connection.h"
 #include "support/config.h"
 
@@ -49,7 +50,7 @@ void Installer::keepBackupChoice() { parts_.backup.keepBackupChoice(); }
 void Installer::keepServiceChoice() { parts_.catalogue.keepServiceChoice(); }
 void Installer::keepServiceFolder() { parts_.catalogue.keepServiceFolder(); }
 void Installer::installOrRemoveService() { parts_.service.installOrRemoveService(); }
-void Installer::refillSelectedDatabases() { parts_.templateTables.refillSelectedDatabases(); }
+void Installer::refillSelectedDatabases() { parts_.templateTables.refillDatabases(plannedBySelection(parts_.window)); }
 void Installer::previewCurrentDatabase() { parts_.previewWorkflow.previewCurrentDatabase(); }
 void Installer::startReinstallation() { parts_.workflow.startReinstallation(); }
 void Installer::quitFromChoicePage() { parts_.startup.quitFromChoicePage(); }

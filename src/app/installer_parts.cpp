@@ -12,7 +12,7 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
       sql(log, window),
       exec(log, calls),
       progress(state, log, window),
-      environment(state, log, window, os, kwlib),
+      environment(log, window, os, kwlib),
       driverInstallation(state, log, window, person, os, kwlib),
       sqlServerInstallation(state, log, window, person, os, kwlib, environment),
       credentials(state, log, window, exec),
@@ -26,13 +26,12 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
       scripts(state, log, window, calls, connections, sql, exec, progress, compatibilityLevel),
       connectedUsers(state, log, window, os, sql, plan),
       pages(state, log, window, sql, credentials, runLock, plan, connectedUsers, sqlServerInstallation),
-      startup(state, log, window, os, progress, executable, credentials, pages, serverChecks, catalogue, environment),
+      startup(state, log, window, os, progress, executable, credentials, pages, serverChecks, catalogue, environment,
+              columnIndexes),
       installDatabase(state, log, window, person, sql, progress, kwlib, credentials, connectedUsers),
       service(state, log, window, person, os, sql, credentials, databases),
       mail(state, log, sql, kwlib, [this] { return startup.getRverze(); }),
-      reinstallRun(state, log, window, person, sql, exec, progress, plan,
-                   {credentials, databases, compatibilityLevel, connectedUsers, installDatabase, backup,
-                    constraintSwitching, tableReconciliation, templateTables, objects, service, preview}),
+      reinstallRun(state, log, window, person, sql, exec, progress, plan, reinstallParts, reinstallParts),
       workflow(state, log, window, person, progress, plan, reinstallRun, runLock, serverChecks, connectedUsers, pages,
                mail, credentials,
                [this] { return startup.getRverze(); }),
@@ -41,10 +40,10 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
       changesPage(log, window, os) {
     log.setUi(&window);
     // The run's observers, in the order they are told: the log's phase lines before the report,
-    // the bar before the run lock's row.
+    // the window's bar before the run lock's row.
     progress.observe(phaseLog);
     progress.observe(state.runReport);
-    progress.observe(progressBar);
+    progress.observe(progressDisplay);
     progress.observe(runLock);
     exec.setOutcomeObserver([this](bool ok, const StatementFailure& failure) { progress.statementEnded(ok, failure); });
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
@@ -52,7 +51,7 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
     });
     state.ADC_master = connections.create();
     state.ADC_INSTAL = connections.create();
-    state.ADC_data = connections.create();
+    state.target.ADC_data = connections.create();
     credentials.installConnectionHooks();
     serverChecks.setDriverSetup(&driverInstallation);
     sqlServerInstallation.setStartButtons([this](bool enabled) {

@@ -9,6 +9,7 @@
 #include "admin/new_database.h"
 #include "app/pages.h"
 #include "app/preview_workflow.h"
+#include "app/reinstall_parts.h"
 #include "app/reinstall_workflow.h"
 #include "app/startup.h"
 #include "constraints/column_indexes.h"
@@ -25,7 +26,7 @@
 #include "run/database_list.h"
 #include "run/phase_log.h"
 #include "run/progress.h"
-#include "run/progress_bar.h"
+#include "run/progress_display.h"
 #include "run/run_plan.h"
 #include "run/run_state.h"
 #include "run/ui_operator.h"
@@ -68,7 +69,7 @@ struct InstallerParts {
     StatementRunner exec;
     Progress progress;
     PhaseLog phaseLog{log};
-    ProgressBar progressBar{window};
+    ProgressDisplay progressDisplay{window};
     // The databases of the reinstallation run: planned by the workflow (or the "/ZEMOSTART"
     // start page), read by the run and the connected users' page.
     RunPlan plan;
@@ -103,6 +104,9 @@ struct InstallerParts {
     InstallDatabase installDatabase;
     ServiceInstaller service;
     MailReport mail;
+    ReinstallParts reinstallParts{{credentials, compatibilityLevel, connectedUsers, installDatabase, backup, service,
+                                   columnIndexes, constraintSwitching, tableReconciliation, templateTables, objects,
+                                   preview}};
     ReinstallRun reinstallRun;
     ReinstallWorkflow workflow;
     PreviewWorkflow previewWorkflow;

@@ -100,23 +100,23 @@ void Pages::fillTab_UvodzZemo() {
     ui_.setVisible("Group_Sluzba", false);
     s.ADC_INSTAL->open();
 
-    s.ADC_data->close();
-    s.ADC_data->setConnectionString(credentials_.Sestavuj(s.configuredDatabase));
-    s.ADC_data->open();
+    s.target.ADC_data->close();
+    s.target.ADC_data->setConnectionString(credentials_.Sestavuj(s.configuredDatabase));
+    s.target.ADC_data->open();
     s.FObnovainstal = true;
 
     ui_.setText("lx_Databaze", s.configuredDatabase);
     const std::string versionQuery = "select DATUMCOMPILACE  FROM REI_AKTMODULY WHERE SOUBOR = 'ZEMO.EXE'";
     const std::string newVersion = sql_._SQLText(*s.ADC_INSTAL, versionQuery);
-    const std::string currentVersion = sql_._SQLText(*s.ADC_data, versionQuery);
+    const std::string currentVersion = sql_._SQLText(*s.target.ADC_data, versionQuery);
     ui_.setText("Lx_NovaVerze", newVersion);
     ui_.setText("lx_Aktualniverze", currentVersion);
-    ui_.setText("Lx_NazevFirmy", sql_._SQLText(*s.ADC_data, "select NAZEV from C09501I"));
+    ui_.setText("Lx_NazevFirmy", sql_._SQLText(*s.target.ADC_data, "select NAZEV from C09501I"));
     ui_.setText("lx_NovaVerzeDatum", stampDate(newVersion));
     ui_.setText("Lx_AktualniVerzedatum", stampDate(currentVersion));
 
     s.FStringVerze = {";" + newVersion};
-    s.ADC_data->close();
+    s.target.ADC_data->close();
     plan_.databases = {s.configuredDatabase};
     ui_.setItems("dx_seznam", plan_.databases);
 }

@@ -23,13 +23,13 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
     // The preview compares with the catalogue of the release the run would install.
     if (!installDatabase_.ObnovaDat().isDone()) return std::nullopt;
 
-    s.ADC_data->close();
+    s.target.ADC_data->close();
     s.target.name = database;
     // An unattended run and the mail report after a preview have always named the previewed database.
     s.lastWorkedOnBecomesConfigured(database);
-    s.ADC_data->setConnectionString(credentials_.Sestavuj(database));
+    s.target.ADC_data->setConnectionString(credentials_.Sestavuj(database));
     try {
-        s.ADC_data->open();
+        s.target.ADC_data->open();
     } catch (const std::exception& e) {
         const std::string text = "Chyba při připojení databáze " + database;
         log_.line(text + ": " + e.what());

@@ -188,9 +188,8 @@ void ReinstallWorkflow::prepareRun() {
 
 void ReinstallWorkflow::planRun() {
     if (state_.mode.is(RunMode::zemoStart)) return;
-    const auto listed = ui_.items("dxListBox");
-    plan_ = run_.interactive() ? plannedBySelection(listed, ui_.selectedIndexes("dxListBox"))
-                               : plannedByConfiguration(listed, state_.configuredDatabase);
+    plan_ = run_.interactive() ? plannedBySelection(ui_)
+                               : plannedByConfiguration(ui_.items("dxListBox"), state_.configuredDatabase);
     ui_.setItems("dx_seznam", plan_.databases);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/text_utils.h"
+#include "support/ui_port.h"
 
 namespace vz {
 
@@ -13,6 +14,8 @@ RunPlan plannedBySelection(const std::vector<std::string>& listed, std::vector<i
         if (index >= 0 && index < static_cast<int>(listed.size())) plan.databases.push_back(listed[index]);
     return plan;
 }
+
+RunPlan plannedBySelection(Ui& ui) { return plannedBySelection(ui.items("dxListBox"), ui.selectedIndexes("dxListBox")); }
 
 RunPlan plannedByConfiguration(const std::vector<std::string>& listed, const std::string& configured) {
     RunPlan plan;

@@ -6,9 +6,13 @@
 
 namespace vz {
 
+class Ui;
+
 // The databases the operator selected in the list of the choice page, in the list's order;
 // indexes outside the list are ignored.
 RunPlan plannedBySelection(const std::vector<std::string>& listed, std::vector<int> selected);
+// The same, of the choice page's list `dxListBox` as the window shows it.
+RunPlan plannedBySelection(Ui& ui);
 
 // The listed database named in the configuration (compared without regard to case), whatever
 // the operator selected; none when it is not listed.

@@ -11,6 +11,7 @@
 #include "app/database_catalogue.h"
 #include "app/pages.h"
 #include "app/run_end.h"
+#include "constraints/column_indexes.h"
 #include "platform/os.h"
 #include "run/progress.h"
 #include "run/run_state.h"
@@ -74,14 +75,16 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 
 Startup::Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, fs::path executable,
                  Credentials& credentials, Pages& pages,
-                 ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment)
+                 ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
+                 ColumnIndexes& columnIndexes)
     : state_(state), log_(log), ui_(ui), os_(os), progress_(progress),
       executable_(std::move(executable)),
       credentials_(credentials),
       pages_(pages),
       serverChecks_(serverChecks),
       catalogue_(catalogue),
-      environment_(environment) {}
+      environment_(environment),
+      columnIndexes_(columnIndexes) {}
 
 void Startup::initialize(const std::vector<std::string>& parameters, const std::string& buildStamp) {
     RunState& s = state_;
@@ -107,7 +110,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     for (const char* caption : {"L_NazevSQL", "L_verze", "L_Nazevsqlx", "L_verzex", "L_NazevDatabaze", "L_level"})
         ui_.setText(caption, "");
     s.FObnovainstal = false;
-    s.FSeznamZrusindex.clear();
+    columnIndexes_.forgetDroppedIndexes();
     s.FHlasitChyby = true;
     pages_.SetProgressBar("PBMSInstall", "LMSInstall", "BMSInstall");
     pages_.SetProgressBar("PBSQLInstall", "LSQLInstall", "B_SQLExpress");
@@ -156,7 +159,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
 
     s.ADC_master->close();
     s.ADC_INSTAL->close();
-    s.ADC_data->close();
+    s.target.ADC_data->close();
 
     takeRunMode(parameters);
     s.runReport.start(s.mode.reportName(), s.FServer);
@@ -278,12 +281,11 @@ std::string Startup::getRverze() {
 void Startup::Loaded() {
     Trace trace(log_, "TFrm_srvMain.Loaded");
     RunState& s = state_;
-    s.FNespoustej = true;
+    const auto held = credentials_.holdConnections();
     // Qt builds the window in code; there is no stored layout to read here.
     s.ADC_master->close();
     s.ADC_INSTAL->close();
-    s.ADC_data->close();
-    s.FNespoustej = false;
+    s.target.ADC_data->close();
 }
 
 void Startup::postUnattendedStart() {
@@ -337,7 +339,7 @@ void Startup::clearLists() {
     RunState& s = state_;
     s.FStringVerze.clear();
     s.FSeznamDBZemo.clear();
-    s.FSeznamZrusindex.clear();
+    columnIndexes_.forgetDroppedIndexes();
 }
 
 void Startup::quitFromChoicePage() {

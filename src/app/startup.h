@@ -19,6 +19,7 @@ class DatabaseCatalogue;
 class Environment;
 class Pages;
 class ServerChecks;
+class ColumnIndexes;
 
 // What the command line asks for: the run mode by the first parameter, and the second.
 struct StartParameters {
@@ -49,7 +50,8 @@ class Startup {
 public:
     Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, std::filesystem::path executable,
             Credentials& credentials, Pages& pages,
-            ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment);
+            ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
+            ColumnIndexes& columnIndexes);
 
     // The reinstallation (`startReinstallation`) that the unattended start runs after the listing;
     // set by the composition root.
@@ -112,6 +114,7 @@ private:
     ServerChecks& serverChecks_;
     DatabaseCatalogue& catalogue_;
     Environment& environment_;
+    ColumnIndexes& columnIndexes_;
     std::function<void()> reinstallation_;
     std::function<void()> newDatabase_;
     std::function<void()> preview_;

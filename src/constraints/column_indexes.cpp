@@ -44,7 +44,7 @@ const std::string& ColumnIndexes::indexListQuery() {
 void ColumnIndexes::openADS_Index() {
     rows_.clear();
     byColumn_.clear();
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     CommandTimeout timeout(data, 3000);
     auto list = sql_._SQLOpen(data, indexListQuery());
     if (!list) return;
@@ -64,7 +64,7 @@ void ColumnIndexes::openADS_Index() {
 }
 
 bool ColumnIndexes::alreadyDropped(const std::string& key) const {
-    for (const auto& dropped : state_.FSeznamZrusindex)
+    for (const auto& dropped : dropped_)
         if (sameName(dropped, key)) return true;
     return false;
 }
@@ -81,8 +81,8 @@ void ColumnIndexes::ZrusIndexNaSloupcich(const std::string& Tabulka, const std::
         const std::string key = Tabulka + "." + row.NAZEV;
         if (alreadyDropped(key)) continue;
         log_.line("Ruším index " + row.NAZEV);
-        state_.FSeznamZrusindex.push_back(key);
-        exec_._updateSqlWorkI(*state_.ADC_data,
+        dropped_.push_back(key);
+        exec_._updateSqlWorkI(*state_.target.ADC_data,
                                   "drop index " + quoteIdentifier(Tabulka) + "." + quoteIdentifier(row.NAZEV));
         row.deleted = true;
     }

@@ -25,6 +25,11 @@ public:
     void openADS_Index();
     // Drops every index that has the column among its key columns, each index once per database.
     void ZrusIndexNaSloupcich(const std::string& Tabulka, const std::string& Sloupec);
+    // The indexes dropped on the database ("table.index", `FSeznamZrusindex`), each once,
+    // whatever later loads of `ADS_Index` say.
+    const std::vector<std::string>& droppedIndexes() const { return dropped_; }
+    // A database's reinstallation starts (and a new start-up): no index of it is dropped yet.
+    void forgetDroppedIndexes() { dropped_.clear(); }
 
 private:
     struct KeyColumn {
@@ -43,6 +48,7 @@ private:
     StatementRunner& exec_;
     std::vector<KeyColumn> rows_;
     std::unordered_map<std::string, std::vector<std::size_t>> byColumn_;   // table + column, ignoring case
+    std::vector<std::string> dropped_;
 };
 
 }  // namespace vz

@@ -102,7 +102,7 @@ void ConstraintCatalogue::Natahniconstraints() {
     progress_.phaseStarted({Phase::ConstraintCapture});
     const std::string command =
         _ReplaceText(ADC_NatahniConstraints_Data(), "xInstal", quoteIdentifier(state_.FNAZEVINSTAL), "U");
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     try {
         CommandTimeout timeout(data, 3000);
         // The delete and the insert stand or fall together: a failed insert must not leave the

@@ -33,7 +33,7 @@ void ConstraintSwitching::runEachRow(const std::string& query, const std::string
     for (list->first(); !list->eof(); list->next()) {
         log_.line(logPrefix + list->field("NAZEV").asString() + " na tabulce " +
                           list->field("TABULKANAZEV").asString());
-        exec_._updateSqlWorkI(*state_.ADC_data, list->field("PRIKAZ").asString());
+        exec_._updateSqlWorkI(*state_.target.ADC_data, list->field("PRIKAZ").asString());
     }
     Nuluj(list);
 }
@@ -43,7 +43,7 @@ void ConstraintSwitching::VypniConstraints() {
     catalogue_.Natahniconstraints();
     VymazNeplatneConstraints();
     indexes_.openADS_Index();
-    exec_._updateSqlWorkI(*state_.ADC_data,
+    exec_._updateSqlWorkI(*state_.target.ADC_data,
                               "EXEC sp_msforeachtable \"ALTER TABLE ? NOCHECK CONSTRAINT all\"");
 }
 
@@ -61,15 +61,15 @@ void ConstraintSwitching::ZapniConstraints() {
 }
 
 void ConstraintSwitching::switchCheckingOn() {
-    exec_._updateSqlWorkI(*state_.ADC_data, "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\"");
+    exec_._updateSqlWorkI(*state_.target.ADC_data, "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\"");
 }
 
 void ConstraintSwitching::switchEachTable(const std::string& label, const std::string& clause) {
     Trace trace(log_, label);
-    auto tables = sql_._SQLOpen(*state_.ADC_data, "select Name,xtype from sysobjects where (XTYPE = 'U') ");
+    auto tables = sql_._SQLOpen(*state_.target.ADC_data, "select Name,xtype from sysobjects where (XTYPE = 'U') ");
     if (tables) {
         for (tables->first(); !tables->eof(); tables->next())
-            exec_._updateSqlWorkI(*state_.ADC_data,
+            exec_._updateSqlWorkI(*state_.target.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(tables->field("name").asString()) + clause);
     }
     Nuluj(tables);
@@ -86,7 +86,7 @@ void ConstraintSwitching::CheckConstrainst() {
 void ConstraintSwitching::ZrusConstraintTabulka(const std::string& Tabulka) {
     Trace trace(log_, "TFrm_srvMain.ZrusConstraintTabulka");
     log_.line("Ruším constraint nad tabulkou " + Tabulka);
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     exec_._updateSqlWorkI(data, "exec sp_MSdropconstraints " + quoteLiteral(Tabulka));
 
     // Foreign keys of other tables that refer to this one; the server quotes the names.

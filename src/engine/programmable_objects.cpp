@@ -74,7 +74,7 @@ std::string ProgrammableObjects::dropStatement(const std::string& type, const st
 }
 
 void ProgrammableObjects::dropTemporaryTables() {
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     for (const char* table : {"coment", "object"})
         sql_._SQLExec(data, std::string("if object_ID(") + "'tempdb..##" + table + "'" + ")<>0 drop table " + "##" +
                                     table);
@@ -96,7 +96,7 @@ void ProgrammableObjects::collectSources() {
         const std::string text = sources[id];
         const std::string textCreate = dropStatement(trimmedOfControlChars(ADS_Object->field("TYPOBJEKTU").asString()), name) + "\r\n go";
         const std::string textAlter = text + "\r\n go";
-        sql_._SQLExec(*state_.ADC_data, "update ##OBJECT set text = N" + quoteLiteral(text) +
+        sql_._SQLExec(*state_.target.ADC_data, "update ##OBJECT set text = N" + quoteLiteral(text) +
                                                     ", textCreate = N" + quoteLiteral(textCreate) +
                                                     ", textAlter = N" + quoteLiteral(textAlter) +
                                                     " where ID = " + std::to_string(id));
@@ -113,7 +113,7 @@ void ProgrammableObjects::dropObjects() {
     for (ADS_Object->first(); !ADS_Object->eof(); ADS_Object->next()) {
         const std::string statement =
             dropStatement(trimmedOfControlChars(ADS_Object->field("TYPOBJEKTU").asString()), ADS_Object->field("Name").asString());
-        if (!statement.empty()) exec_._updateSqlWorkI(*state_.ADC_data, statement);
+        if (!statement.empty()) exec_._updateSqlWorkI(*state_.target.ADC_data, statement);
         ++k;
         progress_.reached(ProgressStep::ObjectListDropped, k, n);
     }
@@ -127,7 +127,7 @@ void ProgrammableObjects::TvorbaVsechObjektu() {
     ADS_Object.reset();
     dropTemporaryTables();
 
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     sql_._SQLExec(data, kObjectTable);
     ADS_Object = sql_._SQLOpen(data, std::string("select * from ##Object order by ") + "trideni,ID");
     sql_._SQLExec(data, kComentTable);
@@ -217,7 +217,7 @@ void ProgrammableObjects::Nasazenivseho() {
 
 void ProgrammableObjects::Akce_C09182() {
     progress_.phaseStarted({Phase::ActionScripts});
-    auto actions = sql_._SQLOpen(*state_.ADC_data, kActionScriptsQuery);
+    auto actions = sql_._SQLOpen(*state_.target.ADC_data, kActionScriptsQuery);
     if (actions) {
         for (actions->first(); !actions->eof(); actions->next()) {
             const std::string script = actions->field("SQL").asString();
@@ -236,7 +236,7 @@ void ProgrammableObjects::ZruseniPublic() {
                                  "select ' DENY ALL ON '+OBJEKT +' TO public ' from REI_ZAKOBJEKTY");
     if (!denials) return;
     for (denials->first(); !denials->eof(); denials->next())
-        exec_._updateSqlWorkI(*state_.ADC_data, denials->field(0).asString());
+        exec_._updateSqlWorkI(*state_.target.ADC_data, denials->field(0).asString());
     Nuluj(denials);
 }
 

@@ -72,7 +72,7 @@ Preview ReinstallPreview::compute() {
     Trace trace(log_, "TFrm_srvMain.NahledZmen");
     Preview preview = computeDataLoss();
     RunState& s = state_;
-    preview.versionNow = sql_._SQLText(*s.ADC_data, catalogue::kVersionStampQuery);
+    preview.versionNow = sql_._SQLText(*s.target.ADC_data, catalogue::kVersionStampQuery);
     preview.versionNew = sql_._SQLText(*s.ADC_INSTAL, catalogue::kVersionStampQuery);
     preview.newerInstalled = preview.versionNew < preview.versionNow;
     preview.backup = p_.backup.wanted();
@@ -157,7 +157,7 @@ void ReinstallPreview::tablesAndColumns(Preview& preview) {
 
 long long ReinstallPreview::countOf(const std::string& statement) {
     try {
-        const db::ResultSet rows = state_.ADC_data->query(statement);
+        const db::ResultSet rows = state_.target.ADC_data->query(statement);
         return rows.allRows().empty() ? 0 : rows.allRows().front().front().asInt();
     } catch (const std::exception& e) {
         log_.line("Náhled změn: počet nelze zjistit: " + std::string(e.what()));
@@ -208,7 +208,7 @@ void ReinstallPreview::countLosses(Preview& preview) {
             statement += (i ? ", " : "") + probes[i].expression + " as n" + std::to_string(i);
         statement += " from " + quoteIdentifier(table);
         try {
-            const db::ResultSet rows = state_.ADC_data->query(statement);
+            const db::ResultSet rows = state_.target.ADC_data->query(statement);
             for (std::size_t i = 0; i < probes.size(); ++i)
                 probes[i].store(rows.allRows().empty() ? 0 : rows.allRows().front().at(i).asInt());
         } catch (const std::exception& e) {
@@ -247,12 +247,12 @@ void ReinstallPreview::objects(Preview& preview) {
         for (const char* field : {"ISYNONYMS", "IVIEW", "IPROCEDURE", "ITRIGER"})
             created.merge(createdObjectNames(scripts->field(field).asString()));
     Nuluj(scripts);
-    auto actions = sql_._SQLOpen(*s.ADC_data, ProgrammableObjects::kActionScriptsQuery);
+    auto actions = sql_._SQLOpen(*s.target.ADC_data, ProgrammableObjects::kActionScriptsQuery);
     if (actions)
         for (actions->first(); !actions->eof(); actions->next()) created.merge(createdObjectNames(actions->field("SQL").asString()));
     Nuluj(actions);
 
-    auto objects = sql_._SQLOpen(*s.ADC_data, ProgrammableObjects::droppedObjectsQuery());
+    auto objects = sql_._SQLOpen(*s.target.ADC_data, ProgrammableObjects::droppedObjectsQuery());
     if (objects)
         for (objects->first(); !objects->eof(); objects->next()) {
             const std::string name = objects->field("Name").asString();

@@ -3,24 +3,13 @@
 #include <cctype>
 #include <exception>
 
-#include "admin/backup.h"
-#include "admin/compatibility_level.h"
-#include "admin/connected_users.h"
-#include "constraints/constraint_switching.h"
 #include "engine/install_catalogue.h"
-#include "engine/install_database.h"
-#include "engine/programmable_objects.h"
-#include "engine/reinstall_preview.h"
+#include "engine/reinstall_steps.h"
 #include "engine/schema_differences.h"
-#include "engine/table_reconciliation.h"
-#include "engine/template_tables.h"
-#include "run/database_list.h"
 #include "run/operator.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
-#include "service/service_installer.h"
-#include "session/credentials.h"
 #include "support/config.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -43,7 +32,7 @@ bool ReinstallRun::interactive() const { return state_.mode.operatorChoosesDatab
 
 std::string ReinstallRun::VerzeOld() {
     Trace trace(log_, "TFrm_srvMain.VerzeOld");
-    return sql_._SQLText(*state_.ADC_data, catalogue::kVersionStampQuery);
+    return sql_._SQLText(*state_.target.ADC_data, catalogue::kVersionStampQuery);
 }
 
 std::string ReinstallRun::verzenew() {
@@ -53,7 +42,7 @@ std::string ReinstallRun::verzenew() {
 
 bool ReinstallRun::versionConfirmation() {
     Trace trace(log_, "TFrm_srvMain.versionConfirmation");
-    const std::string t1 = sql_._SQLText(*state_.ADC_data, catalogue::kCustomerEditionQuery);
+    const std::string t1 = sql_._SQLText(*state_.target.ADC_data, catalogue::kCustomerEditionQuery);
     const std::string t2 = sql_._SQLText(*state_.ADC_INSTAL, catalogue::kInstallEditionQuery);
     if ((t1.empty() && t2.empty()) || t1 == t2) return true;
     const std::string d1 = t1 == catalogue::kEditionWithCashRegister ? "verze s kasou" : "plná verze";
@@ -65,22 +54,22 @@ bool ReinstallRun::versionConfirmation() {
 
 bool ReinstallRun::JeInstalaceSluzby() {
     Trace trace(log_, "TFrm_srvMain.JeInstalaceSluzby");
-    return p_.service.installsDuringRun(plan_.databases);
+    return administration_.serviceInstallsDuringRun(plan_.databases);
 }
 
 Outcome ReinstallRun::VlastniInstalace() {
     Trace trace(log_, "TFrm_srvMain.VlastniInstalace");
     RunState& s = state_;
-    s.FSeznamZrusindex.clear();
+    schema_.forgetDroppedIndexes();
     WaitCursor wait(ui_);
 
     const std::string name = s.target.name;
-    s.ADC_data->close();
+    s.target.ADC_data->close();
     // The mail report after a real run has always named the last database reinstalled.
     s.lastWorkedOnBecomesConfigured(name);
     ui_.setText("L_Databaze", name);
-    s.ADC_data->setConnectionString(p_.credentials.Sestavuj(name));
-    s.ADC_data->open();
+    s.target.ADC_data->setConnectionString(administration_.connectionStringOf(name));
+    s.target.ADC_data->open();
 
     const std::string newVersion = verzenew();
     const std::string oldVersion = VerzeOld();
@@ -110,8 +99,8 @@ Outcome ReinstallRun::VlastniInstalace() {
         return guarded;
     }
 
-    p_.level.UpravaLevel();
-    if (!p_.backup.BackupDatabaze()) {
+    administration_.UpravaLevel();
+    if (!administration_.BackupDatabaze()) {
         wait.release();
         return Outcome::stopped(Outcome::Cause::BackupFailed, "Záloha databáze se nezdařila");
     }
@@ -126,20 +115,20 @@ Outcome ReinstallRun::VlastniInstalace() {
 
     bool constraintsSwitchedOff = false;
     try {
-        p_.objects.TvorbaVsechObjektu();
+        schema_.TvorbaVsechObjektu();
         progress_.reached(ProgressStep::ObjectsDropped);
 
         progress_.status(" Vypnutí constrainst");
         progress_.phaseStarted({Phase::ConstraintsSwitchedOff});
         constraintsSwitchedOff = true;
-        p_.constraints.VypniConstraints();
+        schema_.VypniConstraints();
         progress_.reached(ProgressStep::ConstraintsSwitchedOff);
         progress_.phaseEnded({Phase::ConstraintsSwitchedOff});
 
         progress_.status(" Kontrola tabulek");
-        p_.tables.kontrolaTab();
-        p_.templates.VzoroveTabulky(false);
-        p_.objects.Nasazenivseho();
+        schema_.kontrolaTab();
+        schema_.VzoroveTabulky();
+        schema_.Nasazenivseho();
     } catch (const std::exception& e) {
         return RunStop(log_, ui_, person_)(e, [&] {
             restoreAfterStop(constraintsSwitchedOff);
@@ -148,14 +137,14 @@ Outcome ReinstallRun::VlastniInstalace() {
     }
     wait.release();
     s.runReport.versions(oldVersion, VerzeOld());
-    p_.service.afterReinstallation();
+    administration_.serviceAfterReinstallation();
     return Outcome::done();
 }
 
 Outcome ReinstallRun::guardDataLoss() {
     const std::string& name = state_.target.name;
     progress_.phaseStarted({Phase::DataLossCheck});
-    const Preview preview = p_.preview.computeDataLoss();
+    const Preview preview = schema_.computeDataLoss();
     state_.runReport.dataLoss(preview.lostRows(), preview.lostValues(), preview.unknownCounts());
     const auto losses = preview.lossLines();
     if (losses.empty()) log_.line("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty");
@@ -176,24 +165,24 @@ void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {
     progress_.phaseStarted({Phase::RestoreAfterStop});
     // Each step reports its own failures; a failure here must not hide the one that stopped the run.
     try {
-        if (p_.objects.objectsMissing()) p_.objects.createObjects();
+        if (schema_.objectsMissing()) schema_.createObjects();
     } catch (const std::exception& e) {
         log_.line(e.what());
     }
     if (constraintsSwitchedOff) {
         try {
-            p_.constraints.ZapniConstraints();
+            schema_.ZapniConstraints();
         } catch (const std::exception& e) {
             // Without a capture nothing can be created; the existing constraints check again.
             log_.line(e.what());
-            p_.constraints.switchCheckingOn();
+            schema_.switchCheckingOn();
         }
     }
     progress_.phaseEnded({Phase::RestoreAfterStop});
 }
 
 void ReinstallRun::switchSnapshotIsolation() {
-    for (const auto& name : plan_.databases) p_.level.enableReadCommittedSnapshot(name);
+    for (const auto& name : plan_.databases) administration_.enableReadCommittedSnapshot(name);
 }
 
 ReinstallRun::Preparation ReinstallRun::prepareRun() {
@@ -201,16 +190,16 @@ ReinstallRun::Preparation ReinstallRun::prepareRun() {
     WaitCursor wait(ui_);
     Preparation prepared;
     for (const auto& name : plan_.databases)
-        if (p_.users.existPripojeniUzivatele(upperAscii(name))) prepared.usersConnected = true;
+        if (administration_.existPripojeniUzivatele(upperAscii(name))) prepared.usersConnected = true;
 
     if (!s.mode.startedByApplication()) {
-        prepared.outcome = p_.installDatabase.ObnovaDat();
+        prepared.outcome = administration_.ObnovaDat();
         if (!prepared.outcome.isDone()) return prepared;
     }
     progress_.reached(ProgressStep::InstallDatabaseReady);
 
     if (unattended() && prepared.usersConnected) {
-        p_.users.ukoncitVsechnyUzivatele();
+        administration_.ukoncitVsechnyUzivatele();
         prepared.usersConnected = false;
     }
     return prepared;

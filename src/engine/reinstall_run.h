@@ -13,49 +13,27 @@ class Operator;
 class SqlHelpers;
 class StatementRunner;
 class Progress;
-class Credentials;
-class DatabaseList;
-class CompatibilityLevel;
-class ConnectedUsers;
-class InstallDatabase;
-class Backup;
-class ConstraintSwitching;
-class TableReconciliation;
-class TemplateTables;
-class ProgrammableObjects;
-class ServiceInstaller;
-class ReinstallPreview;
+class RunAdministration;
+class SchemaWork;
 
 // The reinstallation's work on the databases of its plan: the install database, the connected
 // users, and each database in turn through the phases of the engine. Every step answers an
 // outcome; the workflow above plans the run and decides what the operator sees.
 class ReinstallRun {
 public:
-    struct Parts {
-        Credentials& credentials;
-        DatabaseList& databases;
-        CompatibilityLevel& level;
-        ConnectedUsers& users;
-        InstallDatabase& installDatabase;
-        Backup& backup;
-        ConstraintSwitching& constraints;
-        TableReconciliation& tables;
-        TemplateTables& templates;
-        ProgrammableObjects& objects;
-        ServiceInstaller& service;
-        ReinstallPreview& preview;
-    };
-
     // The run is prepared: whether users of the chosen databases are still connected.
     struct Preparation {
         Outcome outcome;
         bool usersConnected = false;
     };
 
+    // Works on the databases of `plan`; reads the target (its name and `ADC_data`) and the
+    // install database's connection from `state`; `administration` and `schema` do the steps
+    // that belong to other parts.
     ReinstallRun(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, StatementRunner& exec,
-                 Progress& progress, const RunPlan& plan, Parts parts)
+                 Progress& progress, const RunPlan& plan, RunAdministration& administration, SchemaWork& schema)
         : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), exec_(exec), progress_(progress),
-          plan_(plan), p_(parts) {}
+          plan_(plan), administration_(administration), schema_(schema) {}
     ReinstallRun(const ReinstallRun&) = delete;
     ReinstallRun& operator=(const ReinstallRun&) = delete;
 
@@ -95,7 +73,8 @@ private:
     StatementRunner& exec_;
     Progress& progress_;
     const RunPlan& plan_;
-    Parts p_;
+    RunAdministration& administration_;
+    SchemaWork& schema_;
 };
 
 }  // namespace vz

@@ -39,7 +39,7 @@ const std::string& SchemaDifferences::fillCurrentColumnsStatement() {
 
 std::vector<std::string> SchemaDifferences::names(const std::string& statement, const char* field, bool onInstall) {
     std::vector<std::string> out;
-    auto result = sql_._SQLOpen(onInstall ? *state_.ADC_INSTAL : *state_.ADC_data, statement);
+    auto result = sql_._SQLOpen(onInstall ? *state_.ADC_INSTAL : *state_.target.ADC_data, statement);
     if (result)
         for (result->first(); !result->eof(); result->next()) out.push_back(result->field(field).asString());
     Nuluj(result);
@@ -145,17 +145,17 @@ std::vector<ColumnRef> SchemaDifferences::nullabilityColumns(const std::string& 
 }
 
 void SchemaDifferences::dropCurrentColumns() {
-    exec_._updateSqlWorkI(*state_.ADC_data, "if object_ID('tempdb..##sloupceA')<>0 drop table ##SloupceA");
+    exec_._updateSqlWorkI(*state_.target.ADC_data, "if object_ID('tempdb..##sloupceA')<>0 drop table ##SloupceA");
 }
 
 void SchemaDifferences::createCurrentColumns(const std::string& installDatabase) {
-    exec_._updateSqlWorkI(*state_.ADC_data, "select * into ##SloupceA from " + quoteIdentifier(installDatabase) +
+    exec_._updateSqlWorkI(*state_.target.ADC_data, "select * into ##SloupceA from " + quoteIdentifier(installDatabase) +
                                                         "..rei_sloupce where Tablename = '1'");
 }
 
 void SchemaDifferences::fillCurrentColumns() {
-    exec_._updateSqlWorkI(*state_.ADC_data, "delete ##SloupceA");
-    exec_._updateSqlWorkI(*state_.ADC_data, fillCurrentColumnsStatement());
+    exec_._updateSqlWorkI(*state_.target.ADC_data, "delete ##SloupceA");
+    exec_._updateSqlWorkI(*state_.target.ADC_data, fillCurrentColumnsStatement());
 }
 
 void SchemaDifferences::forgetRemovedColumns(const std::string& D) {

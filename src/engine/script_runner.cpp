@@ -79,7 +79,7 @@ void ScriptRunner::substitute(std::string& batch, const MarkerValues& markers, s
 }
 
 bool ScriptRunner::runInline(const std::string& batch, const std::string& shown) {
-    return exec_._updateSqlWorkI(*state_.ADC_data, batch, shown.empty() ? batch : shown);
+    return exec_._updateSqlWorkI(*state_.target.ADC_data, batch, shown.empty() ? batch : shown);
 }
 
 bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
@@ -135,7 +135,7 @@ std::string ScriptRunner::versionRecordStatement(int kind, const std::string& ve
 }
 
 void ScriptRunner::recordVersion(int kind, const std::string& version) {
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     const std::string statement = versionRecordStatement(kind, version);
     exec_._updateSqlWorkI(data, statement);
     const std::string recorded =
@@ -153,7 +153,7 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
     const std::string label = chosen.label;
     progress_.status(" Spuštění " + label);
 
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     exec_._updateSqlWorkI(data, "UPDATE T09VERZE SET PORADI = 2 WHERE ISNULL(PORADI,0) = 0 ");
     exec_._updateSqlWorkI(
         data,
@@ -215,7 +215,7 @@ ScriptRunner::Plan ScriptRunner::plannedScripts(int kind, int level) {
     // kind 2, and a kind without rows starts from a copy of the table's first row.
     const std::string k = std::to_string(kind);
     const std::string ofKind = "poradi = " + k + (kind == 2 ? " or ISNULL(poradi,0) = 0" : "");
-    plan.recorded = sql_._SQLInt(*state_.ADC_data,
+    plan.recorded = sql_._SQLInt(*state_.target.ADC_data,
                                      "select case when exists(select 1 from T09VERZE where " + ofKind +
                                          ") then (select max(verze) from T09VERZE where " + ofKind +
                                          ") else (select top 1 verze from T09VERZE) end");

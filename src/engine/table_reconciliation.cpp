@@ -53,7 +53,7 @@ void TableReconciliation::kontrolaTab() {
     alterChangedColumns(D);
     addMissingColumns(D);
     rebuildNullability(D);
-    sql_._SQLExec(*state_.ADC_data, "drop table ##SloupceA");
+    sql_._SQLExec(*state_.target.ADC_data, "drop table ##SloupceA");
 }
 
 void TableReconciliation::dropRemovedTables(const std::string& D) {
@@ -63,7 +63,7 @@ void TableReconciliation::dropRemovedTables(const std::string& D) {
     progress_.reached(ProgressStep::RemovedTablesListed);
     for (const auto& name : tables) {
         switching_.ZrusConstraintTabulka(name);
-        exec_._updateSqlWorkI(*state_.ADC_data, "drop table " + quoteIdentifier(name));
+        exec_._updateSqlWorkI(*state_.target.ADC_data, "drop table " + quoteIdentifier(name));
         log_.line("Ruším tabulku " + name);
     }
     progress_.reached(ProgressStep::RemovedTablesDropped);
@@ -74,7 +74,7 @@ void TableReconciliation::createMissingTables(const std::string& D) {
     const auto tables = differences_.missingTables(D);
     progress_.reached(ProgressStep::MissingTablesListed);
     for (const auto& name : tables) {
-        exec_._updateSqlWorkI(*state_.ADC_data, definitions_.CreateTabulky(name, false));
+        exec_._updateSqlWorkI(*state_.target.ADC_data, definitions_.CreateTabulky(name, false));
         log_.line("Přidávám tabulku " + name);
     }
     progress_.reached(ProgressStep::MissingTablesCreated);
@@ -102,7 +102,7 @@ void TableReconciliation::dropRemovedColumns(const std::string& D) {
         for (const auto& [table, column] : columns) {
             indexes_.ZrusIndexNaSloupcich(table, column);
             log_.line("Ruším sloupec " + column + " v tabulce " + table);
-            exec_._updateSqlWorkI(*state_.ADC_data,
+            exec_._updateSqlWorkI(*state_.target.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(table) + " drop column " + quoteIdentifier(column));
         }
         differences_.forgetRemovedColumns(D);
@@ -121,9 +121,9 @@ void TableReconciliation::alterChangedColumns(const std::string& D) {
         const CatalogueColumn* row = definitions_.select(T, C);
         if (row && row->iscomputed == 1) {
             indexes_.ZrusIndexNaSloupcich(T, C);
-            exec_._updateSqlWorkI(*state_.ADC_data,
+            exec_._updateSqlWorkI(*state_.target.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " drop column " + quoteIdentifier(C));
-            exec_._updateSqlWorkI(*state_.ADC_data,
+            exec_._updateSqlWorkI(*state_.target.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " ADD " + definitions_.FIELDCALC(T, C));
             continue;
         }
@@ -136,7 +136,7 @@ void TableReconciliation::alterChangedColumns(const std::string& D) {
 void TableReconciliation::alterColumn(const ChangedColumn& changed) {
     const std::string& T = changed.table;
     const std::string& C = changed.column;
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     log_.line("Rozdíl v tabulce " + T + " sloupci " + C + CRLF + "původní deklarace " + changed.current.joined() +
                       "   " + "na novou          " + changed.catalogue.joined());
     if (sql_._SQLInt(data, "SELECT CASE WHEN EXISTS(select 1 FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] "
@@ -175,11 +175,11 @@ void TableReconciliation::addMissingColumns(const std::string& D) {
     progress_.reached(ProgressStep::MissingColumnsListed);
     for (const auto& [T, C] : missing) {
         definitions_.FDefault = false;
-        exec_._updateSqlWorkI(*state_.ADC_data,
+        exec_._updateSqlWorkI(*state_.target.ADC_data,
                                   "ALTER TABLE " + quoteIdentifier(T) + " ADD " + definitions_.FIELDCALC(T, C));
         // The inline default only filled the existing rows.
         if (definitions_.FDefault)
-            exec_._updateSqlWorkI(*state_.ADC_data,
+            exec_._updateSqlWorkI(*state_.target.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " drop CONSTRAINT " +
                                           quoteIdentifier("DF_" + T + "_" + C));
         log_.line("Přidávám sloupec " + C + " v tabulce " + T);
@@ -219,7 +219,7 @@ bool insertRows(StatementRunner& exec, db::Connection& data, const std::string& 
 }  // namespace
 
 void TableReconciliation::rebuildTable(const std::string& T) {
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     const std::string copy = quoteIdentifier("#R_" + T);
     // Without its copy the table is left as it is.
     if (!sql_._SQLExec(data, definitions_.CreateTabulky(T, true))) return;

@@ -9,6 +9,7 @@
 #include "engine/script_runner.h"
 #include "run/operator.h"
 #include "run/progress.h"
+#include "run/run_plan.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "support/log.h"
@@ -52,7 +53,7 @@ db::ResultSet* TemplateTables::updateTable() {
 }
 
 bool TemplateTables::columnList(const std::string& table, std::string& columns) {
-    auto data = sql_._SQLOpen(*state_.ADC_data, "select * from " + table);
+    auto data = sql_._SQLOpen(*state_.target.ADC_data, "select * from " + table);
     if (!data) return false;
     columns.clear();
     for (const auto& column : data->columns()) {
@@ -93,7 +94,7 @@ bool TemplateTables::refreshRow(const db::ResultSet& row) {
 
 bool TemplateTables::refill(const std::string& table, const std::string& action, const std::string& where,
                             const std::string& copy) {
-    db::Connection& data = *state_.ADC_data;
+    db::Connection& data = *state_.target.ADC_data;
     // The delete and the copy stand or fall together: a failed copy must not leave the table empty.
     std::optional<db::Transaction> transaction;
     try {
@@ -116,7 +117,7 @@ bool TemplateTables::refill(const std::string& table, const std::string& action,
 
 void TemplateTables::ZmenaVerze(int kind, int version) {
     Trace trace(log_, "ZmenaVerze (TFrm_srvMain)");
-    exec_._updateSqlWorkI(*state_.ADC_data,
+    exec_._updateSqlWorkI(*state_.target.ADC_data,
                               ScriptRunner::versionRecordStatement(kind, std::to_string(version)));
 }
 
@@ -160,7 +161,7 @@ void TemplateTables::VzoroveTabulky(bool BezPoScript) {
 }
 
 int TemplateTables::installedVersion() {
-    return sql_._SQLInt(*state_.ADC_data, std::string("select max(verze) from T09Verze where poradi =") + "4");
+    return sql_._SQLInt(*state_.target.ADC_data, std::string("select max(verze) from T09Verze where poradi =") + "4");
 }
 
 std::vector<TemplateTables::Refill> TemplateTables::plannedRefills(int& installed) {
@@ -177,18 +178,15 @@ std::vector<TemplateTables::Refill> TemplateTables::plannedRefills(int& installe
     return out;
 }
 
-void TemplateTables::refillSelectedDatabases() {
+void TemplateTables::refillDatabases(const RunPlan& plan) {
     Trace trace(log_, "TFrm_srvMain.B_JenTabulkyClick");
-    const auto items = ui_.items("dxListBox");
-    for (int index : ui_.selectedIndexes("dxListBox")) {
-        if (index < 0 || index >= static_cast<int>(items.size())) continue;
-        const std::string& name = items[static_cast<std::size_t>(index)];
+    for (const std::string& name : plan.databases) {
         if (name.rfind("Nová", 0) == 0) {
             person_.tell(kApplicationTitle, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");
             continue;
         }
         WaitCursor wait(ui_);
-        db::Connection& data = *state_.ADC_data;
+        db::Connection& data = *state_.target.ADC_data;
         data.close();
         // The target stays (the run lock's row keeps the last reinstalled database), but a later
         // unattended run has always gone on from the database whose tables were refilled.

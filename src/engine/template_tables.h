@@ -17,6 +17,7 @@ class Progress;
 class ScriptRunner;
 class Credentials;
 class ConstraintSwitching;
+struct RunPlan;
 
 // The template tables ("vzorové tabulky"): tables whose content the install database supplies,
 // refilled from its R_ copies as `REI_UPDATETABLE` lists them, with the data version kept as
@@ -34,8 +35,8 @@ public:
     // Refills the template tables of the database on `ADC_data`; then, unless `BezPoScript`,
     // runs the "after" update scripts.
     void VzoroveTabulky(bool BezPoScript);
-    // "Jen tabulky": the refill alone for every selected database.
-    void refillSelectedDatabases();
+    // "Jen tabulky": the refill alone for every database of `plan` (the operator's selection).
+    void refillDatabases(const RunPlan& plan);
 
     // One template table as the next refill of the database on `ADC_data` treats it.
     struct Refill {

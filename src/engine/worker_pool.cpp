@@ -110,7 +110,7 @@ WorkerPool::~WorkerPool() {
 
 bool WorkerPool::open() {
     if (state_.FBezVlakna) return false;
-    const db::Connection& source = *state_.ADC_data;
+    const db::Connection& source = *state_.target.ADC_data;
     for (auto& slot : slots_) {
         slot.connection = connections_.create();
         slot.connection->setConnectionString(source.connectionString());

@@ -59,7 +59,7 @@ std::string MailReport::placeOfRun(const std::string& ip) const {
 
 std::string MailReport::licence() {
     // After a run without any database the customer connection may be closed: no licence then.
-    db::Connection* data = state_.ADC_data.get();
+    db::Connection* data = state_.target.ADC_data.get();
     if (!data || !data->connected()) return {};
     // A database without the licence table leaves the text empty: a log line, never a box.
     ScopedFlag logOnly(JenDoLogu, true);

@@ -48,6 +48,8 @@ void Progress::takeErrorMode() {
 
 void Progress::followErrorChoice() { JenDoLogu = ui_.value("RG_Hlaseni") == 1; }
 
-void Progress::status(const std::string& text) { ui_.setText("L_Hlaseni", text); }
+void Progress::status(const std::string& text) {
+    for (RunObserver* observer : observers_) observer->statusShown(text);
+}
 
 }  // namespace vz

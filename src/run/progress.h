@@ -38,7 +38,7 @@ public:
     void takeErrorMode();
     // A reinstallation reports its errors as the choice `RG_Hlaseni` on its page shows.
     void followErrorChoice();
-    // Status line `L_Hlaseni`.
+    // A status text, which the window shows in its status line `L_Hlaseni`.
     void status(const std::string& text);
 
 private:

@@ -28,13 +28,14 @@ enum ExitStatus : int {
     ExitStatementErrors = 11      // the run ended, but statements of it failed
 };
 
-// Everything that one program run owns (what the main window owns in the design): the
-// credentials, the three connections, run-mode and error flags, the lists. Field names are
-// the system's own. Subsystems share this one object; the composition root builds it.
+// What the parts of one program run share: the run mode, the login and the server, the
+// connections of the server and of the target, the configuration taken at start-up, the error
+// flags and the exit status, the run report, the listing's records. Each field is written by
+// one part and read by others; state that one part writes and reads is that part's own. Field
+// names are the system's own. The composition root builds the one object.
 struct RunState {
     // ---- run mode (first command-line parameter)
     CurrentRunMode mode;
-    bool FNespoustej = false;
     std::string newDatabaseName;     // "/NOVADATABAZE name": the database to create
 
     // ---- credentials and connection strings
@@ -44,14 +45,11 @@ struct RunState {
     std::string FServer;
     int FInstal_user = 0;          // 2: Windows authentication; 0: SQL Server login
     std::string SQLProvider = "Provider=SQLOLEDB.1;";
-    std::string FSQLMaster;
-    std::string FSQLInstal;
     int FVerze = 0;                // major version of the connected server; 8 when unreadable
 
-    // ---- the three connections
+    // ---- the server's connections (the third, `ADC_data`, is the target's)
     std::unique_ptr<db::Connection> ADC_master;
     std::unique_ptr<db::Connection> ADC_INSTAL;
-    std::unique_ptr<db::Connection> ADC_data;
 
     // ---- configuration taken at start-up
     // The database of the unattended modes (`Rei_DATABAZE`), which the mail report names; the
@@ -72,7 +70,6 @@ struct RunState {
     bool FBylaChyba = false;
     std::string FBylaChybaText;
     bool FJeVyber = false;
-    bool FWin8 = false;
 
     // The database last worked on becomes the configured one: the next unattended plan, the
     // preview of "/NAHLED" and the mail report have always named the last database touched.
@@ -92,7 +89,6 @@ struct RunState {
 
     // ---- lists
     DBZemoList FSeznamDBZemo;
-    std::vector<std::string> FSeznamZrusindex;
 };
 
 }  // namespace vz

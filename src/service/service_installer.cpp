@@ -60,7 +60,7 @@ void ServiceInstaller::tell(const std::string& text) {
 bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
     Trace trace(log_, "TFrm_srvMain.Instal_ZemoSluzbaInstal");
     RunState& s = state_;
-    db::Connection& data = *s.ADC_data;
+    db::Connection& data = *s.target.ADC_data;
     try {
         if (data.connected() && upperAscii(data.currentDatabase()) != upperAscii(s.target.name)) data.close();
         data.setConnectionString(credentials_.Sestavuj(s.target.name));
@@ -88,7 +88,7 @@ bool ServiceInstaller::Instal_ZemoSluzbaInstal() {
 
 bool ServiceInstaller::writeInstaller() {
     const std::string& database = state_.target.name;
-    auto rows = sql_._SQLOpen(*state_.ADC_data,
+    auto rows = sql_._SQLOpen(*state_.target.ADC_data,
                                   "select * from Rei_aktmoduly where SOUBOR =  'ZemoSluzbaInstal.exe' ");
     if (!rows) {
         tell("Instalační program služby nelze načíst z databáze " + database + ".");
@@ -168,7 +168,7 @@ void ServiceInstaller::InstalujSluzbu() {
     WaitCursor wait(ui_);
     if (!Instal_ZemoSluzbaInstal()) return;
     if (!writeInstaller()) return;
-    if (sql_._SQLInt(*s.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
+    if (sql_._SQLInt(*s.target.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
         tell("Instalace nastaví webové služby na testovací servery (eet...) v ZemoSluzba.ini");
     run(Action::Install, serviceInstallParameters(s.target.name, s.FServer, s.FJmeno, s.FPassword, rec.CestaSluzba));
 }

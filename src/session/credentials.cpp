@@ -58,13 +58,13 @@ std::string Credentials::Sestavuj(const std::string& db) {
 
 std::string Credentials::GetSQLMaster() {
     Trace trace(log_, "TFrm_srvMain.GetSQLMaster");
-    state_.FSQLMaster = Sestavuj("master");
-    return state_.FSQLMaster;
+    sqlMaster_ = Sestavuj("master");
+    return sqlMaster_;
 }
 
 void Credentials::SETSQLInstal(const std::string& Value) {
     Trace trace(log_, "TFrm_srvMain.SETSQLInstal", " Value: " + maskConnectionString(Value));
-    state_.FSQLInstal = Value;
+    sqlInstal_ = Value;
     state_.ADC_INSTAL->setConnectionString(Value);
 }
 
@@ -72,7 +72,7 @@ void Credentials::setPassword(const std::string& Value) {
     Trace trace(log_, "TFrm_srvMain.setPassword");
     log_.addSecret(Value);
     state_.FPassword = Value;
-    state_.FSQLMaster = Sestavuj("master");
+    sqlMaster_ = Sestavuj("master");
 }
 
 void Credentials::setJmeno(const std::string& Value) {
@@ -94,7 +94,7 @@ bool Credentials::prihlaseni() {
 }
 
 bool Credentials::beforeConnect(db::Connection& connection) {
-    if (state_.FNespoustej) return false;
+    if (connectionsHeld_) return false;
     connection.setCommandTimeout(config::commandTimeout());
     return true;
 }
@@ -113,7 +113,7 @@ bool Credentials::ADC_INSTALBeforeConnect() {
 
 bool Credentials::ADC_dataBeforeConnect() {
     Trace trace(log_, "TFrm_srvMain.ADC_dataBeforeConnect");
-    return beforeConnect(*state_.ADC_data);
+    return beforeConnect(*state_.target.ADC_data);
 }
 
 void Credentials::ADC_masterAfterConnect() {
@@ -148,7 +148,7 @@ void Credentials::ADC_INSTALAfterConnect() {
 
 void Credentials::ADC_dataAfterConnect() {
     Trace trace(log_, "TFrm_srvMain.ADC_dataAfterConnect");
-    afterConnect(*state_.ADC_data);
+    afterConnect(*state_.target.ADC_data);
 }
 
 void Credentials::installConnectionHooks() {
@@ -157,8 +157,8 @@ void Credentials::installConnectionHooks() {
     s.ADC_master->afterConnect = [this] { ADC_masterAfterConnect(); };
     s.ADC_INSTAL->beforeConnect = [this] { return ADC_INSTALBeforeConnect(); };
     s.ADC_INSTAL->afterConnect = [this] { ADC_INSTALAfterConnect(); };
-    s.ADC_data->beforeConnect = [this] { return ADC_dataBeforeConnect(); };
-    s.ADC_data->afterConnect = [this] { ADC_dataAfterConnect(); };
+    s.target.ADC_data->beforeConnect = [this] { return ADC_dataBeforeConnect(); };
+    s.target.ADC_data->afterConnect = [this] { ADC_dataAfterConnect(); };
 }
 
 }  // namespace vz

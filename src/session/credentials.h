@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "support/scoped_flag.h"
+
 namespace vz {
 
 struct RunState;
@@ -29,6 +31,10 @@ public:
     std::string GetSQLMaster();
     // Connection string of the install database (`FSQLInstal` and `ADC_INSTAL`).
     void SETSQLInstal(const std::string& Value);
+    // The strings last composed for `master` (`FSQLMaster`) and set for the install database
+    // (`FSQLInstal`).
+    const std::string& sqlMaster() const { return sqlMaster_; }
+    const std::string& sqlInstal() const { return sqlInstal_; }
     // The password; never written to the log.
     void setPassword(const std::string& Value);
     void setJmeno(const std::string& Value);
@@ -47,6 +53,9 @@ public:
 
     // Installs the events above on `ADC_master`, `ADC_INSTAL` and `ADC_data`.
     void installConnectionHooks();
+    // No connection opens while the guard lives (`FNespoustej`): each connect is aborted
+    // silently. Released on every way out.
+    [[nodiscard]] ScopedFlag<bool> holdConnections() { return ScopedFlag<bool>(connectionsHeld_, true); }
 
     // Filled by the login dialog of the shell. `interactiveLogin` shows the dialog modally and
     // answers whether the login succeeded; `silentLogin` logs in with the credentials taken at
@@ -62,6 +71,9 @@ private:
     Log& log_;
     Ui& ui_;
     StatementRunner& exec_;
+    std::string sqlMaster_;
+    std::string sqlInstal_;
+    bool connectionsHeld_ = false;
 };
 
 // A value of the connection string as it must be written there: enclosed in double quotes,

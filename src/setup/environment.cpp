@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "platform/os.h"
-#include "run/run_state.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/ui_port.h"
@@ -46,7 +45,7 @@ std::string Environment::MSIVer() {
         ui_.setVisible("L_MSI", false);
         return {};
     }
-    if (state_.FWin8) {
+    if (win8_) {
         ui_.setText("L_MSI", "");
         return {};
     }
@@ -63,7 +62,7 @@ bool Environment::PowerShell() {
         ui_.setVisible("L_PowerShell", false);
         return false;
     }
-    if (state_.FWin8) {
+    if (win8_) {
         ui_.setText("L_PowerShell", "");
         return true;
     }
@@ -81,7 +80,7 @@ bool Environment::netframework351SP1() {
         ui_.setVisible("L_Framework1", false);
         return false;
     }
-    if (state_.FWin8) {
+    if (win8_) {
         ui_.setText("L_Framework", "");
         ui_.setText("L_Framework1", "");
         return true;
@@ -100,7 +99,7 @@ bool Environment::netframework351SP1() {
 
 void Environment::showWindowsName() {
     const int code = kwGetWindowsVersion();
-    state_.FWin8 = code == 19 || code == 20;
+    win8_ = code == 19 || code == 20;
     if (code == 19) {
         ui_.setText("L_WinOS", "Windows 8");
     } else if (code == 20) {

@@ -3,7 +3,6 @@
 
 namespace vz {
 
-struct RunState;
 class Log;
 class Ui;
 class Os;
@@ -15,8 +14,7 @@ class KwLib;
 // there, and the Windows prerequisites and installations are hidden.
 class Environment {
 public:
-    Environment(RunState& state, Log& log, Ui& ui, Os& os, KwLib& kwlib)
-        : state_(state), log_(log), ui_(ui), os_(os), kwlib_(kwlib) {}
+    Environment(Log& log, Ui& ui, Os& os, KwLib& kwlib) : log_(log), ui_(ui), os_(os), kwlib_(kwlib) {}
 
     // The Windows version code: 1 (95) ... 19 (8), 20 (Server 2012); 0 when not recognised.
     int kwGetWindowsVersion();
@@ -38,13 +36,16 @@ public:
 
     // Whether Windows programs (the installers and their prerequisites) run here.
     bool isWindows();
+    // Windows 8 or Server 2012 (`FWin8`, known after `showWindowsName`): the prerequisites are
+    // part of the system and are neither looked for nor installed.
+    bool FWin8() const { return win8_; }
 
 private:
-    RunState& state_;
     Log& log_;
     Ui& ui_;
     Os& os_;
     KwLib& kwlib_;
+    bool win8_ = false;
 };
 
 // Version texts compared as the installer compares them: the first three characters, as text.

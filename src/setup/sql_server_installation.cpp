@@ -93,7 +93,7 @@ bool SqlServerInstallation::packageSucceeded(const std::string& file, int exitCo
 
 bool SqlServerInstallation::checkMSIVersion() {
     Trace trace(log_, "TFrm_srvMain.checkMSIVersion");
-    if (state_.FWin8) return true;
+    if (environment_.FWin8()) return true;
     const std::string version = environment_.MSIVer();
     if (windowsInstallerIsCurrent(version)) return true;
     person_.tell(kApplicationTitle,

@@ -28,7 +28,7 @@ TEST(Pages, ZemoStartPageShowsBothVersionsAndPreparesTheConnections) {
     EXPECT_EQ(t.ui->currentPage(), "Tab_UvodzZemo");
     EXPECT_TRUE(s.ADC_master->connected());
     EXPECT_TRUE(s.ADC_INSTAL->connected());
-    EXPECT_FALSE(s.ADC_data->connected());
+    EXPECT_FALSE(s.target.ADC_data->connected());
     EXPECT_NE(s.ADC_INSTAL->connectionString().find("Initial Catalog=ZDATA_INSTALC"), std::string::npos);
     EXPECT_TRUE(s.FObnovainstal);
     EXPECT_FALSE(t.ui->isVisible("Group_Sluzba"));

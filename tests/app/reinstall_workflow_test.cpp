@@ -73,7 +73,7 @@ TEST(ReinstallWorkflow, AfterATakeoverTheAutomaticRunGoesOnFromTheRefilledDataba
     s.mode.newInstanceTakenOver();
     s.target.name = "DB1";
     r.t.ui->setSelected("dxListBox", 2, true);
-    r.t.app->templateTables.refillSelectedDatabases();
+    r.t.commands().refillSelectedDatabases();
     EXPECT_EQ(s.target.name, "DB1");
     EXPECT_EQ(s.configuredDatabase, "DB3");
 

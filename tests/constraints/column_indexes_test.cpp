@@ -37,12 +37,15 @@ TEST_F(ZrusIndexNaSloupcich, DropsACompositeIndexOnceForTheDatabase) {
     indexes.ZrusIndexNaSloupcich("T1", "Zadny");
     EXPECT_EQ(t.server.sql().size(), 2u);
     EXPECT_EQ(indexLines(), 2);
-    EXPECT_EQ(t.app->state.FSeznamZrusindex, (std::vector<std::string>{"T1.IX_A", "T1.IX_AB"}));
+    EXPECT_EQ(indexes.droppedIndexes(), (std::vector<std::string>{"T1.IX_A", "T1.IX_AB"}));
 }
 
 TEST_F(ZrusIndexNaSloupcich, KnowsDroppedIndexesIgnoringCaseAndForgetsThemForTheNextDatabase) {
     JenDoLogu = true;
-    t.app->state.FSeznamZrusindex = {"t1.ix_ab"};
+    // IX_AB dropped under another spelling of its table; the list loaded again for the database.
+    indexes.ZrusIndexNaSloupcich("t1", "b");
+    indexes.openADS_Index();
+    t.server.clear();
     t.server.failWith("drop index [T1].[IX_A]", 3701, "Cannot drop the index");
     indexes.ZrusIndexNaSloupcich("T1", "A");
     EXPECT_EQ(t.server.sql(), std::vector<std::string>{"drop index [T1].[IX_A]"});
@@ -50,7 +53,7 @@ TEST_F(ZrusIndexNaSloupcich, KnowsDroppedIndexesIgnoringCaseAndForgetsThemForThe
     indexes.ZrusIndexNaSloupcich("T1", "A");
     EXPECT_EQ(t.server.sql().size(), 1u);
 
-    t.app->state.FSeznamZrusindex.clear();
+    indexes.forgetDroppedIndexes();
     indexes.openADS_Index();
     indexes.ZrusIndexNaSloupcich("T2", "A");
     EXPECT_EQ(t.server.sql().back(), "drop index [T2].[IX_Jina]");
@@ -69,7 +72,7 @@ TEST(AdsIndex, ListsTheKeyColumnsOfThePlainIndexesWithItsOwnTimeOut) {
     test::TestApp t;
     int timeoutSeen = 0;
     t.server.on([&](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
-        if (b.sql.find("#SEZNAMINDEXU") != std::string::npos) timeoutSeen = t.app->state.ADC_data->commandTimeout();
+        if (b.sql.find("#SEZNAMINDEXU") != std::string::npos) timeoutSeen = t.app->state.target.ADC_data->commandTimeout();
         return std::nullopt;
     });
     t.app->columnIndexes.openADS_Index();

@@ -15,10 +15,10 @@ protected:
 };
 
 TEST_F(Natahniconstraints, RunsTheCaptureOnTheCustomerDatabaseWithItsOwnTimeOut) {
-    t.app->state.ADC_data->setCommandTimeout(30);
+    t.app->state.target.ADC_data->setCommandTimeout(30);
     int timeoutSeen = 0;
     t.server.on([&](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
-        if (b.sql.find("REI_CONSTRAINTS_Data") != std::string::npos) timeoutSeen = t.app->state.ADC_data->commandTimeout();
+        if (b.sql.find("REI_CONSTRAINTS_Data") != std::string::npos) timeoutSeen = t.app->state.target.ADC_data->commandTimeout();
         return std::nullopt;
     });
     t.app->constraintCatalogue.Natahniconstraints();
@@ -33,7 +33,7 @@ TEST_F(Natahniconstraints, RunsTheCaptureOnTheCustomerDatabaseWithItsOwnTimeOut)
     EXPECT_EQ(batches[0].sql.find("xInstal"), std::string::npos);
     EXPECT_NE(ConstraintCatalogue::ADC_NatahniConstraints_Data().find("xInstal"), std::string::npos);
     EXPECT_EQ(timeoutSeen, 3000);
-    EXPECT_EQ(t.app->state.ADC_data->commandTimeout(), 30);
+    EXPECT_EQ(t.app->state.target.ADC_data->commandTimeout(), 30);
     EXPECT_TRUE(t.logHas("Z-Natažení constraint"));
     EXPECT_TRUE(t.logHas("K-Natažení constraint"));
 }

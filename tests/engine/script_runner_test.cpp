@@ -90,7 +90,7 @@ int connectionOf(const test::FakeServer& server, const std::string& sql) {
 }
 
 TEST_F(ScriptRunnerTest, ProcedureScriptRunsOnWorkersExceptMarkedAndTrailingBatches) {
-    t.app->state.ADC_data->execute("whoami");
+    t.app->state.target.ADC_data->execute("whoami");
     const int data = connectionOf(t.server, "whoami");
     t.server.failWith("p2-fails", 2714, "There is already an object named 'p2'.");
     std::string script;

@@ -118,7 +118,7 @@ TEST_F(TemplateTablesTest, OnlyTablesRefillsEachSelectedDatabaseBetweenCheckingO
     t.ui->setItems("dxListBox", {"Nová databáze", "FIRMA", "DRUHA"});
     t.ui->setSelected("dxListBox", 0, true);
     t.ui->setSelected("dxListBox", 1, true);
-    t.app->templateTables.refillSelectedDatabases();
+    t.commands().refillSelectedDatabases();
 
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, "Ještě nejsou vytvořeny vzorové databáze, nelze je nahrávat ");

@@ -31,7 +31,7 @@ void runBatches(WorkerPool& pool, const std::vector<std::string>& batches) {
 
 TEST(WorkerPool, FewerBatchesThanSlotsStillClosesAndReleasesAllFour) {
     test::TestApp t;
-    t.app->state.ADC_data->setCommandTimeout(600);
+    t.app->state.target.ADC_data->setCommandTimeout(600);
     const int before = t.server.openedConnections();
     WorkerPool pool = poolOver(*t.app, *t.factory);
     ASSERT_TRUE(pool.open());
@@ -61,7 +61,7 @@ TEST(WorkerPool, FewerBatchesThanSlotsStillClosesAndReleasesAllFour) {
 TEST(WorkerPool, WorkerConnectionsCopyTheTimeoutOfData) {
     test::TestApp t;
     t.writeIni("[DEBUG]\nPriorita=9\n");
-    t.app->state.ADC_data->setCommandTimeout(600);
+    t.app->state.target.ADC_data->setCommandTimeout(600);
     WorkerPool pool = poolOver(*t.app, *t.factory);
     ASSERT_TRUE(pool.open());
     runBatches(pool, {"select 1\r\n"});
@@ -199,8 +199,8 @@ struct WorkerThreads : ::testing::Test {
         program = std::make_unique<Installer>(dir / "vurazavur", ui, os, *factory);
         app = &test::InstallerAccess::parts(*program);
         ui.setQueue(&app->calls);
-        app->state.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=FIRMA;Data Source=SRV");
-        app->state.ADC_data->open();
+        app->state.target.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=FIRMA;Data Source=SRV");
+        app->state.target.ADC_data->open();
         // A log that cannot be written sends every line to the debug window, on the thread
         // that writes it.
         std::filesystem::remove(dir / "vurazavurA.log");

@@ -19,10 +19,10 @@ TestApp::TestApp(bool connect) {
         auto& s = app->state;
         s.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
         s.ADC_INSTAL->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=ZDATA_INSTALC;Data Source=SRV");
-        s.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=FIRMA;Data Source=SRV");
+        s.target.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=FIRMA;Data Source=SRV");
         s.ADC_master->open();
         s.ADC_INSTAL->open();
-        s.ADC_data->open();
+        s.target.ADC_data->open();
         // Tests start with an empty record; the statements of connecting are tested on their own.
         server.clear();
     }

@@ -39,6 +39,8 @@ public:
     std::string logText() const;                       // the current log
     std::vector<std::string> logLines() const;         // its lines without the time stamps
     bool logHas(const std::string& fragment) const;
+    // What the window's controls call, as the window calls it.
+    WindowCommands& commands() { return *program; }
 
     TempDir dir;
     KeepCurrentFolder keep;

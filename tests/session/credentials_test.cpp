@@ -26,7 +26,7 @@ TEST_F(CredentialsTest, ComposesTheLoginAndTheWindowsAuthenticationForms) {
     EXPECT_EQ(c.Sestavuj("FIRMA"),
               "Provider=SQLOLEDB.1;Persist Security Info=true;User ID=sa;Password=tajne;"
               "Initial Catalog=FIRMA;Data Source=SRV\\INST");
-    EXPECT_EQ(s.FSQLMaster, c.SestavCS("SRV\\INST", "sa", "tajne", "master"));
+    EXPECT_EQ(c.sqlMaster(), c.SestavCS("SRV\\INST", "sa", "tajne", "master"));
 
     s.FInstal_user = 2;
     const std::string windows = c.GetSQLMaster();
@@ -34,7 +34,7 @@ TEST_F(CredentialsTest, ComposesTheLoginAndTheWindowsAuthenticationForms) {
                        "Initial Catalog=master;Data Source=SRV\\INST");
     EXPECT_EQ(windows.find("User ID="), std::string::npos);
     EXPECT_EQ(windows.find(";Password="), std::string::npos);
-    EXPECT_EQ(s.FSQLMaster, windows);
+    EXPECT_EQ(c.sqlMaster(), windows);
 
     EXPECT_TRUE(t.logHas("Z TFrm_srvMain.SestavCS Server: SRV\\INSTUser: sa"));
     EXPECT_TRUE(t.logHas("Z TFrm_srvMain.Sestavuj Database: FIRMA"));
@@ -90,8 +90,8 @@ TEST_F(CredentialsTest, InstallStringGoesToTheConnectionAndTheTraceMasksThePassw
     c.setJmeno("sa");
     c.setPassword("x;y");   // registered as a secret, and masked in the string as well
     c.SETSQLInstal(c.Sestavuj("ZDATA_INSTALC"));
-    EXPECT_EQ(s.FSQLInstal, s.ADC_INSTAL->connectionString());
-    EXPECT_NE(s.FSQLInstal.find("Password=\"x;y\""), std::string::npos);
+    EXPECT_EQ(c.sqlInstal(), s.ADC_INSTAL->connectionString());
+    EXPECT_NE(c.sqlInstal().find("Password=\"x;y\""), std::string::npos);
     EXPECT_TRUE(t.logHas("Z TFrm_srvMain.SETSQLInstal Value: Provider=SQLOLEDB.1;Persist Security Info=true;"
                          "User ID=sa;Password=*****;Initial Catalog=ZDATA_INSTALC;Data Source=SRV"));
     EXPECT_FALSE(t.logHas("x;y"));
@@ -102,7 +102,7 @@ TEST_F(CredentialsTest, ConnectTakesTheConfiguredTimeoutAndSetsArithabort) {
     for (const auto& k : std::vector<Case>{{"CommandTimeout=600", 600}, {"CommandTimeout=", 7000},
                                            {"CommandTimeout=abc", 7000}, {"CommandTimeout=0", 7000}}) {
         t.writeIni("[SQL]\n" + k.ini + "\n");
-        for (auto* connection : {s.ADC_master.get(), s.ADC_INSTAL.get(), s.ADC_data.get()}) {
+        for (auto* connection : {s.ADC_master.get(), s.ADC_INSTAL.get(), s.target.ADC_data.get()}) {
             connection->close();
             connection->setCommandTimeout(1);
             connection->open();
@@ -122,11 +122,16 @@ TEST_F(CredentialsTest, ConnectTakesTheConfiguredTimeoutAndSetsArithabort) {
 }
 
 TEST_F(CredentialsTest, ConnectIsAbortedSilentlyWhileTheLayoutLoads) {
-    s.FNespoustej = true;
-    s.ADC_data->open();
-    EXPECT_FALSE(s.ADC_data->connected());
-    EXPECT_TRUE(t.server.batches().empty());
-    EXPECT_TRUE(t.ui->messages.empty());
+    {
+        const auto held = c.holdConnections();
+        s.target.ADC_data->open();
+        EXPECT_FALSE(s.target.ADC_data->connected());
+        EXPECT_TRUE(t.server.batches().empty());
+        EXPECT_TRUE(t.ui->messages.empty());
+    }
+    // The guard's end lets connections open again.
+    s.target.ADC_data->open();
+    EXPECT_TRUE(s.target.ADC_data->connected());
 }
 
 TEST_F(CredentialsTest, MasterConnectReadsVersionAndDataSource) {

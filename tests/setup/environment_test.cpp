@@ -84,7 +84,7 @@ TEST(Environment, WindowsEightAndServer2012SkipThePrerequisitesAndWindowsTenChec
         Detection d;
         d.t.os.versionCode = code;
         d.env.showWindowsName();
-        EXPECT_TRUE(d.t.app->state.FWin8);
+        EXPECT_TRUE(d.env.FWin8());
         EXPECT_EQ(d.ui.text("L_WinOS"), code == 19 ? "Windows 8" : "Windows server 2012");
         EXPECT_TRUE(d.env.PowerShell());
         EXPECT_TRUE(d.env.netframework351SP1());
@@ -96,7 +96,7 @@ TEST(Environment, WindowsEightAndServer2012SkipThePrerequisitesAndWindowsTenChec
     d.t.os.versionCode = 0;
     d.t.os.version.name = "Windows 10 Pro";
     d.env.showWindowsName();
-    EXPECT_FALSE(d.t.app->state.FWin8);
+    EXPECT_FALSE(d.env.FWin8());
     EXPECT_EQ(d.ui.text("L_WinOS"), "Windows 10 Pro ");
     EXPECT_FALSE(d.env.PowerShell());
     EXPECT_FALSE(d.env.netframework351SP1());

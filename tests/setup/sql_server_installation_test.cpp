@@ -127,7 +127,8 @@ TEST(SqlServerInstallation, APrerequisiteThatDidNotHelpStopsTheInstallation) {
 
 TEST(SqlServerInstallation, OnWindowsEightNoPrerequisiteIsLookedFor) {
     Installation i;
-    i.s.FWin8 = true;
+    i.t.os.versionCode = 19;
+    i.t.app->environment.showWindowsName();
     EXPECT_TRUE(i.setup.checkMSIVersion());
     EXPECT_TRUE(i.setup.installNetFrameWork());
     EXPECT_TRUE(i.setup.installPowerShell());

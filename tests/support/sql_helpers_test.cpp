@@ -68,13 +68,13 @@ TEST(SqlHelpers, SqlOpenReportsEachKindOfFailure) {
         std::unique_ptr<db::ResultSet> result;
         if (k.raises) {
             try {
-                t.app->sql._SQLOpen(*t.app->state.ADC_data, kStatement);
+                t.app->sql._SQLOpen(*t.app->state.target.ADC_data, kStatement);
                 ADD_FAILURE() << "no error raised";
             } catch (const db::DataAccessError& e) {
                 EXPECT_STREQ(e.what(), "Chyba u příkazu sql");
             }
         } else {
-            result = t.app->sql._SQLOpen(*t.app->state.ADC_data, kStatement);
+            result = t.app->sql._SQLOpen(*t.app->state.target.ADC_data, kStatement);
             EXPECT_EQ(result, nullptr);
         }
         ASSERT_EQ(t.ui->messages.size(), 1u) << k.text;
@@ -82,8 +82,8 @@ TEST(SqlHelpers, SqlOpenReportsEachKindOfFailure) {
         EXPECT_EQ(t.ui->messages[0].text, k.text);
         EXPECT_TRUE(t.logHas(k.title + " " + k.text));
         // The connection stays usable.
-        EXPECT_TRUE(t.app->state.ADC_data->connected());
-        EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.ADC_data, "select 1"), 0);
+        EXPECT_TRUE(t.app->state.target.ADC_data->connected());
+        EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.target.ADC_data, "select 1"), 0);
     }
 }
 
@@ -102,31 +102,31 @@ TEST(SqlHelpers, SqlExecReportsEachKindOfFailure) {
         failNext(t.server, "select x", k.kind);
         if (k.raises) {
             try {
-                t.app->sql._SQLExec(*t.app->state.ADC_data, kStatement);
+                t.app->sql._SQLExec(*t.app->state.target.ADC_data, kStatement);
                 ADD_FAILURE() << "no error raised";
             } catch (const db::DataAccessError& e) {
                 EXPECT_STREQ(e.what(), "Chyba u prikazu sql");
             }
         } else {
-            EXPECT_FALSE(t.app->sql._SQLExec(*t.app->state.ADC_data, kStatement));
+            EXPECT_FALSE(t.app->sql._SQLExec(*t.app->state.target.ADC_data, kStatement));
         }
         ASSERT_EQ(t.ui->messages.size(), 1u) << k.text;
         EXPECT_EQ(t.ui->messages[0].caption, k.title);
         EXPECT_EQ(t.ui->messages[0].text, k.text);
         EXPECT_TRUE(t.logHas(k.title + " " + k.text));
-        EXPECT_TRUE(t.app->sql._SQLExec(*t.app->state.ADC_data, "select 2"));
+        EXPECT_TRUE(t.app->sql._SQLExec(*t.app->state.target.ADC_data, "select 2"));
     }
 }
 
 TEST(SqlHelpers, TraceLinesAroundSuccessAndFailure) {
     test::TestApp t;
     t.writeIni("[DEBUG]\nPriorita=9\n");
-    t.app->state.ADC_data->setCommandTimeout(600);
-    EXPECT_TRUE(t.app->sql._SQLExec(*t.app->state.ADC_data, "delete from a"));
-    t.app->sql._SQLOpen(*t.app->state.ADC_data, "select b");
+    t.app->state.target.ADC_data->setCommandTimeout(600);
+    EXPECT_TRUE(t.app->sql._SQLExec(*t.app->state.target.ADC_data, "delete from a"));
+    t.app->sql._SQLOpen(*t.app->state.target.ADC_data, "select b");
     JenDoLogu = true;
     t.server.failWith("select c", 208, "chyba");
-    EXPECT_EQ(t.app->sql._SQLOpen(*t.app->state.ADC_data, "select c"), nullptr);
+    EXPECT_EQ(t.app->sql._SQLOpen(*t.app->state.target.ADC_data, "select c"), nullptr);
     const std::vector<std::string> expected{
         "Zacatek prikazu delete from a", "ConnectionTimeaut je 600", "Konec prikazu delete from a",
         "Zacatek prikazu select b",      "ConnectionTimeaut je 600", "Konec prikazu select b",
@@ -144,7 +144,7 @@ TEST(SqlHelpers, ErrorsOnlyToTheLogWritesOneLineAndNoBox) {
     test::TestApp t;
     JenDoLogu = true;
     t.server.failWith("select", 208, "Invalid object name 'x'.");
-    EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.ADC_data, "select count(*) from x"), -1);
+    EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.target.ADC_data, "select count(*) from x"), -1);
     // One written line, which holds the statement's own CR LF.
     const std::string text = t.logText();
     const std::regex stamp(R"(\d{1,2}\.\d{1,2}\.\d{4} \d{2}\.\d{2}\.\d{2}\.\d{3} )");
@@ -162,7 +162,7 @@ TEST(SqlHelpers, ReadOneValue) {
     t.server.onQuery("prazdna", test::rows({"n"}, {}));
     t.server.onQuery("jmeno", test::rows({"n", "m"}, {{"Dvořák", 1}, {"b", 2}}));
     t.server.failWith("spatne", 208, "chyba");
-    auto& data = *t.app->state.ADC_data;
+    auto& data = *t.app->state.target.ADC_data;
     Ui::Cursor during = Ui::Cursor::Default;
     t.server.on([&](const test::FakeServer::Batch&) -> std::optional<test::FakeServer::Response> {
         during = t.ui->cursor;
@@ -195,7 +195,7 @@ TEST(SqlHelpers, SlowQueryIsMarkedAfterMoreThanThirtySeconds) {
             return std::nullopt;
         });
         const std::string statement = "select Příjmení, Jméno, Obec from T_OSOBY where x = 1";
-        ASSERT_NE(t.app->sql._SQLOpen(*t.app->state.ADC_data, statement), nullptr);
+        ASSERT_NE(t.app->sql._SQLOpen(*t.app->state.target.ADC_data, statement), nullptr);
         // Tracing is off: the mark is written all the same, with the first 30 characters.
         const std::vector<std::string> expected =
             seconds == 31 ? std::vector<std::string>{"Čas 31 pro SQL příkaz select Příjmení, Jméno, Obec f"}
@@ -209,7 +209,7 @@ TEST(SqlHelpers, NulujReleasesAndClears) {
     std::unique_ptr<db::ResultSet> none;
     Nuluj(none);
     EXPECT_EQ(none, nullptr);
-    auto result = t.app->sql._SQLOpen(*t.app->state.ADC_data, "select 1");
+    auto result = t.app->sql._SQLOpen(*t.app->state.target.ADC_data, "select 1");
     ASSERT_NE(result, nullptr);
     Nuluj(result);
     EXPECT_EQ(result, nullptr);

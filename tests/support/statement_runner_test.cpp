@@ -20,7 +20,7 @@ TEST(UpdateSqlWorkI, SuccessLinesAndTheThirtySecondMark) {
             return std::nullopt;
         });
         const std::string statement = "UPDATE T09VERZE SET PORADI = 2 WHERE ISNULL(PORADI,0) = 0 ";
-        EXPECT_TRUE(t.app->exec._updateSqlWorkI(*t.app->state.ADC_data, statement));
+        EXPECT_TRUE(t.app->exec._updateSqlWorkI(*t.app->state.target.ADC_data, statement));
         std::vector<std::string> expected{"Z TFrm_srvMain._updateSqlWorkI", "Zacatek prikazu je " + statement,
                                           "ConnectionTimeaut je 7000"};
         // The whole statement, with priority 0, before the closing lines.
@@ -36,14 +36,14 @@ TEST(UpdateSqlWorkI, MarkIsWrittenWithTracingOff) {
     const auto base = std::chrono::steady_clock::now();
     int calls = 0;
     t.app->exec.setClock([&] { return base + std::chrono::seconds(calls++ == 0 ? 0 : 45); });
-    EXPECT_TRUE(t.app->exec._updateSqlWorkI(*t.app->state.ADC_data, "exec sp_x"));
+    EXPECT_TRUE(t.app->exec._updateSqlWorkI(*t.app->state.target.ADC_data, "exec sp_x"));
     EXPECT_EQ(t.logLines(), std::vector<std::string>{"Čas 45 pro SQL příkaz exec sp_x"});
 }
 
 TEST(UpdateSqlWorkI, ColonTextIsSentUnchanged) {
     test::TestApp t;
     const std::string statement = "UPDATE C0000 SET TEXT = ':Jmeno' WHERE KOD = :kod -- 10:30\r\n";
-    EXPECT_TRUE(t.app->exec._updateSqlWorkI(*t.app->state.ADC_data, statement));
+    EXPECT_TRUE(t.app->exec._updateSqlWorkI(*t.app->state.target.ADC_data, statement));
     EXPECT_EQ(t.server.sql(), std::vector<std::string>{statement});
 }
 
@@ -66,7 +66,7 @@ TEST(UpdateSqlWorkI, FailureIsReportedByKindAndLeavesOutTheClosingLines) {
         test::TestApp t;
         t.writeIni("[DEBUG]\nPriorita=9\n");
         k.fail(t.server);
-        EXPECT_FALSE(t.app->exec._updateSqlWorkI(*t.app->state.ADC_data, "drop view V1"));
+        EXPECT_FALSE(t.app->exec._updateSqlWorkI(*t.app->state.target.ADC_data, "drop view V1"));
         ASSERT_EQ(t.ui->messages.size(), 1u);
         EXPECT_EQ(t.ui->messages[0].caption, "Chyba u SQL prikazu");
         EXPECT_EQ(t.ui->messages[0].text, k.text);
