@@ -198,7 +198,6 @@ void TemplateTables::refillSelectedDatabases() {
             data.open();
         } catch (const std::exception& e) {
             wait.release();
-            log_.line("Chyba při připojení databáze " + name + " " + e.what());
             person_.tell(kApplicationTitle, "Chyba při připojení databáze " + name + "\r\n" + e.what());
             return;
         }
