@@ -61,7 +61,6 @@ bool Backup::BackupDatabaze() {
         const std::string reason = result && !result->eof() ? result->field("TextovaChyba").asString() : std::string();
         ui_.setCursor(Ui::Cursor::Default);
         person_.tell(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
-        log_.line(reason);
         Nuluj(result);
         return false;
     }

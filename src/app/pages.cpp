@@ -80,7 +80,6 @@ void Pages::CreateTab_UvodzZemo() {
     } catch (const std::exception& e) {
         // The page connects by itself; without the connections there is nothing to show, and
         // the operator must learn why before starting anything. A run cannot start from here.
-        log_.line("CreateTab_UvodzZemo " + std::string(e.what()));
         if (!state_.ADC_master->connected()) state_.noteFailure(ExitLoginRefused, e.what());
         ui_.setEnabled("cxButton1", false);
         ui_.setText("Lx_Pripojeni", "Připojení k databázi " + state_.configuredDatabase + " na serveru " +

@@ -43,7 +43,6 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
     try {
         written.preview = preview_.compute();
     } catch (const std::exception& e) {
-        log_.line("Náhled změn se nezdařil: " + std::string(e.what()));
         wait.release();
         ui_.showMessage(kApplicationTitle, "Náhled změn se nezdařil: " + std::string(e.what()));
         return std::nullopt;

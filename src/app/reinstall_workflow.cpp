@@ -220,7 +220,6 @@ void ReinstallWorkflow::startReinstallation() {
 
     if (run_.interactive() && ui_.selectedIndexes("dxListBox").empty()) {
         // The listing switched errors to the log alone; this one the operator must see to choose.
-        log_.line("Chyba Není vybraná žádná databáze ");
         ui_.showMessage("Chyba", "Není vybraná žádná databáze ", Ui::MessageKind::warning);
         pages_.backToChoicePage();
         return;

@@ -89,7 +89,6 @@ Outcome ReinstallRun::VlastniInstalace() {
         wait.release();
         const std::string reason = "Tabulka " + empty + " instalační databáze je prázdná nebo ji nelze přečíst, "
                                    "databáze " + name + " se nereinstaluje";
-        log_.line(reason);
         person_.tell(kApplicationTitle, reason);
         return Outcome::stopped(Outcome::Cause::CatalogueEmpty, reason);
     }
@@ -155,9 +154,11 @@ Outcome ReinstallRun::guardDataLoss() {
     std::string listed;
     for (const auto& line : losses) listed += "\r\n" + line;
     const std::string reason = "Databáze " + name + " by ztratila data, nereinstaluje se (ZTRATADAT=STOP)";
-    log_.line(reason);
     // Nobody reads a box of a run that closes by itself: the log and the exit status tell.
-    if (!unattended()) person_.tell(kApplicationTitle, reason + ":" + listed);
+    if (unattended())
+        log_.line(reason);
+    else
+        person_.tell(kApplicationTitle, reason + ":" + listed);
     return Outcome::skipped(Outcome::Cause::DataLoss, reason);
 }
 

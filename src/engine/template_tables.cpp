@@ -196,7 +196,6 @@ void TemplateTables::refillDatabases(const RunPlan& plan) {
             data.open();
         } catch (const std::exception& e) {
             wait.release();
-            log_.line("Chyba při připojení databáze " + name + " " + e.what());
             person_.tell(kApplicationTitle, "Chyba při připojení databáze " + name + "\r\n" + e.what());
             return;
         }

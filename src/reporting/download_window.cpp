@@ -50,10 +50,7 @@ DownloadOutcome DownloadWindow::downloadShown(Log& log, Ui& ui, const std::strin
 void DownloadWindow::Stahuj() {
     Trace trace(log_, "TFrm_http.Stahuj");
     const DownloadOutcome outcome = transferShown();
-    if (!outcome.ok) {
-        log_.line("Chyba při stahování " + outcome.error);
-        ui_.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
-    }
+    if (!outcome.ok) ui_.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
     FJeOK = outcome.ok && !fPreruseno;
     keepOnlyWhatArrivedUnstopped(outcome.ok);
     ui_.setVisible("TFrm_http", false);

@@ -8,6 +8,7 @@
 
 #include "platform/new_private_file.h"
 #include "support/config.h"
+#include "support/file_utils.h"
 #include "support/text_utils.h"
 
 namespace vz {
@@ -33,6 +34,7 @@ struct Transfer {
     NewPrivateFile& file;
     std::string statusLine;      // of the last response, for the operator
     std::string announcedLength; // its Content-Length as sent; empty when none
+    std::string location;        // where it redirects to; empty when nowhere
     bool bodyStarted = false;
     bool refusedStatus = false;
     bool unreadableLength = false;
@@ -51,8 +53,11 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     if (line.rfind("HTTP/", 0) == 0) {
         t.statusLine = trimmed(line);
         t.announcedLength.clear();
+        t.location.clear();
     } else if (upperAscii(line).rfind("CONTENT-LENGTH:", 0) == 0) {
         t.announcedLength = trimmed(line.substr(15));
+    } else if (upperAscii(line).rfind("LOCATION:", 0) == 0) {
+        t.location = trimmed(line.substr(9));
     }
     return size * count;
 }
@@ -112,7 +117,7 @@ bool replaceTarget(const fs::path& from, const fs::path& to, std::string& error)
 bool isHttpsAddress(const std::string& address) { return upperAscii(address).rfind("HTTPS://", 0) == 0; }
 
 DownloadOutcome transfer(const std::string& address, const fs::path& target, NewPrivateFile& file,
-                         const fs::path& partial, TransferState& state) {
+                         const fs::path& partial, TransferState& state, const TransferOptions& options) {
     auto notWritable = [&](const std::string& reason) {
         return DownloadOutcome{false, "Soubor " + target.string() + " nelze zapsat: " + reason};
     };
@@ -128,6 +133,8 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, New
     // What came over https never continues in the clear.
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, isHttpsAddress(address) ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    const std::string trusted = utf8Of(options.trustedCertificates);
+    if (!trusted.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, trusted.c_str());
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -160,6 +167,10 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, New
                                " s" + detail};
         return {false, "Server neodpověděl ani neposlal data po dobu " + std::to_string(silence) + " s" + detail};
     }
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL && isHttpsAddress(address) && !t.location.empty() &&
+        !isHttpsAddress(t.location))
+        return {false, "Server přesměroval stahování z https na nezabezpečenou adresu " + t.location +
+                           "; takové přesměrování se nenásleduje"};
     if (rc != CURLE_OK) return {false, errorBuffer[0] ? std::string(errorBuffer) : curl_easy_strerror(rc)};
 
     if (!file.close()) return notWritable(file.error());
@@ -182,7 +193,8 @@ std::string addressFileName(const std::string& address) {
 
 namespace {
 
-DownloadOutcome createdAndTransferred(const std::string& address, const fs::path& target, TransferState& state) {
+DownloadOutcome createdAndTransferred(const std::string& address, const fs::path& target, TransferState& state,
+                                      const TransferOptions& options) {
     if (!isHttpAddress(address)) return {false, "Adresa " + address + " není adresou http ani https"};
     // A name of its own, created new: whatever somebody placed beside the target is never
     // written through, and only this file is removed on failure.
@@ -195,7 +207,7 @@ DownloadOutcome createdAndTransferred(const std::string& address, const fs::path
         }
         DownloadOutcome outcome;
         try {
-            outcome = transfer(address, target, file, partial, state);
+            outcome = transfer(address, target, file, partial, state, options);
         } catch (const std::exception& e) {
             outcome = {false, e.what()};
         }
@@ -210,8 +222,9 @@ DownloadOutcome createdAndTransferred(const std::string& address, const fs::path
 
 }  // namespace
 
-DownloadOutcome downloadFile(const std::string& address, const fs::path& target, TransferState& state) {
-    const DownloadOutcome outcome = createdAndTransferred(address, target, state);
+DownloadOutcome downloadFile(const std::string& address, const fs::path& target, TransferState& state,
+                             const TransferOptions& options) {
+    const DownloadOutcome outcome = createdAndTransferred(address, target, state, options);
     state.finished = true;
     return outcome;
 }

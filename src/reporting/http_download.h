@@ -15,6 +15,13 @@ struct TransferState {
     std::atomic<bool> finished{false};
 };
 
+// How a transfer checks the servers it talks to.
+struct TransferOptions {
+    // The certificates (a PEM file) that an https server's certificate must lead to; empty: the
+    // system's.
+    std::filesystem::path trustedCertificates;
+};
+
 struct DownloadOutcome {
     bool ok = false;
     std::string error;   // why it failed, as the operator reads it
@@ -31,9 +38,11 @@ std::string addressFileName(const std::string& address);
 // target, created new under a name of its own (readable by its owner only), which takes the
 // target's name only when the whole body has arrived with a success status; a failed or
 // stopped transfer leaves neither file behind. Redirects are followed (http and https; from an
-// https address only to https). A length the transfer cannot represent fails it. Connecting
-// may take 30 s; a server that sends no byte for `PRENOSTICHO` seconds (60) ends the transfer.
-// Sets `state.finished` at the end, whatever the outcome.
-DownloadOutcome downloadFile(const std::string& address, const std::filesystem::path& target, TransferState& state);
+// https address only to https, a redirect to http fails the transfer). A length the transfer
+// cannot represent fails it. Connecting may take 30 s; a server that sends no byte for
+// `PRENOSTICHO` seconds (60) ends the transfer. Sets `state.finished` at the end, whatever the
+// outcome.
+DownloadOutcome downloadFile(const std::string& address, const std::filesystem::path& target, TransferState& state,
+                             const TransferOptions& options = {});
 
 }  // namespace vz

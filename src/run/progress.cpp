@@ -35,10 +35,12 @@ void Progress::statementEnded(bool ok, const StatementFailure& failure) {
 
 void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, bool log) {
     if (!state_.FHlasitChyby) return;
-    if (log) log_.line(Nadpis + " " + Hlaseni);
+    // A box shown is logged by the window that shows it.
+    const bool shown = !errorsOnlyToLog();
+    if (log && !shown) log_.line(Nadpis + " " + Hlaseni);
     state_.FBylaChyba = true;
     if (state_.FBylaChybaText.empty()) state_.FBylaChybaText = Nadpis + " " + Hlaseni;
-    if (!errorsOnlyToLog()) ui_.showMessage(log_.masked(Nadpis), log_.masked(Hlaseni), Ui::MessageKind::error);
+    if (shown) ui_.showMessage(log_.masked(Nadpis), log_.masked(Hlaseni), Ui::MessageKind::error);
 }
 
 void Progress::takeErrorMode() {

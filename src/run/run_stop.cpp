@@ -10,8 +10,13 @@ namespace vz {
 
 Outcome RunStop::operator()(const std::exception& error, const std::function<void()>& cleanUp) const {
     const std::string reason = error.what();
-    log_.line(reason);
-    if (cleanUp) cleanUp();
+    try {
+        if (cleanUp) cleanUp();
+    } catch (...) {
+        // The box that would have told it is never shown.
+        log_.line(reason);
+        throw;
+    }
     ui_.setCursor(Ui::Cursor::Default);
     person_.tellError(kApplicationTitle, reason);
     return Outcome::stopped(Outcome::Cause::Error, reason);

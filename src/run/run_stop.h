@@ -10,9 +10,9 @@ class Log;
 class Ui;
 class Operator;
 
-// An error that escaped a step stops the run, the same way wherever it is caught: its text goes
-// to the log, `cleanUp` puts back what the step left half done, the cursor returns to the
-// default one and the operator reads the text.
+// An error that escaped a step stops the run, the same way wherever it is caught: `cleanUp` puts
+// back what the step left half done, the cursor returns to the default one and the operator reads
+// the text, which the box logs. A clean-up that fails logs the text before its own failure goes on.
 class RunStop {
 public:
     RunStop(Log& log, Ui& ui, Operator& person) : log_(log), ui_(ui), person_(person) {}

@@ -131,7 +131,6 @@ bool ServiceInstaller::installerTrusted() {
     std::error_code ec;
     std::filesystem::remove(installerFile(), ec);
     const std::string text = "Instalační program služby nemá platný podpis vydavatele, nespustí se a byl smazán. " + problem;
-    log_.line(text);
     tell(text);
     return false;
 }
@@ -149,7 +148,6 @@ void ServiceInstaller::run(Action action, const std::string& parameters) {
         outcome = std::string(install ? "Instalace" : "Odinstalace") + " služby se nezdařila, návratový kód " +
                   std::to_string(exitCode) + ".";
     if (!outcome.empty()) {
-        log_.line(outcome);
         tell(outcome);
         return;
     }

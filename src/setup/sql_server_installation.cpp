@@ -215,8 +215,8 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     if (!password.empty()) {
         log_.addSecret(password);
         if (takeLogin_) takeLogin_(kInstanceLogin, password);
-        // Shown while the run is still interactive: the boxes of an unattended run are logged,
-        // and a password this short is not masked there.
+        // The operator reads the password of the instance here, before the run is taken over;
+        // the box's copy in the log has it masked, whatever its length.
         person_.tell(kApplicationTitle, names + ", heslo \"" + password + "\"");
         s.mode.newInstanceTakenOver();
         return;

@@ -51,6 +51,19 @@ bool appendLine(const fs::path& file, const std::string& bytes) {
 #endif
 }
 
+// Secrets shorter than this would mask the middle of ordinary words: they are masked where
+// they stand alone, between characters that are no letters or digits.
+constexpr std::size_t kSecretMaskedInsideWords = 3;
+
+bool isWordByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+bool standsAlone(const std::string& text, std::size_t pos, std::size_t size) {
+    return (pos == 0 || !isWordByte(text[pos - 1])) && (pos + size == text.size() || !isWordByte(text[pos + size]));
+}
+
 }  // namespace
 
 Log::Log(fs::path executable) : executable_(std::move(executable)), mainFolder_(executable_.parent_path()) {
@@ -75,17 +88,23 @@ std::string Log::composeLine(const std::string& text) {
 }
 
 void Log::addSecret(const std::string& secret) {
-    // Very short secrets would mask ordinary words; those are masked where they are composed.
     std::lock_guard lock(secretsMutex_);
-    if (secret.size() >= 3) secrets_.insert(secret);
+    if (!secret.empty()) secrets_.insert(secret);
 }
 
 std::string Log::masked(const std::string& text) const {
     std::string out = text;
     std::lock_guard lock(secretsMutex_);
     for (const auto& secret : secrets_) {
-        for (std::size_t pos = out.find(secret); pos != std::string::npos; pos = out.find(secret, pos + 5))
+        const bool aloneOnly = secret.size() < kSecretMaskedInsideWords;
+        for (std::size_t pos = out.find(secret); pos != std::string::npos;) {
+            if (aloneOnly && !standsAlone(out, pos, secret.size())) {
+                pos = out.find(secret, pos + 1);
+                continue;
+            }
             out.replace(pos, secret.size(), "*****");
+            pos = out.find(secret, pos + 5);
+        }
     }
     return out;
 }
@@ -148,8 +167,10 @@ bool Log::libraryLine(const std::string& text, LogPriority priority) {
 bool Log::rawLine(const std::string& text) { return append(currentLogPath(), text); }
 
 void Log::_ShowError(const std::string& title, const std::string& text) {
-    rawLine(title + " " + text);
-    if (errorsOnlyToLog()) return;
+    const bool onlyToLog = errorsOnlyToLog();
+    // The window logs the box it shows.
+    if (!ui_ || onlyToLog) rawLine(title + " " + text);
+    if (onlyToLog) return;
     if (ui_)
         ui_->showMessage(masked(title), masked(text), Ui::MessageKind::error);
     else

@@ -39,7 +39,8 @@ public:
     bool libraryLine(const std::string& text, LogPriority priority);
     // The raw writer: every line into the current log, unfiltered.
     bool rawLine(const std::string& text);
-    // Log line title + " " + text; a modal message unless `JenDoLogu`.
+    // A modal error message unless `JenDoLogu` (the window logs it), else the log line
+    // title + " " + text.
     void _ShowError(const std::string& title, const std::string& text);
     // One line into the debug window (created and shown on first use).
     void _DebugWindow(const std::string& line);
@@ -63,7 +64,8 @@ public:
     std::filesystem::path cumulativeLogPath() const;
     std::filesystem::path mainLogPath() const;
 
-    // A secret (the password) that no line may show: every occurrence is written as "*****".
+    // A secret (the password) that no line may show, whatever its length: every occurrence is
+    // written as "*****" (one of one or two characters where it stands alone, not inside a word).
     void addSecret(const std::string& secret);
     std::string masked(const std::string& text) const;
 

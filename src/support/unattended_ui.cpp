@@ -8,16 +8,20 @@
 namespace vz {
 
 void UnattendedUi::showMessage(const std::string& caption, const std::string& text, MessageKind kind) {
-    if (!unattended_()) {
-        window_.showMessage(caption, text, kind);
+    if (unattended_()) {
+        showMessageFor(caption, text, config::autoZprava(), kind);
         return;
     }
-    showMessageFor(caption, text, config::autoZprava(), kind);
+    logMessage(caption, text);
+    window_.showMessage(caption, text, kind);
 }
 
 bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text) {
-    if (!unattended_()) return window_.askYesNo(caption, text);
-    return askYesNoFor(caption, text, config::autoZprava()).value_or(false);
+    if (unattended_()) return askYesNoFor(caption, text, config::autoZprava()).value_or(false);
+    logQuestion(caption, text);
+    const bool yes = window_.askYesNo(caption, text);
+    logAnswer(yes);
+    return yes;
 }
 
 void UnattendedUi::debugLine(const std::string& line) {
@@ -29,20 +33,30 @@ void UnattendedUi::debugLine(const std::string& line) {
 
 bool UnattendedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds,
                                   MessageKind kind) {
-    log_.line("Zpráva \"" + caption + "\": " + text);
+    logMessage(caption, text);
     const bool answered = window_.showMessageFor(caption, text, seconds, kind);
     if (!answered) log_.line("Zprávu nikdo nepotvrdil, po " + std::to_string(seconds) + " s se zavřela sama");
     return answered;
 }
 
 std::optional<bool> UnattendedUi::askYesNoFor(const std::string& caption, const std::string& text, int seconds) {
-    log_.line("Dotaz \"" + caption + "\": " + text);
+    logQuestion(caption, text);
     const std::optional<bool> answer = window_.askYesNoFor(caption, text, seconds);
     if (!answer)
         log_.line("Na dotaz nikdo neodpověděl, po " + std::to_string(seconds) + " s se zavřel sám s odpovědí Ne");
     else
-        log_.line(*answer ? "Odpověď: Ano" : "Odpověď: Ne");
+        logAnswer(*answer);
     return answer;
 }
+
+void UnattendedUi::logMessage(const std::string& caption, const std::string& text) {
+    log_.line("Zpráva \"" + caption + "\": " + text);
+}
+
+void UnattendedUi::logQuestion(const std::string& caption, const std::string& text) {
+    log_.line("Dotaz \"" + caption + "\": " + text);
+}
+
+void UnattendedUi::logAnswer(bool yes) { log_.line(yes ? "Odpověď: Ano" : "Odpověď: Ne"); }
 
 }  // namespace vz

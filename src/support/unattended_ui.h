@@ -10,12 +10,14 @@ namespace vz {
 
 class Log;
 
-// The window as core sees it. While `unattended` answers true (a run that a scheduler or the
-// service started), every message box and question goes to the log once, here, before it is
-// shown (its caller does not log its text again) and closes itself when nobody answers it within `SQL`/`AUTOZPRAVA` seconds, so that such a run
-// always ends and its log tells why. A question that closed itself counts as No. The debug
-// window's lines (a log that cannot be written) then go to standard error, where the scheduler
-// that started the run reads them. Everything else goes to the window unchanged.
+// The window as core sees it. Every message box and question of every mode goes to the log
+// once, here, before it is shown ("Zpráva"/"Dotaz" with its caption and text, then the answer);
+// its caller does not log its text again, and the log masks the run's secrets in it. While
+// `unattended` answers true (a run that a scheduler or the service started), a box also closes
+// itself when nobody answers it within `SQL`/`AUTOZPRAVA` seconds, so that such a run always
+// ends and its log tells why; a question that closed itself counts as No. The debug window's
+// lines (a log that cannot be written) then go to standard error, where the scheduler that
+// started the run reads them. Everything else goes to the window unchanged.
 class UnattendedUi : public Ui {
 public:
     UnattendedUi(Ui& window, Log& log, std::function<bool()> unattended)
@@ -88,6 +90,10 @@ public:
     void processEventsWhile(const std::function<bool()>& busy) override { window_.processEventsWhile(busy); }
 
 private:
+    void logMessage(const std::string& caption, const std::string& text);
+    void logQuestion(const std::string& caption, const std::string& text);
+    void logAnswer(bool yes);
+
     Ui& window_;
     Log& log_;
     std::function<bool()> unattended_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "fakes/test_app.h"
+#include "run/run_mode.h"
 #include "support/unit_vars.h"
 
 namespace vz {
@@ -86,6 +88,33 @@ TEST(RunLock, AnUnsupportedServerIsRefusedBeforeTheLockIsLookedAt) {
     EXPECT_EQ(t.ui->messages[0].caption, "Chyba verze ");
     EXPECT_EQ(t.server.sql(), std::vector<std::string>{kCleanUp});
     EXPECT_TRUE(JenDoLogu);
+}
+
+// Started by the service, errors go only to the log, yet the check's boxes are shown: each of
+// its messages is in the log once.
+TEST(RunLock, EachMessageOfTheCheckIsLoggedOnceWhenTheRunIsUnattended) {
+    struct Case {
+        const char* name;
+        std::function<void(test::FakeServer&)> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unsupported server", [](test::FakeServer& s) { s.properties["DBMS Version"] = "08.00.2039"; },
+         "Verze MSSQL je 8 ma být 9"},
+        {"held elsewhere", holdLockElsewhere, "Reinstalaci má spuštěn počítač PC-UCTARNA"},
+        {"lock not taken", [](test::FakeServer& s) { s.failWith(kTake, 1205, "deadlock victim"); }, "deadlock victim"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestApp t;
+        t.writeIni("[SQL]\nAUTOZPRAVA=5\n");
+        t.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
+        JenDoLogu = true;
+        c.arrange(t.server);
+        t.app->runLock.KontrolaInstalace();
+        EXPECT_EQ(t.logCopies(c.message), 1) << t.logText();
+        EXPECT_EQ(t.ui->messages.size(), 1u);
+    }
 }
 
 TEST(RunLock, StartTimeShowsATwoDigitYearAndNoLeadingZeros) {

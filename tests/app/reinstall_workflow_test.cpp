@@ -144,7 +144,7 @@ TEST(ReinstallWorkflow, NoSelectionIsReportedInteractively) {
     EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
     ASSERT_FALSE(r.t.ui->messages.empty());
     EXPECT_EQ(r.t.ui->messages.back().text, "Není vybraná žádná databáze ");
-    EXPECT_TRUE(r.t.logHas("Chyba Není vybraná žádná databáze"));
+    EXPECT_TRUE(r.t.logHas("Zpráva \"Chyba\": Není vybraná žádná databáze"));
     EXPECT_EQ(r.t.ui->valueHistory["Prg"], (std::vector<int>{3}));
     EXPECT_EQ(r.t.ui->text("L_Hlaseni"), " Příprava reinstalační databáze ");
 }

@@ -224,11 +224,10 @@ TEST(UnattendedOutcomes, BoxesAreLoggedAndCloseThemselvesAfterAutozprava) {
     EXPECT_TRUE(t.logHas("Na dotaz nikdo neodpověděl, po 600 s se zavřel sám s odpovědí Ne"));
     EXPECT_EQ(t.ui->boxTimeouts, (std::vector<int>{0, 600}));
 
-    // Interactively the boxes wait for the operator and the log stays as it was: a box may show
-    // a secret to the operator (the password of a new instance).
+    // Interactively the boxes wait for the operator; the log holds them as well.
     t.app->state.mode = CurrentRunMode();
     t.app->window.showMessage("Titulek", "Jen na obrazovku");
-    EXPECT_FALSE(t.logHas("Jen na obrazovku"));
+    EXPECT_TRUE(t.logHas("Zpráva \"Titulek\": Jen na obrazovku"));
     EXPECT_EQ(t.ui->boxTimeouts.size(), 2u);
 }
 

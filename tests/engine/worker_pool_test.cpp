@@ -262,7 +262,7 @@ TEST(WorkerPool, WhatEscapesTheWorkerIsReportedAndTheTaskCompletes) {
         ASSERT_EQ(t.ui->messages.size(), 1u);
         EXPECT_EQ(t.ui->messages[0].caption, "Chyba u SQL prikazu");
         EXPECT_EQ(t.ui->messages[0].text, k.text);
-        EXPECT_TRUE(t.logHas("Chyba u SQL prikazu " + k.text));
+        EXPECT_TRUE(t.logHas("Zpráva \"Chyba u SQL prikazu\": " + k.text));
     }
 }
 

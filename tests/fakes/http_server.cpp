@@ -6,10 +6,15 @@
 namespace vz::test {
 
 LoopbackHttpServer::LoopbackHttpServer()
-    : script_(VZ_TEST_SOURCE_DIR "/http/http_server.py", {}, "the loopback web server") {}
+    : scheme_("http"), script_(VZ_TEST_SOURCE_DIR "/http/http_server.py", {}, "the loopback web server") {}
+
+LoopbackHttpServer::LoopbackHttpServer(const SelfSignedCertificate& tls)
+    : scheme_("https"),
+      script_(VZ_TEST_SOURCE_DIR "/http/http_server.py", {"--tls", tls.certificate.string(), tls.key.string()},
+              "the loopback https server") {}
 
 std::string LoopbackHttpServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port()) + path;
+    return scheme_ + "://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::string LoopbackHttpServer::body(std::int64_t size) {

@@ -56,4 +56,11 @@ std::vector<std::string> TestApp::logLines() const {
 
 bool TestApp::logHas(const std::string& fragment) const { return logText().find(fragment) != std::string::npos; }
 
+int TestApp::logCopies(const std::string& fragment) const {
+    const std::string log = logText();
+    int copies = 0;
+    for (auto at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + fragment.size())) ++copies;
+    return copies;
+}
+
 }  // namespace vz::test

@@ -39,6 +39,7 @@ public:
     std::string logText() const;                       // the current log
     std::vector<std::string> logLines() const;         // its lines without the time stamps
     bool logHas(const std::string& fragment) const;
+    int logCopies(const std::string& fragment) const;  // how often the log holds it
     // What the window's controls call, as the window calls it.
     WindowCommands& commands() { return *program; }
 

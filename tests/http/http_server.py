@@ -2,6 +2,7 @@
 """Loopback HTTP server for the download tests and benchmark.
 
 Prints "PORT <n>" once it listens on 127.0.0.1 and ends when its standard input closes.
+With the arguments --tls <certificate> <key> (PEM files) it speaks https instead.
 The body of every file is the byte sequence 0, 1, ..., 255 repeated, cut to the size asked.
 
   /file/<size>        the body with its Content-Length
@@ -12,10 +13,12 @@ The body of every file is the byte sequence 0, 1, ..., 255 repeated, cut to the 
   /silent/<size>      announces <size> and then sends nothing (until the client goes)
   /hugelength/<size>  announces a length no 64-bit number holds, sends <size> bytes and closes
   /redirect/<path>    302 to /<path>
+  /to/<address>       302 to <address>, as it is (another server, another scheme)
   anything else       404
 """
 import http.server
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -95,9 +98,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Content-Length", "9" * 30)
                 self.end_headers()
                 self.send_body(int(arg))
-            elif kind == "redirect":
+            elif kind in ("redirect", "to"):
                 self.send_response(302)
-                self.send_header("Location", "/" + arg)
+                self.send_header("Location", "/" + arg if kind == "redirect" else arg)
                 self.send_header("Content-Length", "0")
                 self.end_headers()
             else:
@@ -117,6 +120,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)
+    if len(sys.argv) == 4 and sys.argv[1] == "--tls":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)
     sys.stdin.read()

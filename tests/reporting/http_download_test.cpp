@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "fakes/http_server.h"
@@ -156,6 +161,91 @@ TEST_F(HttpDownload, AServerThatSendsHeadersAndThenNothingEndsTheTransfer) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.error.find("po dobu 1 s"), std::string::npos) << outcome.error;
     expectOnlyTarget(false);
+}
+
+// A port of 127.0.0.1 that listens and never accepts: tells whether anybody connected to it.
+class ListenerThatNeverAnswers {
+public:
+    ListenerThatNeverAnswers() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("no loopback listener");
+        port_ = ntohs(address.sin_port);
+    }
+    ~ListenerThatNeverAnswers() { ::close(fd_); }
+    ListenerThatNeverAnswers(const ListenerThatNeverAnswers&) = delete;
+    ListenerThatNeverAnswers& operator=(const ListenerThatNeverAnswers&) = delete;
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    bool someoneConnected() const {
+        pollfd waiting{fd_, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) > 0;
+    }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// An https server on loopback with a certificate the test made; the transfer trusts it only
+// through its options.
+class HttpsDownload : public ::testing::Test {
+protected:
+    static fs::path madeFolder(const fs::path& folder) {
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    bool onlyTheTargetIn(const fs::path& folder, bool targetThere) const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+        return targetThere ? files == std::vector<fs::path>{target} : files.empty();
+    }
+
+    test::TempDir dir;
+    test::SelfSignedCertificate certificate = test::makeSelfSignedCertificate(madeFolder(dir / "tls"));
+    test::LoopbackHttpServer server{certificate};
+    TransferOptions trusted{certificate.certificate};
+    fs::path folder = madeFolder(dir / "files");
+    fs::path target = folder / "zData_Demo.bak";
+};
+
+TEST_F(HttpsDownload, ARedirectWithinHttpsIsFollowed) {
+    TransferState state;
+    const DownloadOutcome outcome = downloadFile(server.url("/redirect/file/5000"), target, state, trusted);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_TRUE(test::readFile(target) == test::LoopbackHttpServer::body(5000));
+    EXPECT_TRUE(onlyTheTargetIn(folder, true));
+}
+
+// The system's authorities do not know the test's certificate: the options are what it trusts.
+TEST_F(HttpsDownload, AServerTheTransferDoesNotTrustIsRefused) {
+    TransferState state;
+    const DownloadOutcome outcome = downloadFile(server.url("/file/5000"), target, state);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find("certificate"), std::string::npos) << outcome.error;
+    EXPECT_TRUE(onlyTheTargetIn(folder, false));
+}
+
+TEST_F(HttpsDownload, ARedirectFromHttpsToHttpFailsAndThePlainServerHearsNothing) {
+    // Were the redirect followed, the silent server would end the transfer after a second.
+    SouborIni = (dir / "vurazavur.ini").string();
+    dir.write("vurazavur.ini", "[SQL]\nPRENOSTICHO=1\n");
+    ListenerThatNeverAnswers plain;
+    const std::string downgrade = plain.url("/file/5000");
+    TransferState state;
+    const DownloadOutcome outcome = downloadFile(server.url("/to/" + downgrade), target, state, trusted);
+    fs::remove(dir / "vurazavur.ini");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, "Server přesměroval stahování z https na nezabezpečenou adresu " + downgrade +
+                                 "; takové přesměrování se nenásleduje");
+    EXPECT_FALSE(plain.someoneConnected());
+    EXPECT_TRUE(state.finished);
+    EXPECT_TRUE(onlyTheTargetIn(folder, false));
 }
 
 TEST(DownloadAddress, FileNameIsTheTextAfterTheLastSlash) {

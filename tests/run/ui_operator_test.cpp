@@ -9,7 +9,8 @@ namespace vz {
 namespace {
 
 // The steps' messages and questions go through the program's boxes: logged and closing
-// themselves after AUTOZPRAVA seconds in the unattended modes, answered by the operator otherwise.
+// themselves after AUTOZPRAVA seconds in the unattended modes, answered by the operator otherwise,
+// and logged in every mode.
 TEST(UiOperator, AnswersAsTheWindowsBoxesDo) {
     test::TestApp t(false);
     Operator& person = t.app->person;
@@ -27,12 +28,13 @@ TEST(UiOperator, AnswersAsTheWindowsBoxesDo) {
     t.ui->answers = {false, true};
     EXPECT_FALSE(person.ask("Upozornění", "První?"));
     EXPECT_TRUE(person.ask("Upozornění", "Druhý?"));
-    person.tell(kApplicationTitle, "Jen na obrazovku");
-    EXPECT_FALSE(t.logHas("Druhý?"));
-    EXPECT_FALSE(t.logHas("Jen na obrazovku"));
+    person.tell(kApplicationTitle, "Na obrazovce i v logu");
+    EXPECT_TRUE(t.logHas("Dotaz \"Upozornění\": Druhý?"));
+    EXPECT_TRUE(t.logHas("Odpověď: Ano"));
+    EXPECT_TRUE(t.logHas(std::string("Zpráva \"") + kApplicationTitle + "\": Na obrazovce i v logu"));
     EXPECT_EQ(t.ui->boxTimeouts.size(), 2u);
     ASSERT_FALSE(t.ui->messages.empty());
-    EXPECT_EQ(t.ui->messages.back().text, "Jen na obrazovku");
+    EXPECT_EQ(t.ui->messages.back().text, "Na obrazovce i v logu");
 }
 
 }  // namespace

@@ -177,7 +177,9 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
             EXPECT_EQ(i.s.FPassword, "k");
             EXPECT_EQ(i.s.configuredDatabase, "ZDATA_INSTALC");
         }
+        // The box shows the operator the password; its copy in the log masks it, one letter as it is.
         EXPECT_FALSE(i.t.logHas("heslo \"k\""));
+        EXPECT_EQ(i.t.logHas("uživatel \"sa\", heslo \"*****\""), c.installed);
     }
 }
 

@@ -79,6 +79,16 @@ TEST_F(LogTest, ASecretHoldingAnotherIsMaskedWhole) {
     EXPECT_EQ(log.masked("Password=Heslo123;x=Heslo"), "Password=*****;x=*****");
 }
 
+// A password is a secret whatever its length; one of one or two characters is masked where it
+// stands alone, so that the words that hold its letters stay readable.
+TEST_F(LogTest, AShortSecretIsMaskedWhereItStandsAlone) {
+    log.addSecret("k");
+    log.addSecret("x9");
+    EXPECT_EQ(log.masked("uživatel \"sa\", heslo \"k\""), "uživatel \"sa\", heslo \"*****\"");
+    EXPECT_EQ(log.masked("Password=x9;kopie k x9"), "Password=*****;kopie ***** *****");
+    EXPECT_EQ(log.masked("knihovna kód x99 kx9 čk"), "knihovna kód x99 kx9 čk");
+}
+
 TEST_F(LogTest, PrioritaDecidesWhichTraceLinesAreWritten) {
     struct Case {
         std::string ini;
@@ -127,11 +137,12 @@ TEST_F(LogTest, UnwritableLogGivesFourDebugLinesPerLine) {
     EXPECT_TRUE(std::regex_match(ui.debugLines[7], std::regex(R"(\d{1,2}\.\d{1,2}\.\d{4} [\d.]{12} druhý )")));
 }
 
-TEST_F(LogTest, ShowErrorLogsAndAsksUnlessOnlyLogging) {
+// The box is the window's to log; only an error that shows none is logged here.
+TEST_F(LogTest, ShowErrorShowsABoxOrLogsWhenOnlyLogging) {
     log._ShowError("Chyba", "první");
     JenDoLogu = true;
     log._ShowError("Chyba", "druhá");
-    EXPECT_EQ(texts("vurazavurA.log"), (std::vector<std::string>{"Chyba první", "Chyba druhá"}));
+    EXPECT_EQ(texts("vurazavurA.log"), (std::vector<std::string>{"Chyba druhá"}));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Chyba");
     EXPECT_EQ(ui.messages[0].text, "první");

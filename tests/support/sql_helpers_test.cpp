@@ -80,7 +80,7 @@ TEST(SqlHelpers, SqlOpenReportsEachKindOfFailure) {
         ASSERT_EQ(t.ui->messages.size(), 1u) << k.text;
         EXPECT_EQ(t.ui->messages[0].caption, k.title);
         EXPECT_EQ(t.ui->messages[0].text, k.text);
-        EXPECT_TRUE(t.logHas(k.title + " " + k.text));
+        EXPECT_TRUE(t.logHas("Zpráva \"" + k.title + "\": " + k.text));
         // The connection stays usable.
         EXPECT_TRUE(t.app->state.target.ADC_data->connected());
         EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.target.ADC_data, "select 1"), 0);
@@ -113,7 +113,7 @@ TEST(SqlHelpers, SqlExecReportsEachKindOfFailure) {
         ASSERT_EQ(t.ui->messages.size(), 1u) << k.text;
         EXPECT_EQ(t.ui->messages[0].caption, k.title);
         EXPECT_EQ(t.ui->messages[0].text, k.text);
-        EXPECT_TRUE(t.logHas(k.title + " " + k.text));
+        EXPECT_TRUE(t.logHas("Zpráva \"" + k.title + "\": " + k.text));
         EXPECT_TRUE(t.app->sql._SQLExec(*t.app->state.target.ADC_data, "select 2"));
     }
 }

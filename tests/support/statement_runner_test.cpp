@@ -73,7 +73,7 @@ TEST(UpdateSqlWorkI, FailureIsReportedByKindAndLeavesOutTheClosingLines) {
         EXPECT_TRUE(t.app->state.FBylaChyba);
         EXPECT_TRUE(t.logHas("Zacatek prikazu je drop view V1"));
         EXPECT_TRUE(t.logHas("ConnectionTimeaut je 7000"));
-        EXPECT_TRUE(t.logHas("Chyba u SQL prikazu " + k.text));
+        EXPECT_TRUE(t.logHas("Zpráva \"Chyba u SQL prikazu\": " + k.text));
         EXPECT_FALSE(t.logHas("Konec prikazu je "));
         EXPECT_FALSE(t.logHas("K TFrm_srvMain._updateSqlWorkI"));
     }
