@@ -8,6 +8,7 @@
 
 #include "platform/new_private_file.h"
 #include "support/config.h"
+#include "support/file_utils.h"
 #include "support/text_utils.h"
 
 namespace vz {
@@ -114,7 +115,7 @@ bool isHttpsAddress(const std::string& address) { return upperAscii(address).rfi
 DownloadOutcome transfer(const std::string& address, const fs::path& target, NewPrivateFile& file,
                          const fs::path& partial, TransferState& state) {
     auto notWritable = [&](const std::string& reason) {
-        return DownloadOutcome{false, "Soubor " + target.string() + " nelze zapsat: " + reason};
+        return DownloadOutcome{false, "Soubor " + utf8Of(target) + " nelze zapsat: " + reason};
     };
 
     initialiseLibraryOnce();
@@ -191,7 +192,7 @@ DownloadOutcome createdAndTransferred(const std::string& address, const fs::path
         NewPrivateFile file(partial);
         if (!file.isOpen()) {
             if (file.nameTaken() && attempt < 8) continue;
-            return {false, "Soubor " + target.string() + " nelze zapsat: " + file.error()};
+            return {false, "Soubor " + utf8Of(target) + " nelze zapsat: " + file.error()};
         }
         DownloadOutcome outcome;
         try {
