@@ -1,4 +1,6 @@
-# Writes the build stamp source: "DATECOMPILE:" and the build time as yyyymmddhhmm.
+# Writes the build stamp source: "DATECOMPILE:" and the build time as yyyymmddhhmm. Given RC_IN
+# and RC_OUT (the Windows build), also the program's resource script with the same stamp as its
+# version: yyyy, mmdd, hhmm, 0.
 string(TIMESTAMP stamp "%Y%m%d%H%M")
 set(content "// generated at build time\nnamespace vz { const char* buildStamp() { return \"DATECOMPILE:${stamp}\"; } }\n")
 if(EXISTS "${OUT}")
@@ -8,4 +10,14 @@ else()
 endif()
 if(NOT old STREQUAL content)
   file(WRITE "${OUT}" "${content}")
+endif()
+if(DEFINED RC_OUT)
+  set(STAMP "DATECOMPILE:${stamp}")
+  string(SUBSTRING "${stamp}" 0 4 year)
+  string(SUBSTRING "${stamp}" 4 4 monthDay)
+  string(SUBSTRING "${stamp}" 8 4 hourMinute)
+  math(EXPR monthDay "${monthDay}")
+  math(EXPR hourMinute "${hourMinute}")
+  set(VERSION_WORDS "${year}, ${monthDay}, ${hourMinute}, 0")
+  configure_file("${RC_IN}" "${RC_OUT}" @ONLY)
 endif()

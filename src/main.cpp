@@ -14,6 +14,7 @@
 #include "db/odbc_connection.h"
 #include "platform/platform_os.h"
 #include "support/engine_thread.h"
+#include "support/file_utils.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/command_line_output.h"
@@ -44,7 +45,7 @@ bool displayPresent() {
 // The executable's path, known without a display.
 std::filesystem::path executablePath(int& argc, char** argv) {
     const QCoreApplication core(argc, argv);
-    return QCoreApplication::applicationFilePath().toStdString();
+    return vz::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString());
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ int main(int argc, char* argv[]) {
     auto os = vz::createPlatformOs();
     vz::db::OdbcConnectionFactory connections(vz::odbcOptionsFromConfiguration);
     vz::ui::MainWindow window;
-    const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
+    const std::filesystem::path executable = vz::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString());
     // Core reaches the window from the engine thread too; every call goes to the window's thread.
     vz::ui::MarshallingUi ui(window);
     vz::Installer installer(executable, ui, *os, connections);

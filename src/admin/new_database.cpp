@@ -110,7 +110,7 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
     ScopedFlag creating(creating_, true);
     RunState& s = state_;
     WaitCursor wait(ui_);
-    const fs::path templateFile = programFolder_ / (Nazev + ".bak");
+    const fs::path templateFile = programFolder_ / pathFromUtf8(Nazev + ".bak");
     bool created = false;
     [&] {
         if (!login()) return;
@@ -124,7 +124,7 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
             return;
         }
         if (!obtainTemplate(Nazev, templateFile)) return;
-        step("Vzorová záloha " + templateFile.string());
+        step("Vzorová záloha " + utf8Of(templateFile));
 
         const std::string dataFolder = sql_._SQLText(*s.ADC_master, kDataFolderQuery);
         // Without the server's data folder the files would land wherever the server chose. A
@@ -135,10 +135,10 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
             return;
         }
         step("Obnova databáze " + name + " do složky " + dataFolder);
-        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, templateFile.string(), dataFolder));
+        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, utf8Of(templateFile), dataFolder));
 
-        const fs::path unpacked = fs::path(s.FTemp2) / (Nazev + ".bak");
-        if (!s.FTemp2.empty() && isFile(unpacked)) kwlib_._DeleteFile(unpacked.string());
+        const fs::path unpacked = pathFromUtf8(s.FTemp2) / pathFromUtf8(Nazev + ".bak");
+        if (!s.FTemp2.empty() && isFile(unpacked)) kwlib_._DeleteFile(utf8Of(unpacked));
         if (restored) {
             tell("Databáze " + name + " založena ");
             created = true;
@@ -170,14 +170,14 @@ bool NewDatabase::login() {
 }
 
 bool NewDatabase::obtainTemplate(const std::string& Nazev, const fs::path& templateFile) {
-    const fs::path archive = programFolder_ / (Nazev + ".zip");
+    const fs::path archive = programFolder_ / pathFromUtf8(Nazev + ".zip");
     if (!isFile(archive) && !isFile(templateFile) && !download(templateFile)) {
-        if (isFile(templateFile)) kwlib_._DeleteFile(templateFile.string());
+        if (isFile(templateFile)) kwlib_._DeleteFile(utf8Of(templateFile));
         return false;
     }
     if (!isFile(templateFile) && isFile(archive) && !unpack(Nazev, templateFile)) return false;
     if (!isFile(templateFile)) {
-        tell("Nenalezen soubor " + templateFile.string() + " .Instalace přerušena");
+        tell("Nenalezen soubor " + utf8Of(templateFile) + " .Instalace přerušena");
         return false;
     }
     return true;
@@ -190,7 +190,7 @@ bool NewDatabase::download(const fs::path& templateFile) {
         return false;
     }
     step("Stahuji soubor " + address);
-    if (!unattended_) return DownloadWindow::StahniSoubor(log_, ui_, address, templateFile.string());
+    if (!unattended_) return DownloadWindow::StahniSoubor(log_, ui_, address, utf8Of(templateFile));
     TransferState transfer;
     const DownloadOutcome outcome = downloadFile(address, templateFile, transfer);
     if (!outcome.ok) step("Chyba při stahování " + outcome.error);
@@ -199,9 +199,9 @@ bool NewDatabase::download(const fs::path& templateFile) {
 
 bool NewDatabase::unpack(const std::string& Nazev, const fs::path& templateFile) {
     const std::string workFolder = state_.FTemp2;
-    step("Rozbalení archivu " + (programFolder_ / (Nazev + ".zip")).string() + " do " + workFolder);
-    kwlib_._unZip((programFolder_ / (Nazev + ".zip")).string(), workFolder, "*.*");
-    const fs::path unpacked = fs::path(workFolder) / (Nazev + ".bak");
+    step("Rozbalení archivu " + utf8Of(programFolder_ / pathFromUtf8(Nazev + ".zip")) + " do " + workFolder);
+    kwlib_._unZip(utf8Of(programFolder_ / pathFromUtf8(Nazev + ".zip")), workFolder, "*.*");
+    const fs::path unpacked = pathFromUtf8(workFolder) / pathFromUtf8(Nazev + ".bak");
     if (!isFile(unpacked)) return true;
     try {
         moveFile(unpacked, templateFile);

@@ -89,8 +89,8 @@ Startup::Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, 
 void Startup::initialize(const std::vector<std::string>& parameters, const std::string& buildStamp) {
     RunState& s = state_;
     // Both follow from the executable's path alone and must be set before the first log line.
-    SouborIni = (programFolder() / "vurazavur.ini").string();
-    s.FTemp = programFolder().string();
+    SouborIni = utf8Of(programFolder() / "vurazavur.ini");
+    s.FTemp = utf8Of(programFolder());
     log_.setMainLogFolder(programFolder());
     // Whatever report lies beside the log from now on tells of this run.
     const std::string notRemoved = RunReport::removeEarlier(programFolder());
@@ -252,14 +252,14 @@ void Startup::prepareWorkFolder() {
     std::error_code ec;  // a folder that cannot be created is reported by its users later
     s.FTemp2 = "C:\\VELTAR\\TEMP";
     fs::create_directory("C:\\VELTAR", ec);
-    fs::create_directory(s.FTemp2, ec);
+    fs::create_directory(pathFromUtf8(s.FTemp2), ec);
 #else
     const std::string configured = config::workFolder();
-    const fs::path folder = configured.empty() ? defaultWorkFolder() : fs::path(configured);
+    const fs::path folder = configured.empty() ? defaultWorkFolder() : pathFromUtf8(configured);
     // A folder somebody else controls is not used: its users then stop with their own message.
     const std::string refused = preparePrivateFolder(folder);
-    s.FTemp2 = refused.empty() ? folder.string() : std::string();
-    if (!refused.empty()) log_.line("Pracovní složku " + folder.string() + " nelze použít: " + refused);
+    s.FTemp2 = refused.empty() ? utf8Of(folder) : std::string();
+    if (!refused.empty()) log_.line("Pracovní složku " + utf8Of(folder) + " nelze použít: " + refused);
 #endif
 }
 

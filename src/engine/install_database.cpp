@@ -9,6 +9,7 @@
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "support/config.h"
+#include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
@@ -59,24 +60,24 @@ bool InstallDatabase::createInstallDatabase(db::ResultSet& databases) {
 
 std::optional<std::string> InstallDatabase::installBackupFile() {
     const RunState& s = state_;
-    const std::filesystem::path programFolder(s.FTemp);
+    const std::filesystem::path programFolder = pathFromUtf8(s.FTemp);
     const auto archive = programFolder / "ZDATA_INSTAL.ZIP";
     if (std::filesystem::exists(archive)) {
         if (s.FTemp2.empty()) return std::nullopt;  // no usable work folder (logged at start)
-        const std::filesystem::path unpacked = std::filesystem::path(s.FTemp2) / "ZDATA_INSTAL.DAT";
+        const std::filesystem::path unpacked = pathFromUtf8(s.FTemp2) / "ZDATA_INSTAL.DAT";
         std::error_code ec;
         std::filesystem::remove(unpacked, ec);
-        const int result = kwlib_._unZip(archive.string(), s.FTemp2, "*.*");
+        const int result = kwlib_._unZip(utf8Of(archive), s.FTemp2, "*.*");
         if (result < 0 || !std::filesystem::is_regular_file(unpacked, ec)) {
-            log_.line("Soubor " + archive.string() + " nelze rozbalit do " + s.FTemp2 + " (výsledek " +
+            log_.line("Soubor " + utf8Of(archive) + " nelze rozbalit do " + s.FTemp2 + " (výsledek " +
                               std::to_string(result) + ")");
             return std::nullopt;
         }
-        return unpacked.string();
+        return utf8Of(unpacked);
     }
     const std::string configured = config::databazeInstal();
-    if (!isBlank(configured)) return (programFolder / configured).string();
-    return (programFolder / "ZDATA_INSTAL.DAT").string();
+    if (!isBlank(configured)) return utf8Of(programFolder / pathFromUtf8(configured));
+    return utf8Of(programFolder / "ZDATA_INSTAL.DAT");
 }
 
 void InstallDatabase::disconnectSessions() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/file_utils.h"
 #include "support/log.h"
 #include "support/ui_port.h"
 
@@ -60,7 +61,7 @@ void DownloadWindow::keepOnlyWhatArrivedUnstopped(bool arrived) {
     // Stopped at the very moment the last byte arrived: the file is not kept either.
     if (!arrived || !fPreruseno) return;
     std::error_code ec;
-    std::filesystem::remove(FKam, ec);
+    std::filesystem::remove(pathFromUtf8(FKam), ec);
 }
 
 DownloadOutcome DownloadWindow::transferShown() {
@@ -69,7 +70,7 @@ DownloadOutcome DownloadWindow::transferShown() {
 
     DownloadOutcome outcome;
     std::thread worker([address = FOdkud, target = FKam, transfer = transfer_, &outcome] {
-        outcome = downloadFile(address, target, *transfer);
+        outcome = downloadFile(address, pathFromUtf8(target), *transfer);
     });
     try {
         ui_.processEventsWhile([this] {

@@ -119,7 +119,7 @@ bool isHttpsAddress(const std::string& address) { return upperAscii(address).rfi
 DownloadOutcome transfer(const std::string& address, const fs::path& target, NewPrivateFile& file,
                          const fs::path& partial, TransferState& state, const TransferOptions& options) {
     auto notWritable = [&](const std::string& reason) {
-        return DownloadOutcome{false, "Soubor " + target.string() + " nelze zapsat: " + reason};
+        return DownloadOutcome{false, "Soubor " + utf8Of(target) + " nelze zapsat: " + reason};
     };
 
     initialiseLibraryOnce();
@@ -203,7 +203,7 @@ DownloadOutcome createdAndTransferred(const std::string& address, const fs::path
         NewPrivateFile file(partial);
         if (!file.isOpen()) {
             if (file.nameTaken() && attempt < 8) continue;
-            return {false, "Soubor " + target.string() + " nelze zapsat: " + file.error()};
+            return {false, "Soubor " + utf8Of(target) + " nelze zapsat: " + file.error()};
         }
         DownloadOutcome outcome;
         try {

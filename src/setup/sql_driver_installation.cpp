@@ -48,7 +48,7 @@ struct TmpFolderRemoval {
         // Emptied without following a link, then removed.
         if (kwlib._DeleteTree(folder)) {
             std::error_code ec;
-            fs::remove(fs::path(folder), ec);
+            fs::remove(pathFromUtf8(folder), ec);
         }
     }
 };
@@ -69,7 +69,7 @@ SqlDriverInstallation::SqlDriverInstallation(const RunState& state, Log& log, Ui
                                              KwLib& kwlib)
     : state_(state), log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
       download_([&log, &ui](const std::string& address, const fs::path& target) {
-          return DownloadWindow::downloadShown(log, ui, address, target.string());
+          return DownloadWindow::downloadShown(log, ui, address, utf8Of(target));
       }) {}
 
 bool SqlDriverInstallation::isAllowedToInstalSQLDriver() {
@@ -138,7 +138,7 @@ std::string SqlDriverInstallation::MakeTmpPath() {
 fs::path SqlDriverInstallation::fetchPackage(const std::string& folder, const std::string& address,
                                              const std::string& fileName) {
     if (!kwlib_._DeleteTree(folder)) throw std::runtime_error("Složku " + folder + " nelze vyprázdnit.");
-    const fs::path target = pathFromUtf8(folder) / fileName;
+    const fs::path target = pathFromUtf8(folder) / pathFromUtf8(fileName);
     log_.line("Stahuji " + address);
     // A failed transfer leaves no file; a package that is not the publisher's is not kept.
     const DownloadOutcome outcome = download_(address, target);
@@ -163,7 +163,7 @@ void SqlDriverInstallation::prepareOSForDriverInstallation() {
     Os::ShellExecuteRequest request;
     request.file = systemProgram(os_, "wusa.exe");
     request.parameters = std::string(kUpdateFile) + " /quiet";
-    request.directory = package.parent_path().string();
+    request.directory = utf8Of(package.parent_path());
     request.wait = true;
     const Os::ProcessResult result = whileWindowServes(ui_, [&] { return os_.shellExecute(request); });
     if (!result.started) throw std::runtime_error("Nelze spustit wusa: " + result.errorText);

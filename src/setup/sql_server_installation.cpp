@@ -59,8 +59,8 @@ std::string setupAdministratorPassword(const std::string& configurationFile) {
 
 std::string SqlServerInstallation::packagePath(const std::string& folder, const std::string& file) const {
     fs::path path = pathFromUtf8(state_.FTemp);
-    if (!folder.empty()) path /= folder;
-    return utf8Of(path / file);
+    if (!folder.empty()) path /= pathFromUtf8(folder);
+    return utf8Of(path / pathFromUtf8(file));
 }
 
 void SqlServerInstallation::enableStartButtons(bool enabled) {

@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void fail(const fs::path& file) {
     const int code = errno != 0 ? errno : EIO;
-    throw std::system_error(code, std::generic_category(), file.string());
+    throw std::system_error(code, std::generic_category(), utf8Of(file));
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ void _AppendFile(const fs::path& source, const fs::path& target) {
     errno = 0;
     std::ifstream in(source, std::ios::binary);
     if (!in) fail(source);
-    if (!fs::is_regular_file(target)) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), target.string());
+    if (!fs::is_regular_file(target)) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), utf8Of(target));
     const std::uintmax_t before = fs::file_size(target);
     errno = 0;
     std::ofstream out(target, std::ios::binary | std::ios::app);
@@ -48,7 +48,7 @@ void _AppendFile(const fs::path& source, const fs::path& target) {
         const int code = errno != 0 ? errno : EIO;
         std::error_code ignored;
         fs::resize_file(target, before, ignored);
-        throw std::system_error(code, std::generic_category(), target.string());
+        throw std::system_error(code, std::generic_category(), utf8Of(target));
     }
 }
 

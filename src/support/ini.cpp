@@ -28,6 +28,7 @@
 #endif
 
 #include "support/atomic_file.h"
+#include "support/file_utils.h"
 #include "support/ini_text.h"
 #include "support/text_utils.h"
 #include "support/unit_vars.h"
@@ -56,10 +57,11 @@ FileStamp stampOf(const std::string& path) {
     FileStamp stamp;
 #ifdef _WIN32
     std::error_code ec;
-    stamp.exists = fs::is_regular_file(path, ec);
+    const fs::path file = pathFromUtf8(path);
+    stamp.exists = fs::is_regular_file(file, ec);
     if (stamp.exists) {
-        stamp.written = fs::last_write_time(path, ec);
-        stamp.size = fs::file_size(path, ec);
+        stamp.written = fs::last_write_time(file, ec);
+        stamp.size = fs::file_size(file, ec);
     }
 #else
     struct stat st {};
@@ -90,7 +92,7 @@ const void* reporterOwner = nullptr;
 std::function<void(const std::string&)> reporter;
 
 std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
 
@@ -183,7 +185,7 @@ std::string withValue(const std::string& content, const std::string& section,
 // several folders) is followed to its file, as replacing the link would part them unseen. A link
 // that leads nowhere is refused.
 fs::path fileWrittenFor(const std::string& path) {
-    const fs::path file(path);
+    const fs::path file = pathFromUtf8(path);
     std::error_code ec;
     if (!fs::is_symlink(file, ec)) return file;
     fs::path real = fs::canonical(file, ec);

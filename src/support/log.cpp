@@ -31,7 +31,7 @@ namespace {
 fs::path withSuffix(const fs::path& executable, const std::string& suffix) {
     fs::path p = executable;
     p.replace_extension();
-    return p.string() + suffix;
+    return p += pathFromUtf8(suffix);
 }
 
 // Opens, appends one line and closes again: the file is never held between lines.

@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "fakes/test_app.h"
+#include "support/file_utils.h"
 #include "support/text_encoding.h"
 #include "support/unit_vars.h"
 
@@ -192,6 +193,24 @@ TEST_F(StartupTest, ExitStatusTellsTheUnattendedOutcomeOnly) {
     u.app->credentials.prihlaseni();
     u.app->state.noteFailure(ExitBackupFailed);   // a later failure does not hide the first
     EXPECT_EQ(programExitStatus(u.app->state), ExitLoginRefused);
+}
+
+// Windows narrows a path through the C library's character set unless told otherwise, which
+// lacks letters such as "š". From a folder so named the configuration is read (its server and
+// database pass, the missing login refuses the start), and the log and the report are written.
+TEST_F(StartupTest, AProgramFolderWithCzechLettersKeepsItsConfigurationLogAndReport) {
+    test::TestApp t(false, "Zkouška");
+    ASSERT_NE(utf8Of(t.dir.path()).find("Zkouška"), std::string::npos);
+    t.writeIni("[SQL]\nSERVER=SRV\\ZEMO\nRei_DATABAZE=FIRMA\n");
+    t.app->startup.initialize({"/NAHLED"}, test::kBuildStamp);
+    EXPECT_EQ(t.app->state.FServer, "SRV\\ZEMO");
+    EXPECT_EQ(t.app->state.configuredDatabase, "FIRMA");
+    EXPECT_TRUE(t.app->startup.startRefused());
+    EXPECT_EQ(t.ui->text("L_Log"), utf8Of(t.dir.path()));
+    t.app->startup.foldLog();
+    EXPECT_FALSE(std::filesystem::exists(t.dir / "vurazavurA.log"));
+    EXPECT_NE(t.dir.readLog("vurazavur.log").find("klíč USER v sekci AUTOSTART"), std::string::npos);
+    EXPECT_NE(t.dir.read("vurazavur-run.json").find("\"exitStatus\": 10"), std::string::npos);
 }
 
 TEST_F(StartupTest, ClosingFoldsTheLogAndKonecClosesTheWindow) {

@@ -7,16 +7,17 @@
 
 #include <unistd.h>
 
+#include "support/file_utils.h"
 #include "support/text_encoding.h"
 
 namespace vz::test {
 
-TempDir::TempDir() {
+TempDir::TempDir(const std::string& nameEnd) {
     static std::atomic<int> counter{0};
     std::random_device rd;
     const auto base = std::filesystem::temp_directory_path();
-    path_ = base / ("vz-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                    std::to_string(rd()));
+    path_ = base / pathFromUtf8("vz-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                                std::to_string(rd()) + (nameEnd.empty() ? "" : "-" + nameEnd));
     std::filesystem::create_directories(path_);
 }
 
@@ -33,7 +34,7 @@ TempDir::~TempDir() {
 void writeFile(const std::filesystem::path& file, const std::string& content) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
-    if (!out) throw std::runtime_error("cannot write " + file.string());
+    if (!out) throw std::runtime_error("cannot write " + utf8Of(file));
     out << content;
 }
 
@@ -42,9 +43,11 @@ std::string readFile(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void TempDir::write(const std::string& name, const std::string& content) const { writeFile(path_ / name, content); }
+std::filesystem::path TempDir::operator/(const std::string& name) const { return path_ / pathFromUtf8(name); }
 
-std::string TempDir::read(const std::string& name) const { return readFile(path_ / name); }
+void TempDir::write(const std::string& name, const std::string& content) const { writeFile(*this / name, content); }
+
+std::string TempDir::read(const std::string& name) const { return readFile(*this / name); }
 
 std::string TempDir::readLog(const std::string& name) const { return fromSystemCodePage(read(name)); }
 

@@ -5,15 +5,16 @@
 namespace vz::test {
 
 // A fresh folder under the system's temporary directory, removed with its content at the end.
+// Its name ends with `nameEnd` (UTF-8) when one is given. Names inside it are UTF-8 as well.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::string& nameEnd = {});
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::string& name) const;
 
     void write(const std::string& name, const std::string& content) const;
     std::string read(const std::string& name) const;

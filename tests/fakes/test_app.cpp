@@ -2,19 +2,20 @@
 
 #include <sstream>
 
+#include "support/file_utils.h"
 #include "support/unit_vars.h"
 
 namespace vz::test {
 
-TestApp::TestApp(bool connect) {
-    SouborIni = (dir / "vurazavur.ini").string();
+TestApp::TestApp(bool connect, const std::string& folderNameEnd) : dir(folderNameEnd) {
+    SouborIni = utf8Of(dir / "vurazavur.ini");
     JenDoLogu = false;
     factory = server.factory();
     ui = std::make_unique<ScriptedUi>();
     program = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
     app = &InstallerAccess::parts(*program);
     ui->setQueue(&app->calls);
-    app->state.FTemp = dir.path().string();
+    app->state.FTemp = utf8Of(dir.path());
     if (connect) {
         auto& s = app->state;
         s.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");

@@ -32,7 +32,8 @@ class TestApp {
     };
 
 public:
-    explicit TestApp(bool connect = true);
+    // The program's folder is named ending with `folderNameEnd` (UTF-8) when one is given.
+    explicit TestApp(bool connect = true, const std::string& folderNameEnd = {});
     ~TestApp();
 
     void writeIni(const std::string& content);
