@@ -37,6 +37,7 @@ private:
     int exitStatus() const override;
     void releaseRunLock() override;
     void logEscapedFailure(const std::string& text) override;
+    void logOwnBox(const std::string& caption, const std::string& text) override;
 
     void setInteractiveLogin(std::function<bool()> login) override;
     LoginDialog loginDialog() override;

@@ -30,6 +30,9 @@ public:
     bool askYesNo(const std::string& caption, const std::string& text) override;
     bool showMessageFor(const std::string& caption, const std::string& text, int seconds, MessageKind kind) override;
     std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) override;
+    // The line a shown message leaves in the log; the window writes it for the boxes it shows by
+    // itself, so that every box of every mode is logged once, in one form.
+    void logMessage(const std::string& caption, const std::string& text);
 
     void showPage(const std::string& page) override { window_.showPage(page); }
     std::string currentPage() const override { return window_.currentPage(); }
@@ -90,7 +93,6 @@ public:
     void processEventsWhile(const std::function<bool()>& busy) override { window_.processEventsWhile(busy); }
 
 private:
-    void logMessage(const std::string& caption, const std::string& text);
     void logQuestion(const std::string& caption, const std::string& text);
     void logAnswer(bool yes);
 

@@ -28,7 +28,7 @@ std::function<void()> guarded(MainWindow& window, std::function<void()> operatio
         try {
             operation();
         } catch (const std::exception& e) {
-            QMessageBox::critical(&window, window.windowTitle(), QString::fromStdString(e.what()));
+            window.showOwnMessage(window.windowTitle().toStdString(), e.what(), Ui::MessageKind::error);
         }
     };
 }
@@ -79,6 +79,7 @@ void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperati
     // Core posts only the unattended start: a reinstallation, a new database or a preview, each
     // in its own mode.
     ops.logFailuresWith([&in](const std::string& line) { in.logEscapedFailure(line); });
+    window.logOwnBoxesWith([&in](const std::string& caption, const std::string& text) { in.logOwnBox(caption, text); });
     ops.namePostedOperations([&in] {
         switch (in.postedStart()) {
         case UnattendedStart::newDatabase: return std::string(kNovaDatabaze);

@@ -165,6 +165,11 @@ QWidget* MainWindow::control(const std::string& name) const {
     return w;
 }
 
+void MainWindow::showOwnMessage(const std::string& caption, const std::string& text, MessageKind kind) {
+    if (logOwnBox_) logOwnBox_(caption, text);
+    showMessage(caption, text, kind);
+}
+
 void MainWindow::showMessage(const std::string& caption, const std::string& text, MessageKind kind) {
     QMessageBox box(QMessageBox::NoIcon, q(caption), q(text), QMessageBox::Ok, this);
     prepareMessageBox(box, kind);
@@ -449,7 +454,7 @@ void MainWindow::showLogViewer(const std::string& text) {
 
 void MainWindow::showReport(const std::string& title, const std::string& html, const std::string& savedAs) {
     // Not modal: the operator may keep it open beside the window while deciding.
-    auto* window = new ReportWindow(q(title), q(html), q(savedAs), this);
+    auto* window = new ReportWindow(q(title), q(html), q(savedAs), logOwnBox_, this);
     window->show();
 }
 
@@ -512,7 +517,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         // Ending the program now would leave the running operation half-way (a database half
         // reinstalled, a backup or a restore cut off).
         event->ignore();
-        showMessage(kApplicationTitle, operationRunningText(runningOperation_), MessageKind::warning);
+        showOwnMessage(kApplicationTitle, operationRunningText(runningOperation_), MessageKind::warning);
         return;
     }
     emit closing();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "support/ui_port.h"
@@ -47,6 +48,12 @@ public:
     bool operationRunning() const { return operationRunning_; }
     // What the running operation is, as the operator is told when closing the window meanwhile.
     void setRunningOperation(const std::string& what) { runningOperation_ = what; }
+
+    // The boxes the window shows by itself (a refused close, a failure that escaped a handler, a
+    // report that cannot be saved) are logged through `log` first, as core's boxes are.
+    using BoxLog = std::function<void(const std::string& caption, const std::string& text)>;
+    void logOwnBoxesWith(BoxLog log) { logOwnBox_ = std::move(log); }
+    void showOwnMessage(const std::string& caption, const std::string& text, MessageKind kind);
 
     // ---- Ui
     using Ui::showMessage;
@@ -123,6 +130,7 @@ private:
     bool operationRunning_ = false;
     std::string runningOperation_;
     bool closingByProgram_ = false;
+    BoxLog logOwnBox_;
 };
 
 }  // namespace vz::ui

@@ -13,8 +13,9 @@
 
 namespace vz::ui {
 
-ReportWindow::ReportWindow(const QString& title, const QString& html, const QString& savedAs, QWidget* parent)
-    : QDialog(parent), html_(html) {
+ReportWindow::ReportWindow(const QString& title, const QString& html, const QString& savedAs, BoxLog logBox,
+                           QWidget* parent)
+    : QDialog(parent), html_(html), logBox_(std::move(logBox)) {
     setObjectName("TFrm_nahled");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
@@ -69,8 +70,11 @@ void ReportWindow::save() {
     if (file.isEmpty()) return;
     QSaveFile out(file);
     const QByteArray content = html_.toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
-        QMessageBox::warning(this, windowTitle(), "Soubor " + file + " nelze uložit: " + out.errorString());
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit()) {
+        const QString told = "Soubor " + file + " nelze uložit: " + out.errorString();
+        if (logBox_) logBox_(windowTitle().toStdString(), told.toStdString());
+        QMessageBox::warning(this, windowTitle(), told);
+    }
 }
 
 }  // namespace vz::ui

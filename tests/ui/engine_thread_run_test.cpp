@@ -207,6 +207,13 @@ TEST(EngineThreadRun, ClosingDuringAnOperationNamesIt) {
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8(c.told))) << texts[0].toStdString();
         EXPECT_FALSE(p.window.operationRunning());
+        // The window's own box is logged once, in the form of every other box.
+        const std::string log = p.log();
+        const std::string line = std::string("\": ") + c.told;
+        const size_t first = log.find(line);
+        ASSERT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+        EXPECT_NE(log.rfind("Zpráva \"", first), std::string::npos);
     }
 }
 
