@@ -71,7 +71,12 @@ public:
     std::vector<std::string> untrustedFiles;   // file names (without folder) whose signature fails
     std::string signer = "Microsoft Corporation";   // of every trusted file
     bool revocationOffline = false;   // trusted files were checked from the revocation cache only
+    // The platform's own current SQL Server driver: the stand-in computer can connect.
+#ifdef _WIN32
+    std::vector<std::string> drivers{"ODBC Driver 18 for SQL Server"};
+#else
     std::vector<std::string> drivers{"FreeTDS"};
+#endif
     bool startSucceeds = true;
     int exitCode = 0;                // of a program started and waited for
     std::function<void()> whenWaited;   // what the waited-for program changes (e.g. installs)

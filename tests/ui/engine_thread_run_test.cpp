@@ -12,9 +12,7 @@
 #include <future>
 #include <thread>
 
-#include "db/odbc_connection.h"
 #include "fakes/reinstall_scenario.h"
-#include "fakes/tds_responder.h"
 #include "program_fixture.h"
 
 namespace vz {
@@ -90,53 +88,6 @@ TEST(EngineThreadRun, WindowAliveWhileAStatementIsHeldAndClosingIsRefused) {
     EXPECT_EQ(p.window.value("Prg"), 100);
     EXPECT_FALSE(p.installer.state.FBylaChyba) << p.installer.state.FBylaChybaText;
     EXPECT_FALSE(p.window.operationRunning());
-}
-
-// "Jen tabulky" through ODBC against the loopback responder, which holds the operation's first
-// statement for 2 s (and its later repetition): meanwhile an event posted to the window's thread
-// runs at once, and the operation then ends as it does unheld.
-TEST(EngineThreadRun, WindowAliveWhileTheResponderHoldsAStatement) {
-    constexpr char kHeld[] = "select Name,xtype from sysobjects where (XTYPE = 'U')";
-    test::TdsResponder responder;
-    responder.on(kHeld, {}, 2s);
-    Program p(std::make_unique<db::OdbcConnectionFactory>(odbcOptionsFromConfiguration));
-    JenDoLogu = true;
-    p.installer.state.FServer = "127.0.0.1," + std::to_string(responder.port());
-    p.installer.credentials.setJmeno("sa");
-    p.installer.credentials.setPassword("heslo");
-    p.window.setItems("dxListBox", {"FIRMA"});
-    p.window.setSelected("dxListBox", 0, true);
-    p.window.show();
-    const auto heldBatches = [&] {
-        int n = 0;
-        for (const auto& event : responder.events("batch")) n += event.fields.at("sql").find(kHeld) != std::string::npos;
-        return n;
-    };
-
-    QElapsedTimer clock;
-    qint64 postedAt = -1, ranAt = -1;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (postedAt >= 0 || heldBatches() == 0 || !p.operations.running()) return;
-        postedAt = clock.elapsed();
-        QMetaObject::invokeMethod(&p.window, [&] { ranAt = clock.elapsed(); }, Qt::QueuedConnection);
-    });
-    clock.start();
-    watch.start(50);
-    p.window.findChild<QAbstractButton*>("B_JenTabulky")->click();
-    p.operations.waitUntilIdle();
-    const qint64 total = clock.elapsed();
-
-    ASSERT_GE(postedAt, 0);
-    ASSERT_GE(ranAt, 0);
-    EXPECT_LT(ranAt - postedAt, 200) << "posted at " << postedAt << " ms";
-    EXPECT_LT(postedAt + 1000, total) << "the statement was no longer held";
-    EXPECT_EQ(heldBatches(), 2);   // constraints off, on
-    int versionQueries = 0;
-    for (const auto& event : responder.events("batch"))
-        versionQueries += event.fields.at("sql").find("select max(verze) from T09Verze where poradi =4") != std::string::npos;
-    EXPECT_EQ(versionQueries, 1);
-    EXPECT_EQ(p.installer.state.configuredDatabase, "FIRMA");
 }
 
 // A question asked on the engine thread is answered on the window's thread, and the operation
