@@ -126,6 +126,7 @@ def run_case(work, program, wine, extra, index, case):
         env = dict(os.environ)
         if not wine:
             env["QT_QPA_PLATFORM"] = "offscreen"
+            env["XDG_CACHE_HOME"] = os.path.join(folder, "cache")   # its work folder beside it
         with open(os.path.join(folder, "out.txt"), "wb") as out:
             try:
                 ended = subprocess.run(command, cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT,
