@@ -27,20 +27,20 @@ const char* buildStamp();  // generated at build time: "DATECOMPILE:" + yyyymmdd
 
 namespace {
 
+// Whether the window can be shown: always on Windows; elsewhere a display server must be named,
+// unless a Qt platform was chosen outright.
+#if defined(_WIN32) || defined(__APPLE__)
+bool displayPresent() { return true; }
+#else
 bool environmentSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
 
-// Whether the window can be shown: always on Windows; elsewhere a display server must be named,
-// unless a Qt platform was chosen outright.
 bool displayPresent() {
-#if defined(_WIN32) || defined(__APPLE__)
-    return true;
-#else
     return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY") || environmentSet("QT_QPA_PLATFORM");
-#endif
 }
+#endif
 
 // The executable's path, known without a display.
 std::filesystem::path executablePath(int& argc, char** argv) {

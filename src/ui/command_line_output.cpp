@@ -14,10 +14,20 @@ namespace vz::ui {
 #ifdef _WIN32
 namespace {
 
-// Writes to the parent's console, when the program was started from one.
-bool writeToParentConsole(const std::string& text, bool error) {
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-    const HANDLE out = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+// Where the text goes: the standard handle the program was given (a console, a file or a pipe its
+// starter set), else the console of the program it was started from; nothing when it has neither.
+HANDLE outputHandle(bool error) {
+    const HANDLE given = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    if (given != nullptr && given != INVALID_HANDLE_VALUE && GetFileType(given) != FILE_TYPE_UNKNOWN) return given;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return nullptr;
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    return console == INVALID_HANDLE_VALUE ? nullptr : console;
+}
+
+bool writeToStarter(const std::string& text, bool error) {
+    const HANDLE out = outputHandle(error);
+    if (!out) return false;
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
@@ -33,7 +43,7 @@ bool writeToParentConsole(const std::string& text, bool error) {
 
 void showCommandLineText(int& argc, char** argv, const std::string& text, bool error) {
 #ifdef _WIN32
-    if (writeToParentConsole(text, error)) return;
+    if (writeToStarter(text, error)) return;
     QApplication app(argc, argv);
     const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (error)

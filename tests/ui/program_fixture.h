@@ -49,7 +49,7 @@ struct Program {
     std::string log() const {
         std::string text;
         for (const char* file : {"vurazavur.log", "vurazavurA.log"})
-            if (std::filesystem::exists(dir / file)) text += dir.read(file);
+            if (std::filesystem::exists(dir / file)) text += dir.readLog(file);
         return text;
     }
 };
