@@ -7,7 +7,8 @@ appends one line per request to JOURNAL (connection, kind, key=value fields, tab
 and ends when its standard input closes.
 
 Script: {"version": [15, 0, 2000], "server_name": "...", "passwords": {user: password} (other
-users log in with any password), "missing_databases": [...], "rules": [{"contains": "...", "delay_ms": 0, "items": [...]}]}.
+users log in with any password), "missing_databases": [...], "rules": [{"contains": "...", "delay_ms": 0, "items": [...]}],
+"unmatched": [...] (the items of every batch no rule matches, but for "use"; without it: success without rows)}.
 An item is {"columns": [{"name", "type", "identity", "computed"}], "rows": [[...]], "repeat": n},
 {"error": {"number", "message", "state", "class"}}, {"info": {...}} or {"done": rowcount}.
 Types: int bigint smallint tinyint bit float real money decimal(p,s) datetime nvarchar(n|max)
@@ -295,6 +296,8 @@ class Session(socketserver.BaseRequestHandler):
         script = load_script(self.server.script)
         server = script.get("server_name", "RESPONDER")
         rule = next((r for r in script.get("rules", []) if r["contains"] in sql), None)
+        if rule is None and "unmatched" in script and not re.match(r"\s*use\s", sql, re.IGNORECASE):
+            rule = {"items": script["unmatched"]}
         if rule is None:
             use = re.fullmatch(r"\s*use\s+\[?([^\]\s;]+)\]?\s*;?\s*", sql, re.IGNORECASE)
             if use:

@@ -37,6 +37,61 @@ SERVER = [
 ]
 
 
+def int_rows(name, value):
+    return [rows([(name, "int")], [[value]])]
+
+
+def versioned_scripts(values):
+    return rows([("VERZE", "int"), ("PORADI", "int"), ("SQLDATABAZEVERZE", "int"), ("SQLText", "nvarchar(max)"),
+                 ("ZMENAVERZE", "bit")], values)
+
+
+# A healthy server for a whole run: the install database as it is, and the customer database
+# FIRMA at script versions 10 (before), 20 (after), 30 (end) and template version 2, with a table,
+# a view and a procedure of its own.
+def healthy_server():
+    text = "nvarchar(4000)"
+    rules = [
+        ("select compatibility_level,* from sys.databases  where name='FIRMA'", int_rows("compatibility_level", 140)),
+        ("select max(verze) from T09Verze where poradi =1", int_rows("v", 10)),
+        ("select max(verze) from T09Verze where poradi =2", int_rows("v", 20)),
+        ("select max(verze) from T09Verze where poradi =3", int_rows("v", 30)),
+        ("select max(verze) from T09Verze where poradi =4", int_rows("v", 2)),
+        ("select verze FROM T09Verze where PORADI = 1", int_rows("verze", 11)),
+        ("select verze FROM T09Verze where PORADI = 2", int_rows("verze", 21)),
+        ("select verze FROM T09Verze where PORADI = 3", int_rows("verze", 31)),
+        ("select * from ##Object order by trideni,ID", [rows(
+            [("Name", text), ("text", text), ("textCreate", text), ("textAlter", text), ("trideni", "int"),
+             ("ID", "int"), ("TYPOBJEKTU", "nvarchar(2)")],
+            [["v_Stare", "", "", "", 1, 3, "V "], ["ip_Stara", "", "", "", 2, 5, "P "]])]),
+        ("select * from ##coment", [rows([("ObjectName", text), ("Text", text), ("ID", "int"), ("colid", "int")],
+                                         [["v_Stare", "create view v_Stare as select 1 x", 3, 1]])]),
+        ("select * from C0001", [{"columns": [{"name": "ID", "type": "int", "identity": True},
+                                              {"name": "KOD", "type": "nvarchar(50)"}], "rows": []}]),
+        ("select * from C09182", [rows([("SQL", text)], [["exec ip_ZakaznikovaAkce\r\nGO\r\n"]])]),
+        ("from Rei_UpdatePred where Verze>10", [versioned_scripts([[11, 1, 0, "pred 11\r\nGO\r\n", True]])]),
+        ("from Rei_UpdatePo where Verze>20", [versioned_scripts([[21, 1, 0, "po 21\r\nGO\r\n", True]])]),
+        ("from Rei_UpdateKonec where Verze>30", [versioned_scripts([[31, 1, 0, "konec 31\r\nGO\r\n", True]])]),
+        ("from REI_UPDATETABLE", [rows([("TABLENAME", text), ("PORADI", "int"), ("AKCE", text), ("PODMINKA", text),
+                                        ("SKRIPT", text), ("VERZE", "int")], [["C0001", 1, "A", "", "", 3]])]),
+        ("from REI_INSTALSCRIPT", [rows(
+            [("REI_INSTALSCRIPT_ID", "int"), ("IPROCEDURE", text), ("ITRIGER", text), ("ICONSTRAINTS", text),
+             ("IVIEW", text), ("ISYNONYMS", text)],
+            [[1, "create procedure ip_Nova as select 1\r\nGO\r\n", "create trigger tr_C0001 on C0001\r\nGO\r\n",
+              "", "create view v_Nove as select 1 x\r\nGO\r\n", "create synonym s_C for C0001\r\nGO\r\n"]])]),
+        ("from REI_ZAKOBJEKTY", [rows([("x", text)], [[" DENY ALL ON C0001 TO public "]])]),
+        ("..sp_helpfile", [rows([("name", text), ("filename", text)],
+                                [["ZDATA", "C:\\DATA\\ZDATA_INSTALC.mdf"], ["ZDATA_log", "C:\\DATA\\ZDATA_INSTALC.ldf"]])]),
+        ("select @@SPID", int_rows("spid", 55)),
+        ("from rei_aktmoduly", [rows([("DATUMCOMPILACE", text)], [["2024050100"]])]),
+    ]
+    for marker in ("[FIRMA]..C0000", "[FIRMA]..T20KFH", "[ZDATA_INSTALC]..REI_INSTALSCRIPT"):
+        rules.append(("select object_ID('%s')" % marker, int_rows("id", 7)))
+    # Any other query finds nothing, as on a database without those rows.
+    return {"rules": [{"contains": c, "items": items} for c, items in rules] + SERVER,
+            "unmatched": [rows([("Column1", "nvarchar(50)")], [])]}
+
+
 def lock_held_elsewhere():
     return [
         {"contains": "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", "items": [rows([("id", "int")], [[-7]])]},
@@ -48,16 +103,21 @@ def lock_held_elsewhere():
 
 
 # name, arguments, INI changes {section: {key: value}}, responder script (None: nobody listens),
-# exit status, a line of the log, the report's cause ("" for a run without failure).
+# exit status, a line of the log, the report's cause ("" for a run without failure), statements
+# the server must have received and statements it must not have.
 CASES = [
+    ("preview of a healthy database", ["/NAHLED"], {}, healthy_server(),
+     0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], ["pred 11", "konec 31"]),
+    ("reinstallation", ["/AUTO"], {}, healthy_server(),
+     0, "Konec instalace", "", ["pred 11", "po 21", "konec 31", "create procedure ip_Nova", "create view v_Stare"], []),
     ("login refused", ["/AUTO"], {}, {"passwords": {"sa": "Jine-heslo"}, "rules": SERVER},
-     2, "odmítl přihlašovací jméno nebo heslo (chyba 18456)", "login"),
+     2, "odmítl přihlašovací jméno nebo heslo (chyba 18456)", "login", [], []),
     ("server does not answer", ["/AUTO"], {}, None,
-     2, "neodpověděl nebo není dosažitelný", "login"),
+     2, "neodpověděl nebo není dosažitelný", "login", [], []),
     ("preview of a missing database", ["/NAHLED"], {"SQL": {"Rei_DATABAZE": "CHYBI"}}, {"rules": SERVER},
-     7, "Databáze CHYBI nebyla na serveru nalezena mezi databázemi ZEMO", "databaseMissing"),
+     7, "Databáze CHYBI nebyla na serveru nalezena mezi databázemi ZEMO", "databaseMissing", [], []),
     ("lock of another installer", ["/AUTO"], {}, {"rules": lock_held_elsewhere() + SERVER},
-     3, "Reinstalaci má spuštěn počítač PC-JINDE", "lock"),
+     3, "Reinstalaci má spuštěn počítač PC-JINDE", "lock", [], ["pred 11"]),
 ]
 
 
@@ -113,7 +173,7 @@ class Responder:
 
 
 def run_case(work, program, wine, extra, index, case):
-    name, arguments, changes, script, status, line, cause = case
+    name, arguments, changes, script, status, line, cause, sent, not_sent = case
     folder = os.path.join(work, "Zkouška-%d" % index)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -137,7 +197,10 @@ def run_case(work, program, wine, extra, index, case):
         if responder:
             responder.stop()
     log = read_text(os.path.join(folder, "vurazavur.log"))
+    received = read_text(responder.journal) if responder else ""
     faults = []
+    faults += ["the server did not receive \"%s\"" % sql for sql in sent if sql not in received]
+    faults += ["the server received \"%s\"" % sql for sql in not_sent if sql in received]
     if ended != status:
         faults.append("ended with %d, not %d" % (ended, status))
     if os.path.exists(os.path.join(folder, "vurazavurA.log")):
