@@ -20,20 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::answerBoxes;
 using test::Program;
-
-// Dismisses every message box that shows up, with the given button.
-void answerBoxes(QObject* owner, QMessageBox::StandardButton answer, std::vector<QString>* texts = nullptr) {
-    auto* timer = new QTimer(owner);
-    QObject::connect(timer, &QTimer::timeout, [answer, texts] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            if (texts) texts->push_back(box->text());
-            if (QAbstractButton* b = box->button(answer)) b->click();
-            else box->button(QMessageBox::Ok)->click();
-        }
-    });
-    timer->start(20);
-}
 
 // The unattended run with its "after" script held by the server for a few seconds: meanwhile the
 // window's thread handles a posted event at once, refuses the operator's close, and the run then

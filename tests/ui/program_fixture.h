@@ -1,7 +1,13 @@
 #pragma once
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/installer.h"
 #include "fakes/fake_os.h"
@@ -53,5 +59,29 @@ struct Program {
         return text;
     }
 };
+
+// The master connection of a logged-in session ("sa" on SRV), over whatever server the program has.
+inline void connectMaster(InstallerParts& installer) {
+    RunState& s = installer.state;
+    s.FServer = "SRV";
+    installer.credentials.setJmeno("sa");
+    installer.credentials.setPassword("heslo");
+    s.ADC_master->setConnectionString(installer.credentials.GetSQLMaster());
+    s.ADC_master->open();
+}
+
+// Dismisses every message box that shows up, with the given button (OK where it has none), for
+// the life of `owner`; remembers their texts when asked to.
+inline void answerBoxes(QObject* owner, QMessageBox::StandardButton answer, std::vector<QString>* texts = nullptr) {
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [answer, texts] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (texts) texts->push_back(box->text());
+            if (QAbstractButton* b = box->button(answer)) b->click();
+            else box->button(QMessageBox::Ok)->click();
+        }
+    });
+    timer->start(20);
+}
 
 }  // namespace vz::test

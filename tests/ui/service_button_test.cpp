@@ -17,15 +17,6 @@ namespace {
 
 constexpr char kConsent[] = "Bude se instalovat služba pro ZEMO";
 
-void connectMaster(test::Program& p) {
-    RunState& s = p.installer.state;
-    s.FServer = "SRV";
-    p.installer.credentials.setJmeno("sa");
-    p.installer.credentials.setPassword("heslo");
-    s.ADC_master->setConnectionString(p.installer.credentials.GetSQLMaster());
-    s.ADC_master->open();
-}
-
 // "Instalace služby" over three databases, the middle one's service running on another
 // computer: the button follows the database shown, so the third one's is usable again where a
 // service can be installed at all; removal only on the service's own computer.
@@ -41,7 +32,7 @@ TEST(ServiceButton, FollowsTheDatabaseShown) {
         JenDoLogu = true;   // the level queries answer nothing; their reports go to the log
         RunState& s = p.installer.state;
         s.FVerze = 15;
-        connectMaster(p);
+        test::connectMaster(p.installer);
         p.window.setText("L_NazevPocitace", "TENTO");
         DBZemo elsewhere{"DRUHA"};
         elsewhere.JeInstalSluzba = true;
@@ -74,7 +65,7 @@ TEST(ServiceConsent, AskedOnlyWhereTheServiceIsInstalledHere) {
         p.dir.write("vurazavur.ini", "[SQL]\nSERVER=SRV\nBEZRESTORE=1\n");
         p.installer.state.FBackupINI = false;
         test::scriptUnattendedRun(p.server);
-        connectMaster(p);
+        test::connectMaster(p.installer);
         // Every question is answered Yes but the consent, which is refused.
         std::vector<QString> asked;
         QTimer boxes;

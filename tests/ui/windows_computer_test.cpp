@@ -8,16 +8,16 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <QStringList>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/installer.h"
 #include "fakes/fake_server.h"
 #include "fakes/installer_access.h"
 #include "fakes/temp_dir.h"
+#include "program_fixture.h"
 #include "platform/platform_os.h"
 #include "support/engine_thread.h"
 #include "support/file_utils.h"
@@ -34,26 +34,6 @@ namespace vz {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Closes each box the start shows as the operator would answer it for the picture: "No" to a
-// question (a driver offer), "OK" to a message; remembers what they said.
-class BoxAnswers {
-public:
-    BoxAnswers() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            texts << box->text();
-            QAbstractButton* no = box->button(QMessageBox::No);
-            (no ? no : box->button(QMessageBox::Ok))->click();
-        });
-        timer_.start(20);
-    }
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
 
 struct WindowsComputer {
     fs::path cwd = fs::current_path();
@@ -79,8 +59,11 @@ struct WindowsComputer {
 };
 
 TEST(WindowsComputer, StartPageShowsTheComputersOwnPanelAndTheWindowsInstallations) {
+    std::vector<QString> boxes;   // outlives the window, whose timer fills it
     WindowsComputer w;
-    BoxAnswers boxes;
+    // Each box the start shows is answered as the operator would for the picture: "No" to a
+    // question (a driver offer), "OK" to a message.
+    test::answerBoxes(&w.window, QMessageBox::No, &boxes);
     w.installer.startup.initialize({}, "DATECOMPILE:202405091001");
     fs::current_path(w.cwd);
     w.window.resize(980, 660);
@@ -97,7 +80,7 @@ TEST(WindowsComputer, StartPageShowsTheComputersOwnPanelAndTheWindowsInstallatio
     for (const char* offered : {"L_MSI", "B_SQLExpress", "BMSInstall", "B_IstalaceKlienta", "GB_SQLServer", "B_Instal"})
         EXPECT_TRUE(w.window.isVisible(offered)) << offered;
     // A computer without the SQL Server driver hears so at start, naming the key that would fetch it.
-    for (const QString& text : boxes.texts)
+    for (const QString& text : boxes)
         EXPECT_TRUE(text.contains("ODBCURL")) << text.toStdString();
 
     const QPixmap picture = w.window.screen()->grabWindow(w.window.winId());
@@ -122,11 +105,7 @@ TEST(WindowsComputer, ServiceButtonIsUsableForADatabaseWithoutItsService) {
     JenDoLogu = true;   // the level queries answer nothing; their reports go to the log
     RunState& s = w.installer.state;
     s.FVerze = 15;
-    s.FServer = "SRV";
-    w.installer.credentials.setJmeno("sa");
-    w.installer.credentials.setPassword("heslo");
-    s.ADC_master->setConnectionString(w.installer.credentials.GetSQLMaster());
-    s.ADC_master->open();
+    test::connectMaster(w.installer);
     w.window.setText("L_NazevPocitace", "TENTO");
     s.FSeznamDBZemo = {DBZemo{"FIRMA"}};
     w.window.setItems("dxListBox", {"FIRMA"});

@@ -3,7 +3,7 @@
 wire-protocol responder through the real ODBC stack: on Linux directly, for Windows under Wine
 (whose ODBC hands the connections to the host's driver manager and its FreeTDS driver).
 
-Usage: unattended_runs.py WORK PROGRAM [--wine] [-- PROGRAM-ARGUMENTS...]
+Usage: unattended_runs.py WORK PROGRAM [--wine]
 
 Each case gets a folder of its own under WORK (its name has Czech letters), with the program, a
 vurazavur.ini naming the responder, and nothing else. The case passes when the program ends by
@@ -172,7 +172,7 @@ class Responder:
         self.process.wait(timeout=10)
 
 
-def run_case(work, program, wine, extra, index, case):
+def run_case(work, program, wine, index, case):
     name, arguments, changes, script, status, line, cause, sent, not_sent = case
     folder = os.path.join(work, "Zkouška-%d" % index)
     shutil.rmtree(folder, ignore_errors=True)
@@ -182,7 +182,7 @@ def run_case(work, program, wine, extra, index, case):
     try:
         write_ini(folder, responder.port if responder else free_port(), changes)
         executable = os.path.join(".", os.path.basename(program))
-        command = (["wine", executable] if wine else [executable]) + arguments + extra
+        command = (["wine", executable] if wine else [executable]) + arguments
         env = dict(os.environ)
         if not wine:
             env["QT_QPA_PLATFORM"] = "offscreen"
@@ -220,10 +220,6 @@ def run_case(work, program, wine, extra, index, case):
 
 def main():
     args = sys.argv[1:]
-    extra = []
-    if "--" in args:
-        extra = args[args.index("--") + 1:]
-        args = args[:args.index("--")]
     wine = "--wine" in args
     args = [a for a in args if a != "--wine"]
     if len(args) != 2:
@@ -233,7 +229,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     failed = 0
     for index, case in enumerate(CASES):
-        fault = run_case(work, program, wine, extra, index, case)
+        fault = run_case(work, program, wine, index, case)
         print("%s: %s%s" % ("FAILED" if fault else "passed", case[0], ": " + fault if fault else ""))
         failed += fault is not None
     print("%d of %d unattended runs passed" % (len(CASES) - failed, len(CASES)))
