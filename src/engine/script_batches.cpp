@@ -61,6 +61,72 @@ std::size_t countScriptLines(std::string_view script) {
     return breaks + (last == '\r' || last == '\n' ? 0 : 1);
 }
 
+std::size_t goLineCount(std::string_view line) {
+    constexpr std::size_t kNotGo = 0;
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n && blank(line[i])) ++i;
+    if (n - i < 2 || (line[i] | 0x20) != 'g' || (line[i + 1] | 0x20) != 'o') return kNotGo;
+    i += 2;
+    const std::size_t afterGo = i;
+    while (i < n && blank(line[i])) ++i;
+    std::size_t count = 1;
+    if (i < n && line[i] >= '0' && line[i] <= '9') {
+        if (i == afterGo) return kNotGo;   // "GO5"
+        constexpr std::size_t kMostRuns = 1000000;
+        count = 0;
+        for (; i < n && line[i] >= '0' && line[i] <= '9'; ++i) {
+            count = count * 10 + static_cast<std::size_t>(line[i] - '0');
+            if (count > kMostRuns) return kNotGo;
+        }
+        if (count == 0) return kNotGo;
+        while (i < n && blank(line[i])) ++i;
+    }
+    if (i == n) return count;
+    return n - i >= 2 && line[i] == '-' && line[i + 1] == '-' ? count : kNotGo;
+}
+
+void ScriptLexer::follow(std::string_view line) {
+    const std::size_t n = line.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = line[i];
+        const char next = i + 1 < n ? line[i + 1] : '\0';
+        switch (place_) {
+            case Place::Code:
+                if (c == '\'') place_ = Place::Literal;
+                else if (c == '[') place_ = Place::BracketName;
+                else if (c == '"') place_ = Place::QuotedName;
+                else if (c == '-' && next == '-') return;   // the rest of the line is a comment
+                else if (c == '/' && next == '*') {
+                    place_ = Place::BlockComment;
+                    depth_ = 1;
+                    ++i;
+                }
+                break;
+            case Place::Literal:
+            case Place::BracketName:
+            case Place::QuotedName: {
+                // The closing character doubled stands for itself and ends nothing.
+                const char closing = place_ == Place::Literal ? '\'' : place_ == Place::BracketName ? ']' : '"';
+                if (c != closing) break;
+                if (next == closing) ++i;
+                else place_ = Place::Code;
+                break;
+            }
+            case Place::BlockComment:
+                if (c == '/' && next == '*') {
+                    ++depth_;
+                    ++i;
+                } else if (c == '*' && next == '/') {
+                    ++i;
+                    if (--depth_ == 0) place_ = Place::Code;
+                }
+                break;
+        }
+    }
+}
+
 bool isBlank(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) > ' ') return false;
