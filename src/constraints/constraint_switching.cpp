@@ -63,14 +63,16 @@ void ConstraintSwitching::ZapniConstraints() {
 namespace {
 
 // The foreign keys and checks that are switched off or not trusted, each with its table, the
-// names quoted by the server.
+// names quoted by the server. One NOT FOR REPLICATION is never trusted, checked or not
+// (learn.microsoft.com: sys.foreign_keys, is_not_trusted): checking its rows again is no use.
 const char* const kConstraintsToTrust =
     "SELECT TABULKA = QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id)) + '.' + QUOTENAME(OBJECT_NAME(parent_object_id)), "
     "CONSTRAINTNAZEV = QUOTENAME(name), TABULKANAZEV = OBJECT_NAME(parent_object_id), NAZEV = name FROM "
-    "sys.foreign_keys WHERE (is_disabled = 1 OR is_not_trusted = 1) AND is_ms_shipped = 0 UNION ALL "
+    "sys.foreign_keys WHERE (is_disabled = 1 OR is_not_trusted = 1 AND is_not_for_replication = 0) AND "
+    "is_ms_shipped = 0 UNION ALL "
     "SELECT QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id)) + '.' + QUOTENAME(OBJECT_NAME(parent_object_id)), "
     "QUOTENAME(name), OBJECT_NAME(parent_object_id), name FROM sys.check_constraints WHERE (is_disabled = 1 OR "
-    "is_not_trusted = 1) AND is_ms_shipped = 0 ORDER BY 3, 4";
+    "is_not_trusted = 1 AND is_not_for_replication = 0) AND is_ms_shipped = 0 ORDER BY 3, 4";
 
 // Switches one constraint on with its rows checked, which makes it trusted again (plain CHECK
 // CONSTRAINT checks no rows and leaves it untrusted: learn.microsoft.com, ALTER TABLE

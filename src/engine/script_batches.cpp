@@ -1,5 +1,6 @@
 #include "engine/script_batches.h"
 
+#include <array>
 #include <cstring>
 
 #include "support/sql_literal_substitution.h"
@@ -88,12 +89,21 @@ std::size_t goLineCount(std::string_view line) {
 }
 
 void ScriptLexer::follow(std::string_view line) {
-    const std::size_t n = line.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = line[i];
-        const char next = i + 1 < n ? line[i + 1] : '\0';
+    // Scripts run to hundreds of megabytes: the plain characters of a place are skipped in one go.
+    static constexpr auto opensInCode = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : {'\'', '[', '"', '-', '/'}) table[c] = true;
+        return table;
+    }();
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
         switch (place_) {
-            case Place::Code:
+            case Place::Code: {
+                while (p < end && !opensInCode[static_cast<unsigned char>(*p)]) ++p;
+                if (p == end) return;
+                const char c = *p++;
+                const char next = p < end ? *p : '\0';
                 if (c == '\'') place_ = Place::Literal;
                 else if (c == '[') place_ = Place::BracketName;
                 else if (c == '"') place_ = Place::QuotedName;
@@ -101,28 +111,34 @@ void ScriptLexer::follow(std::string_view line) {
                 else if (c == '/' && next == '*') {
                     place_ = Place::BlockComment;
                     depth_ = 1;
-                    ++i;
+                    ++p;
                 }
                 break;
+            }
             case Place::Literal:
             case Place::BracketName:
             case Place::QuotedName: {
                 // The closing character doubled stands for itself and ends nothing.
                 const char closing = place_ == Place::Literal ? '\'' : place_ == Place::BracketName ? ']' : '"';
-                if (c != closing) break;
-                if (next == closing) ++i;
+                p = static_cast<const char*>(std::memchr(p, closing, static_cast<std::size_t>(end - p)));
+                if (!p) return;
+                ++p;
+                if (p < end && *p == closing) ++p;
                 else place_ = Place::Code;
                 break;
             }
-            case Place::BlockComment:
+            case Place::BlockComment: {
+                const char c = *p++;
+                const char next = p < end ? *p : '\0';
                 if (c == '/' && next == '*') {
                     ++depth_;
-                    ++i;
+                    ++p;
                 } else if (c == '*' && next == '/') {
-                    ++i;
+                    ++p;
                     if (--depth_ == 0) place_ = Place::Code;
                 }
                 break;
+            }
         }
     }
 }

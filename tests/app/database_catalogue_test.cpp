@@ -53,10 +53,15 @@ struct CatalogueTest : ::testing::Test {
 };
 
 TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
-    t.server.onQuery("select name from sys.databases order by name", rows({"name", "db_size"}, {{"master", "6 MB"},
-                                                                   {"FIRMA", "1 GB"},
-                                                                   {"NEUPLNA", "1 GB"},
-                                                                   {"DRUHA", "2 GB"}}));
+    t.server.onQuery("select name from sys.databases order by name", rows({"name"}, {{"master"},
+                                                                   {"FIRMA"},
+                                                                   {"NEUPLNA"},
+                                                                   {"DRUHA"}}));
+    // A database whose owner has no login leaves sp_helpdb's owner column empty, which its work
+    // table refuses: 515, severity 16 (learn.microsoft.com: Database Engine errors, 515).
+    t.server.failWith("sp_helpdb", 515,
+                      "Cannot insert the value NULL into column 'owner', table '#spdbdesc'; column does not allow "
+                      "nulls. INSERT fails.");
     applicationDatabase("[FIRMA]");
     applicationDatabase("[DRUHA]");
     object("[NEUPLNA]", "C0000", 13);   // without T20KFH

@@ -71,7 +71,7 @@ TEST_F(ConstraintSwitchingTest, ZapniCapturesCreatesTheMissingInAscendingOrderAn
     EXPECT_EQ(data[0].rfind("DELETE [ZDATA_INSTALC] ..[REI_CONSTRAINTS_Data]", 0), 0u);
     EXPECT_EQ(data[1], "CREATE  INDEX IX_T1 ON T1(A) ON [PRIMARY]");
     EXPECT_EQ(data[2], "ALTER TABLE T1 ADD CONSTRAINT FK_T1 FOREIGN KEY ...");
-    EXPECT_NE(data[3].find("FROM sys.foreign_keys WHERE (is_disabled = 1 OR is_not_trusted = 1)"), std::string::npos);
+    EXPECT_NE(data[3].find("FROM sys.foreign_keys WHERE (is_disabled = 1 OR is_not_trusted = 1 AND is_not_for_replication = 0)"), std::string::npos);
     EXPECT_TRUE(t.logHas("Zakládám constraint FK_T1 na tabulce T1"));
 }
 
@@ -85,7 +85,7 @@ struct SwitchedOffConstraints {
     void serve(test::FakeServer& server) {
         server.on([this](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
             test::FakeServer::Response answer;
-            if (b.sql.find("FROM sys.foreign_keys WHERE (is_disabled = 1 OR is_not_trusted = 1)") != std::string::npos) {
+            if (b.sql.find("FROM sys.foreign_keys WHERE (is_disabled = 1 OR is_not_trusted = 1 AND is_not_for_replication = 0)") != std::string::npos) {
                 std::vector<std::vector<db::Value>> listed;
                 for (const auto& c : constraints)
                     listed.push_back({"[dbo].[" + c[0].asString() + "]", "[" + c[1].asString() + "]", c[0], c[1]});

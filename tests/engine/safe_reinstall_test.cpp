@@ -77,7 +77,7 @@ TEST(SafeReinstall, AFailedCaptureAfterTheDropCreatesTheObjectsAgainBeforeTheRun
         ASSERT_GE(dropped, 0);
         for (const char* created : {"create synonym s_Novy", "create view v_Nove", "create procedure ip_Nova",
                                     "exec ip_ZakaznikovaAkce", "create trigger tr_Novy",
-                                    "WHERE (is_disabled = 1 OR is_not_trusted = 1)"})
+                                    "WHERE (is_disabled = 1 OR is_not_trusted = 1 AND is_not_for_replication = 0)"})
             EXPECT_GT(at(r.t.server, created), dropped) << created << " / " << failures;
         // The tables were not touched, and the capture never left the catalogue half written.
         EXPECT_FALSE(r.t.logHas("Mažu zrušené tabulky")) << failures;

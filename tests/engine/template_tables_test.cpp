@@ -139,7 +139,7 @@ TEST_F(TemplateTablesTest, OnlyTablesRefillsEachSelectedDatabaseBetweenCheckingO
             if (all[i].find(fragment) != std::string::npos) return static_cast<int>(i);
         return -1;
     };
-    EXPECT_LT(sentAt("delete FROM T_X "), sentAt("WHERE (is_disabled = 1 OR is_not_trusted = 1)"));
+    EXPECT_LT(sentAt("delete FROM T_X "), sentAt("WHERE (is_disabled = 1 OR is_not_trusted = 1 AND is_not_for_replication = 0)"));
     // A table name from the customer database is written as a name, never as SQL.
     EXPECT_EQ(t.server.countContaining("ALTER TABLE [" + hostile + "] nocheck constraint all"), 1);
     EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
