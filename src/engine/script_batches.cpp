@@ -100,6 +100,26 @@ void ScriptLexer::follow(std::string_view line) {
     while (p < end) {
         switch (place_) {
             case Place::Code: {
+#ifdef VZ_SCRIPT_SSE2
+                // Sixteen characters at a time while none of them can open anything.
+                {
+                    const __m128i quote = _mm_set1_epi8('\''), bracket = _mm_set1_epi8('['),
+                                  dquote = _mm_set1_epi8('"'), dash = _mm_set1_epi8('-'), slash = _mm_set1_epi8('/');
+                    while (end - p >= 16) {
+                        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                        const __m128i hits = _mm_or_si128(
+                            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, bracket)),
+                            _mm_or_si128(_mm_cmpeq_epi8(v, dquote),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, dash), _mm_cmpeq_epi8(v, slash))));
+                        const int mask = _mm_movemask_epi8(hits);
+                        if (mask != 0) {
+                            p += std::countr_zero(static_cast<unsigned>(mask));
+                            break;
+                        }
+                        p += 16;
+                    }
+                }
+#endif
                 while (p < end && !opensInCode[static_cast<unsigned char>(*p)]) ++p;
                 if (p == end) return;
                 const char c = *p++;
