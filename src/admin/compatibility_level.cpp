@@ -36,8 +36,8 @@ int CompatibilityLevel::VratLevel(const std::string& name) {
 // 14 (2017) 140, 15 (2019) 150, 16 (2022) 160; a higher one is refused with 15048
 // (learn.microsoft.com: ALTER DATABASE (Transact-SQL) compatibility level, the table of
 // supported values per product).
-// A version that could not be read (below 9, the first with ALTER DATABASE ... SET
-// COMPATIBILITY_LEVEL) sets no bound: the server itself refuses what it cannot do.
+// A version that could not be read (none yet, or 8, which stands for an unreadable one) sets no
+// bound: the server itself refuses what it cannot do.
 int CompatibilityLevel::highestLevelOf(int serverMajorVersion) {
     return serverMajorVersion >= 9 ? serverMajorVersion * 10 : std::numeric_limits<int>::max();
 }
