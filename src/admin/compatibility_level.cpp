@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "run/run_state.h"
 #include "support/log.h"
@@ -31,15 +32,31 @@ int CompatibilityLevel::VratLevel(const std::string& name) {
     return level;
 }
 
-int CompatibilityLevel::levelForReinstallation(int current) {
-    return current < kReinstallationLevel ? kReinstallationLevel : current;
+// A server accepts levels up to ten times its major version: 12 (2014) 120, 13 (2016) 130,
+// 14 (2017) 140, 15 (2019) 150, 16 (2022) 160; a higher one is refused with 15048
+// (learn.microsoft.com: ALTER DATABASE (Transact-SQL) compatibility level, the table of
+// supported values per product).
+// A version that could not be read (none yet, or 8, which stands for an unreadable one) sets no
+// bound: the server itself refuses what it cannot do.
+int CompatibilityLevel::highestLevelOf(int serverMajorVersion) {
+    return serverMajorVersion >= 9 ? serverMajorVersion * 10 : std::numeric_limits<int>::max();
+}
+
+int CompatibilityLevel::levelForReinstallation(int current, int serverMajorVersion) {
+    const int wanted = std::min(kReinstallationLevel, highestLevelOf(serverMajorVersion));
+    return current < wanted ? wanted : current;
 }
 
 void CompatibilityLevel::UpravaLevel() {
     Trace trace(log_, "TFrm_srvMain.UpravaLevel");
     const std::string& name = state_.target.name;
     const int current = VratLevel(name);
-    if (levelForReinstallation(current) != current) setLevel(name, kReinstallationLevel);
+    const int raised = levelForReinstallation(current, state_.FVerze);
+    if (raised < kReinstallationLevel && current < kReinstallationLevel)
+        log_.line("Server verze " + std::to_string(state_.FVerze) + " dovoluje nejvýše level " +
+                  std::to_string(highestLevelOf(state_.FVerze)) + ", databáze " + name + " zůstane pod levelem " +
+                  std::to_string(kReinstallationLevel));
+    if (raised != current) setLevel(name, raised);
 }
 
 void CompatibilityLevel::enableReadCommittedSnapshot(const std::string& databaseName) {
@@ -60,13 +77,14 @@ void CompatibilityLevel::raiseShownDatabaseLevel() {
     const std::string name = ui_.text("L_NazevDatabaze");
     if (name.empty()) return;
     enableReadCommittedSnapshot(name);
-    setLevel(name, kManualLevel);
+    setLevel(name, std::min(kManualLevel, highestLevelOf(state_.FVerze)));
     if (refreshPanel_) refreshPanel_();
 }
 
 void CompatibilityLevel::setLevel(const std::string& name, int level) {
-    exec_._updateSqlWorkI(*state_.ADC_master,
-                              "exec sp_dbcmptlevel " + quoteIdentifier(name) + "," + std::to_string(level));
+    // sp_dbcmptlevel is deprecated; ALTER DATABASE is the documented way to set the level.
+    exec_._updateSqlWorkI(*state_.ADC_master, "ALTER DATABASE " + quoteIdentifier(name) +
+                                                  " SET COMPATIBILITY_LEVEL = " + std::to_string(level));
 }
 
 }  // namespace vz

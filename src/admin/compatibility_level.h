@@ -25,13 +25,19 @@ public:
 
     // The database's compatibility level; -1 when the server has no such database.
     int VratLevel(const std::string& name);
-    // Raises the level of the database under reinstallation (the target) to 140.
+    // Raises the level of the database under reinstallation (the target) to 140, or to the
+    // highest level the server knows when that is lower.
     void UpravaLevel();
-    // The level a database of `current` has after the raise of a reinstallation.
-    static int levelForReinstallation(int current);
+    // The highest compatibility level a server of this major version accepts; no bound when the
+    // version is not known.
+    static int highestLevelOf(int serverMajorVersion);
+    // The level a database of `current` has after the raise of a reinstallation on a server of
+    // this major version.
+    static int levelForReinstallation(int current, int serverMajorVersion);
     // Switches read-committed snapshot isolation on when it is off.
     void enableReadCommittedSnapshot(const std::string& databaseName);
-    // `B_ZmenaLevel` ("Změna na 120"): raises the database shown in the panel to 120.
+    // `B_ZmenaLevel` ("Změna na 120"): raises the database shown in the panel to 120 (or to the
+    // server's highest level when that is lower).
     void raiseShownDatabaseLevel();
 
 private:

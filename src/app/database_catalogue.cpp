@@ -8,6 +8,7 @@
 
 #include "admin/compatibility_level.h"
 #include "admin/run_lock.h"
+#include "engine/install_catalogue.h"
 #include "run/database_list.h"
 #include "run/run_state.h"
 #include "service/service_installer.h"
@@ -98,7 +99,7 @@ bool DatabaseCatalogue::listDatabases() {
         return false;
     }
 
-    auto databases = sql_._SQLOpen(*s.ADC_master, "exec sp_helpdb");
+    auto databases = sql_._SQLOpen(*s.ADC_master, catalogue::kServerDatabasesQuery);
     s.FSeznamDBZemo.clear();
     ui_.setItems("dxListBox", {});
     std::vector<std::string> listed;

@@ -60,8 +60,53 @@ void ConstraintSwitching::ZapniConstraints() {
     switchCheckingOn();
 }
 
+namespace {
+
+// The foreign keys and checks that are switched off or not trusted, each with its table, the
+// names quoted by the server. One NOT FOR REPLICATION is never trusted, checked or not
+// (learn.microsoft.com: sys.foreign_keys, is_not_trusted): checking its rows again is no use.
+const char* const kConstraintsToTrust =
+    "SELECT TABULKA = QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id)) + '.' + QUOTENAME(OBJECT_NAME(parent_object_id)), "
+    "CONSTRAINTNAZEV = QUOTENAME(name), TABULKANAZEV = OBJECT_NAME(parent_object_id), NAZEV = name FROM "
+    "sys.foreign_keys WHERE (is_disabled = 1 OR is_not_trusted = 1 AND is_not_for_replication = 0) AND "
+    "is_ms_shipped = 0 UNION ALL "
+    "SELECT QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id)) + '.' + QUOTENAME(OBJECT_NAME(parent_object_id)), "
+    "QUOTENAME(name), OBJECT_NAME(parent_object_id), name FROM sys.check_constraints WHERE (is_disabled = 1 OR "
+    "is_not_trusted = 1 AND is_not_for_replication = 0) AND is_ms_shipped = 0 ORDER BY 3, 4";
+
+// Switches one constraint on with its rows checked, which makes it trusted again (plain CHECK
+// CONSTRAINT checks no rows and leaves it untrusted: learn.microsoft.com, ALTER TABLE
+// (Transact-SQL), WITH CHECK | WITH NOCHECK). Rows that violate it make the server refuse with 547;
+// the constraint is then switched on unchecked, as before. Answers 1 when trusted, 0 when not;
+// any other error is raised again unchanged.
+std::string trustStatement(const std::string& table, const std::string& constraint) {
+    return "BEGIN TRY\r\n ALTER TABLE " + table + " WITH CHECK CHECK CONSTRAINT " + constraint +
+           ";\r\n SELECT DUVERYHODNY = 1;\r\nEND TRY\r\nBEGIN CATCH\r\n IF ERROR_NUMBER() <> 547 THROW;\r\n ALTER TABLE " +
+           table + " CHECK CONSTRAINT " + constraint + ";\r\n SELECT DUVERYHODNY = 0;\r\nEND CATCH";
+}
+
+}  // namespace
+
 void ConstraintSwitching::switchCheckingOn() {
-    exec_._updateSqlWorkI(*state_.target.ADC_data, "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\"");
+    db::Connection& data = *state_.target.ADC_data;
+    auto constraints = sql_._SQLOpen(data, kConstraintsToTrust);
+    if (!constraints) {
+        // The failed list is reported; no constraint may stay switched off for it.
+        exec_._updateSqlWorkI(data, "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\"");
+        return;
+    }
+    for (constraints->first(); !constraints->eof(); constraints->next()) {
+        const std::string table = constraints->field("TABULKANAZEV").asString();
+        const std::string name = constraints->field("NAZEV").asString();
+        const std::string trusted = sql_._SQLText(data, trustStatement(constraints->field("TABULKA").asString(),
+                                                                       constraints->field("CONSTRAINTNAZEV").asString()));
+        if (trusted == "0") {
+            log_.line("Constraint " + name + " na tabulce " + table +
+                      " není důvěryhodný: řádky tabulky ho porušují, zapnut bez kontroly dat");
+            state_.runReport.untrustedConstraint(table, name);
+        }
+    }
+    Nuluj(constraints);
 }
 
 void ConstraintSwitching::switchEachTable(const std::string& label, const std::string& clause) {
@@ -80,7 +125,8 @@ void ConstraintSwitching::NoCheckConstrainst() {
 }
 
 void ConstraintSwitching::CheckConstrainst() {
-    switchEachTable("TFrm_srvMain.CheckConstrainst", " check constraint all");
+    Trace trace(log_, "TFrm_srvMain.CheckConstrainst");
+    switchCheckingOn();
 }
 
 void ConstraintSwitching::ZrusConstraintTabulka(const std::string& Tabulka) {

@@ -28,10 +28,13 @@ public:
     void VymazNeplatneConstraints();
     // Capture, create what the database lacks, checking on.
     void ZapniConstraints();
-    // Checking on for every constraint of every table, without a capture.
+    // Checking on, with the rows checked, for every foreign key and check that is off or not
+    // trusted, without a capture; one whose rows violate it is switched on unchecked and named in
+    // the log and the run report.
     void switchCheckingOn();
-    // Checking off / on, one statement per user table.
+    // Checking off, one statement per user table.
     void NoCheckConstrainst();
+    // Checking on, as `switchCheckingOn`.
     void CheckConstrainst();
     // Drops the constraints of the table and the foreign keys that refer to it.
     void ZrusConstraintTabulka(const std::string& Tabulka);

@@ -84,6 +84,10 @@ std::optional<ResultSet> OdbcConnection::run(const std::string& sql, bool wantRo
     odbc::Handle statement(SQL_HANDLE_STMT, connection_.get());
     SQLSetStmtAttrW(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(commandTimeout(), 0))), 0);
+    // Batches go to the server as written: a "{" in a script is no escape sequence for the
+    // driver to rewrite (learn.microsoft.com: SQLSetStmtAttr Function, SQL_ATTR_NOSCAN). A driver
+    // that does not know the attribute keeps its default.
+    SQLSetStmtAttrW(statement.get(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_NOSCAN_ON)), 0);
 
     std::u16string text = odbc::toUtf16(sql);
     SQLRETURN rc = SQLExecDirectW(statement.get(), odbc::wide(text), static_cast<SQLINTEGER>(text.size()));

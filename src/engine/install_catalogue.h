@@ -8,6 +8,10 @@ namespace vz::catalogue {
 inline constexpr const char* kInstallDatabase = "ZDATA_INSTALC";
 inline constexpr const char* kInstallMarkerTable = "REI_INSTALSCRIPT";
 
+// The server's databases by name, from the catalogue view: sp_helpdb fails as a whole when one
+// database's owner has no login (it reads the owner's name for every row).
+inline constexpr const char* kServerDatabasesQuery = "select name from sys.databases order by name";
+
 // Version stamp of a database: the newest compile stamp of the "ZVELTAR" modules.
 inline constexpr const char* kVersionStampQuery =
     "select DATUMCOMPILACE from rei_aktmoduly where soubor like 'ZVELTAR%' order by soubor desc ";

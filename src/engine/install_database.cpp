@@ -106,7 +106,7 @@ Outcome InstallDatabase::ObnovaDat() {
     db::Connection& master = *s.ADC_master;
     progress_.status("Obnova databáze");
 
-    auto databases = sql_._SQLOpen(master, "exec sp_helpdb");
+    auto databases = sql_._SQLOpen(master, catalogue::kServerDatabasesQuery);
     if (databases) {
         const std::string found = findInstallDatabase(*databases);
         if (!found.empty()) {

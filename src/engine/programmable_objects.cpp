@@ -31,7 +31,7 @@ const std::string kObjectTable =
     kDroppedObjects;
 
 const char* const kComentTable =
-    "select Object_Name(O.Id) as ObjectName,cast(Text as Text) as Text,c.ID,colid into ##coment from "
+    "select Object_Name(O.Id) as ObjectName,cast(Text as ntext) as Text,c.ID,colid into ##coment from "
     "dbo.syscomments c, dbo.sysobjects o     where o.id = c.id and (convert(nchar(2), o.xtype) = 'P' or "
     "convert(nchar(2), o.xtype) = 'V' or convert(nchar(2), o.xtype) = 'TR' or  convert(nchar(2), o.xtype) = 'FN' "
     "or  convert(nchar(2), o.xtype) = 'IF' )  AND NOT EXISTS(SELECT 1 FROM C09180 c80 WHERE c80.name = o.NAME)  "
@@ -82,7 +82,7 @@ void ProgrammableObjects::dropTemporaryTables() {
 
 void ProgrammableObjects::collectSources() {
     progress_.phaseStarted({Phase::SourcesCollected});
-    // Each object's pieces of source in the order the server listed them.
+    // Each object's pieces of source, in the order of their pieces (`colid`).
     std::map<long long, std::string> sources;
     if (ADS_coment)
         for (ADS_coment->first(); !ADS_coment->eof(); ADS_coment->next())
@@ -96,9 +96,9 @@ void ProgrammableObjects::collectSources() {
         const std::string text = sources[id];
         const std::string textCreate = dropStatement(trimmedOfControlChars(ADS_Object->field("TYPOBJEKTU").asString()), name) + "\r\n go";
         const std::string textAlter = text + "\r\n go";
-        sql_._SQLExec(*state_.target.ADC_data, "update ##OBJECT set text = N" + quoteLiteral(text) +
-                                                    ", textCreate = N" + quoteLiteral(textCreate) +
-                                                    ", textAlter = N" + quoteLiteral(textAlter) +
+        sql_._SQLExec(*state_.target.ADC_data, "update ##OBJECT set text = " + quoteLiteral(text) +
+                                                    ", textCreate = " + quoteLiteral(textCreate) +
+                                                    ", textAlter = " + quoteLiteral(textAlter) +
                                                     " where ID = " + std::to_string(id));
         ++k;
         progress_.reached(ProgressStep::SourcesCollected, k, n);
@@ -131,7 +131,9 @@ void ProgrammableObjects::TvorbaVsechObjektu() {
     sql_._SQLExec(data, kObjectTable);
     ADS_Object = sql_._SQLOpen(data, std::string("select * from ##Object order by ") + "trideni,ID");
     sql_._SQLExec(data, kComentTable);
-    ADS_coment = sql_._SQLOpen(data, "select * from ##coment");
+    // Rows come back in no particular order without ORDER BY, whatever order filled the table: a
+    // module longer than one piece must be joined in the order of its pieces.
+    ADS_coment = sql_._SQLOpen(data, "select * from ##coment order by ID, colid");
 
     if (ADS_Object) {
         collectSources();

@@ -48,7 +48,7 @@ bool takesDefault(const CatalogueColumn& row) { return !row.COL_NULL && !row.COL
 
 // "COLUMNPROPERTY(...)": 1 for a computed column of the table.
 std::string computedFlag(const std::string& table, const std::string& column) {
-    return "COLUMNPROPERTY(OBJECT_ID(N" + quoteLiteral(quoteIdentifier(table)) + "), N" + quoteLiteral(column) +
+    return "COLUMNPROPERTY(OBJECT_ID(" + quoteLiteral(quoteIdentifier(table)) + "), " + quoteLiteral(column) +
            ", 'IsComputed')";
 }
 
@@ -263,7 +263,7 @@ void ReinstallPreview::objects(Preview& preview) {
 
 void ReinstallPreview::updateScripts(Preview& preview) {
     preview.levelNow = p_.level.VratLevel(state_.target.name);
-    preview.levelAfter = CompatibilityLevel::levelForReinstallation(preview.levelNow);
+    preview.levelAfter = CompatibilityLevel::levelForReinstallation(preview.levelNow, state_.FVerze);
     for (int kind : {1, 2, 3}) preview.scripts.push_back(p_.scripts.plannedScripts(kind, preview.levelAfter));
 }
 

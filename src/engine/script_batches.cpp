@@ -1,5 +1,6 @@
 #include "engine/script_batches.h"
 
+#include <array>
 #include <cstring>
 
 #include "support/sql_literal_substitution.h"
@@ -59,6 +60,107 @@ std::size_t countScriptLines(std::string_view script) {
     if (script.empty()) return 0;
     const char last = script.back();
     return breaks + (last == '\r' || last == '\n' ? 0 : 1);
+}
+
+std::size_t goLineCount(std::string_view line) {
+    constexpr std::size_t kNotGo = 0;
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n && blank(line[i])) ++i;
+    if (n - i < 2 || (line[i] | 0x20) != 'g' || (line[i + 1] | 0x20) != 'o') return kNotGo;
+    i += 2;
+    const std::size_t afterGo = i;
+    while (i < n && blank(line[i])) ++i;
+    std::size_t count = 1;
+    if (i < n && line[i] >= '0' && line[i] <= '9') {
+        if (i == afterGo) return kNotGo;   // "GO5"
+        constexpr std::size_t kMostRuns = 1000000;
+        count = 0;
+        for (; i < n && line[i] >= '0' && line[i] <= '9'; ++i) {
+            count = count * 10 + static_cast<std::size_t>(line[i] - '0');
+            if (count > kMostRuns) return kNotGo;
+        }
+        if (count == 0) return kNotGo;
+        while (i < n && blank(line[i])) ++i;
+    }
+    if (i == n) return count;
+    return n - i >= 2 && line[i] == '-' && line[i + 1] == '-' ? count : kNotGo;
+}
+
+void ScriptLexer::follow(std::string_view line) {
+    // Scripts run to hundreds of megabytes: the plain characters of a place are skipped in one go.
+    static constexpr auto opensInCode = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : {'\'', '[', '"', '-', '/'}) table[c] = true;
+        return table;
+    }();
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        switch (place_) {
+            case Place::Code: {
+#ifdef VZ_SCRIPT_SSE2
+                // Sixteen characters at a time while none of them can open anything.
+                {
+                    const __m128i quote = _mm_set1_epi8('\''), bracket = _mm_set1_epi8('['),
+                                  dquote = _mm_set1_epi8('"'), dash = _mm_set1_epi8('-'), slash = _mm_set1_epi8('/');
+                    while (end - p >= 16) {
+                        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                        const __m128i hits = _mm_or_si128(
+                            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, bracket)),
+                            _mm_or_si128(_mm_cmpeq_epi8(v, dquote),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, dash), _mm_cmpeq_epi8(v, slash))));
+                        const int mask = _mm_movemask_epi8(hits);
+                        if (mask != 0) {
+                            p += std::countr_zero(static_cast<unsigned>(mask));
+                            break;
+                        }
+                        p += 16;
+                    }
+                }
+#endif
+                while (p < end && !opensInCode[static_cast<unsigned char>(*p)]) ++p;
+                if (p == end) return;
+                const char c = *p++;
+                const char next = p < end ? *p : '\0';
+                if (c == '\'') place_ = Place::Literal;
+                else if (c == '[') place_ = Place::BracketName;
+                else if (c == '"') place_ = Place::QuotedName;
+                else if (c == '-' && next == '-') return;   // the rest of the line is a comment
+                else if (c == '/' && next == '*') {
+                    place_ = Place::BlockComment;
+                    depth_ = 1;
+                    ++p;
+                }
+                break;
+            }
+            case Place::Literal:
+            case Place::BracketName:
+            case Place::QuotedName: {
+                // The closing character doubled stands for itself and ends nothing.
+                const char closing = place_ == Place::Literal ? '\'' : place_ == Place::BracketName ? ']' : '"';
+                p = static_cast<const char*>(std::memchr(p, closing, static_cast<std::size_t>(end - p)));
+                if (!p) return;
+                ++p;
+                if (p < end && *p == closing) ++p;
+                else place_ = Place::Code;
+                break;
+            }
+            case Place::BlockComment: {
+                const char c = *p++;
+                const char next = p < end ? *p : '\0';
+                if (c == '/' && next == '*') {
+                    ++depth_;
+                    ++p;
+                } else if (c == '*' && next == '/') {
+                    ++p;
+                    if (--depth_ == 0) place_ = Place::Code;
+                }
+                break;
+            }
+        }
+    }
 }
 
 bool isBlank(std::string_view text) {

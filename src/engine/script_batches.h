@@ -21,18 +21,34 @@ namespace vz {
 // further line.
 std::size_t countScriptLines(std::string_view script);
 
-// A line that, without leading and trailing blanks and control characters and in upper case,
-// is "GO". "GO 5", "GO;" and "-- GO" are ordinary lines.
-inline bool isGoLine(std::string_view line) {
-    std::size_t begin = 0, end = line.size();
-    while (begin < end && static_cast<unsigned char>(line[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(line[end - 1]) <= ' ') --end;
-    return end - begin == 2 && (line[begin] | 0x20) == 'g' && (line[begin + 1] | 0x20) == 'o';
-}
+// How often a GO line runs the batch before it: 1 for "GO", n for "GO n" (n a positive whole
+// number); a comment after two dashes may follow ("GO -- end", "GO 2 -- twice"), and blanks and
+// control characters around it are ignored, the letters in any case. 0 for every other line:
+// "GO;", "GOTO x", "GO 0", "GO x", "-- GO" (learn.microsoft.com: SQL Server Utilities Statements -
+// GO: "GO [count]", a positive integer; a Transact-SQL statement cannot share the line, comments
+// can; no semicolon after GO).
+std::size_t goLineCount(std::string_view line);
 
-// Reads a script line by line and gathers its batches: the non-empty lines between GO lines,
-// each followed by CR LF (a line of blanks is not empty). A GO line closes the batch gathered so
-// far when there is one; after the last line, batch() holds the trailing batch (no closing GO).
+// Follows a script line by line as the server reads its text, so that the reader knows where
+// a line begins: in code, or inside a string literal, a quoted name or a block comment (block
+// comments nest, as the server nests them: learn.microsoft.com, Slash Star (Block Comment)
+// (Transact-SQL)). A GO line counts only where a line begins in code.
+class ScriptLexer {
+public:
+    // Moves past one line, without its line break: a line comment ends with the line.
+    void follow(std::string_view line);
+    bool inCode() const { return place_ == Place::Code; }
+
+private:
+    enum class Place : unsigned char { Code, Literal, BracketName, QuotedName, BlockComment };
+    Place place_ = Place::Code;
+    std::size_t depth_ = 0;   // of nested block comments
+};
+
+// Reads a script line by line and gathers its batches: the lines between GO lines, each followed
+// by CR LF. An empty line is left out, except inside a literal, a quoted name or a comment, where it
+// is part of the text (a line of blanks is not empty). A GO line closes the batch gathered so far
+// when there is one; after the last line, batch() holds the trailing batch (no closing GO).
 class ScriptReader {
 public:
     explicit ScriptReader(std::string_view script)
@@ -52,15 +68,20 @@ public:
         const std::string_view line(p_, length);
         const bool crLf = end_ - lineEnd >= 2 && lineEnd[0] == '\r' && lineEnd[1] == '\n';
         ++lines_;
-        if (isGoLine(line)) {
+        const std::size_t count = lexer_.inCode() ? goLineCount(line) : 0;
+        if (count > 0) {
             closed_ = !batch_.empty();
-        } else if (length != 0) {
-            if (crLf) {
-                batch_.append(p_, length + 2);   // the line with its own CR LF
-            } else {
-                batch_.append(line);
-                batch_.append("\r\n", 2);
+            repeat_ = count;
+        } else {
+            if (length != 0 || !lexer_.inCode()) {
+                if (crLf) {
+                    batch_.append(p_, length + 2);   // the line with its own CR LF
+                } else {
+                    batch_.append(line);
+                    batch_.append("\r\n", 2);
+                }
             }
+            lexer_.follow(line);
         }
         p_ = lineEnd;
         if (p_ < end_ && *p_ == '\r') ++p_;
@@ -70,6 +91,8 @@ public:
 
     // The line just read was a GO line that closed a non-empty batch, now in batch().
     bool batchClosed() const { return closed_; }
+    // How often the closed batch runs ("GO n").
+    std::size_t repeat() const { return repeat_; }
     // Index, from 0, of the line just read.
     std::size_t lineIndex() const { return lines_ - 1; }
     std::string& batch() { return batch_; }
@@ -119,6 +142,8 @@ private:
     std::uint64_t mask_ = 0;
     std::size_t lines_ = 0;
     bool closed_ = false;
+    std::size_t repeat_ = 1;
+    ScriptLexer lexer_;
     std::string batch_;
 };
 

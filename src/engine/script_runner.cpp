@@ -82,6 +82,15 @@ bool ScriptRunner::runInline(const std::string& batch, const std::string& shown)
     return exec_._updateSqlWorkI(*state_.target.ADC_data, batch, shown.empty() ? batch : shown);
 }
 
+bool ScriptRunner::runHeldBatches(WorkerPool& pool) {
+    bool failed = pool.workerFailed();
+    for (const WorkerPool::HeldBatch& held : pool.takeHeldBatches()) {
+        log_.line("Spouštím znovu dávku, která selhala na pracovním spojení: " + held.failure.firstLine);
+        if (!runInline(held.batch, held.shownText)) failed = true;
+    }
+    return failed;
+}
+
 bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
     log_.line("Z TFrm_srvMain.parserSQL", LogPriority::trace);
     bool result = false;
@@ -90,7 +99,7 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
     const MarkerValues markers = markerValues();
     std::string shown;
 
-    WorkerPool pool(state_, log_, ui_, calls_, connections_, exec_, progress_);
+    WorkerPool pool(state_, log_, ui_, calls_, connections_, progress_);
     const bool workers = Vlakna && pool.open();   // never with BEZVLAKNA = "1"
     bool lastInlineFailed = false;
     ScriptReader reader(TS);
@@ -100,10 +109,15 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
             if (workers) log_.line("Vlakno " + std::to_string(pool.currentSlot()) + " " + "Je connection ",
                 LogPriority::trace);
             substitute(batch, markers, shown);
-            if (workers && batch.find("/*$BEZVLAKNA*/") == std::string::npos)
+            // "GO n" runs the batch n times one after another, as the server's tools do.
+            const std::size_t runs = reader.repeat();
+            if (workers && runs == 1 && batch.find("/*$BEZVLAKNA*/") == std::string::npos) {
                 pool.dispatch(batch, shown.empty() ? batch : shown);
-            else
-                lastInlineFailed = !runInline(batch, shown);
+            } else {
+                lastInlineFailed = false;
+                for (std::size_t run = 0; run < runs; ++run)
+                    if (!runInline(batch, shown)) lastInlineFailed = true;
+            }
             if (count > 0 && posun > 0) {
                 progress_.pozice(start + progressShare(static_cast<double>(reader.lineIndex()),
                                                            static_cast<double>(count), posun));
@@ -115,14 +129,15 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
 
     // A last batch without a closing GO line runs on this thread, also beside the workers.
     std::string& trailing = reader.batch();
+    bool trailingFailed = false;
     if (!isBlank(trailing)) {
         substitute(trailing, markers, shown);
-        if (!runInline(trailing, shown)) {
-            pool.close();
-            return true;
-        }
+        trailingFailed = !runInline(trailing, shown);
     }
     pool.close();
+    // What failed on a worker reaches the result; what may pass later is run again first.
+    if (runHeldBatches(pool)) result = true;
+    if (trailingFailed) return true;
     log_.line("K TFrm_srvMain.parserSQL", LogPriority::trace);
     return result;
 }
@@ -144,6 +159,19 @@ void ScriptRunner::recordVersion(int kind, const std::string& version) {
         log_.line("Spoustim script " + statement);
         progress_._error("Chyba při zápisu logu", "Chybný zápis do T09Verze ", true);
     }
+}
+
+void ScriptRunner::reportBelowLevel(const std::string& label, const std::string& version, long long need, int level) {
+    const std::string reason = "Script " + label + " verze " + version + " potřebuje level databáze " +
+                               std::to_string(need) + ", databáze má " + std::to_string(level) +
+                               ": nespustí se ani scripty po něm a jejich verze se nezapíše";
+    // Counted with the failed statements: the run left work undone and must not end as a success.
+    StatementFailure skipped;
+    skipped.text = reason;
+    skipped.firstLine = "Script " + label + " verze " + version;
+    skipped.message = reason;
+    progress_.statementEnded(false, skipped);
+    progress_._error("Script nespuštěn", reason, true);
 }
 
 void ScriptRunner::RunScript(int kind, int first, int last) {
@@ -186,7 +214,14 @@ void ScriptRunner::RunScript(int kind, int first, int last) {
         const std::string version = scripts->field("VERZE").asString();
         const long long need = scripts->field("SQLDATABAZEVERZE").asInt();
         const std::string text = scripts->field("SQLText").asString();
-        if (runsAtLevel(need, level) && !text.empty()) {
+        if (!text.empty() && !runsAtLevel(need, level)) {
+            // Recorded as done, a script the level kept out would never run, not even once the
+            // database reaches its level on a newer server; and the later scripts of the kind
+            // build on it. The kind stops here and records nothing past it.
+            reportBelowLevel(label, version, need, level);
+            break;
+        }
+        if (!text.empty()) {
             progress_.status(" Spuštění " + label + " " + version);
             log_.line("Spouštím script " + label + " verze " + version);
             failed = parserSQL(text, 0, false);
@@ -223,15 +258,14 @@ ScriptRunner::Plan ScriptRunner::plannedScripts(int kind, int level) {
     if (plan.recorded < 0) return plan;
     auto scripts = sql_._SQLOpen(*state_.ADC_INSTAL, scriptsQuery(chosen, plan.recorded));
     if (!scripts) return plan;
+    bool waiting = false;   // a script before this one needs a higher level: the kind stops there
     for (scripts->first(); !scripts->eof(); scripts->next()) {
         const int version = static_cast<int>(scripts->field("VERZE").asInt());
         if (!scripts->field("SQLText").asString().empty()) {
-            if (runsAtLevel(scripts->field("SQLDATABAZEVERZE").asInt(), level))
-                plan.versions.push_back(version);
-            else
-                plan.belowLevel.push_back(version);
+            waiting = waiting || !runsAtLevel(scripts->field("SQLDATABAZEVERZE").asInt(), level);
+            (waiting ? plan.belowLevel : plan.versions).push_back(version);
         }
-        if (scripts->field("ZMENAVERZE").asBool()) plan.recordedAfter = version;
+        if (!waiting && scripts->field("ZMENAVERZE").asBool()) plan.recordedAfter = version;
     }
     Nuluj(scripts);
     return plan;

@@ -16,6 +16,7 @@ class SqlHelpers;
 class StatementRunner;
 class Progress;
 class CompatibilityLevel;
+class WorkerPool;
 
 // Splits scripts into batches and runs them (`parserSQL`, `DosadParametry`), and runs the
 // versioned update scripts of one kind (`RunScript`).
@@ -28,7 +29,9 @@ public:
 
     // Runs the batches of a script on `ADC_data`, the procedure script (`Vlakna`) up to four at
     // once on worker connections. `posun`: progress positions the script may advance.
-    // True when a batch run on this thread failed.
+    // A batch that failed on a worker because of what another batch does (an object not made
+    // yet, a deadlock) runs again on `ADC_data` after the parallel pass. True when a batch
+    // failed: on this thread, on a worker for good, or again after the pass.
     bool parserSQL(std::string_view TS, int posun, bool Vlakna);
 
     // The batch with its markers replaced.
@@ -49,7 +52,7 @@ public:
         int recorded = -1;             // version recorded now; -1: unreadable (nothing runs)
         int recordedAfter = -1;        // version recorded when every script succeeds
         std::vector<int> versions;     // scripts that run, in order
-        std::vector<int> belowLevel;   // scripts left out: they need a higher level
+        std::vector<int> belowLevel;   // scripts left out: they need a higher level, or follow one that does
     };
     Plan plannedScripts(int kind, int level);
     // A script runs when it needs no level or one the database has.
@@ -62,8 +65,13 @@ private:
     static void substitute(std::string& batch, const MarkerValues& markers, std::string& shown);
     // Runs a prepared batch on `ADC_data`; false after a reported failure.
     bool runInline(const std::string& batch, const std::string& shown);
+    // After the pool has closed: runs the batches it held one after another on `ADC_data`.
+    // True when a worker's batch failed for good or a held one failed again.
+    bool runHeldBatches(WorkerPool& pool);
     // Records the version of a kind and reads it back.
     void recordVersion(int kind, const std::string& version);
+    // Logs and reports a script that needs a higher level than the database has.
+    void reportBelowLevel(const std::string& label, const std::string& version, long long need, int level);
 
     RunState& state_;
     Log& log_;

@@ -1,5 +1,6 @@
 #include "engine/worker_pool.h"
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
-#include "support/statement_runner.h"
 #include "support/ui_call_queue.h"
 #include "support/ui_port.h"
 
@@ -94,24 +94,40 @@ void WorkerTask::join() {
 }
 
 WorkerPool::WorkerPool(RunState& state, Log& log, Ui& ui, UiCallQueue& calls, db::ConnectionFactory& connections,
-                       StatementRunner& exec, Progress& progress)
-    : state_(state), log_(log), ui_(ui), calls_(calls), connections_(connections), exec_(exec), progress_(progress) {}
+                       Progress& progress)
+    : state_(state), log_(log), ui_(ui), calls_(calls), connections_(connections), progress_(progress) {}
 
 WorkerPool::~WorkerPool() {
-    if (!open_) return;
-    // Workers may be waiting for the UI thread; serve them directly, not through the window.
-    while (!allFinished()) {
-        calls_.waitForWork(kPollInterval);
+    if (open_) {
+        // Workers may be waiting for the UI thread; serve them directly, not through the window.
+        while (!allFinished()) {
+            calls_.waitForWork(kPollInterval);
+            calls_.drain();
+        }
         calls_.drain();
+        release();
     }
-    calls_.drain();
-    release();
+    for (const auto& [order, batch] : held_) progress_.statementEnded(false, batch.failure);
+}
+
+// 1205 "Transaction (Process ID %d) was deadlocked ... Rerun the transaction.", 208 "Invalid
+// object name '%.*ls'.", 2812 "Could not find stored procedure '%.*ls'.", all of severity 16 or
+// below (learn.microsoft.com: Database Engine events and errors).
+bool WorkerPool::mayPassLater(long errorNumber) {
+    return errorNumber == 1205 || errorNumber == 208 || errorNumber == 2812;
 }
 
 bool WorkerPool::open() {
     if (state_.FBezVlakna) return false;
     const db::Connection& source = *state_.target.ADC_data;
     for (auto& slot : slots_) {
+        slot.runner = std::make_unique<StatementRunner>(log_, calls_);
+        slot.runner->setClock(clock_);
+        slot.runner->setOutcomeObserver(
+            [this, &slot](bool ok, const StatementFailure& failure) { workerOutcome(slot, ok, failure); });
+        slot.runner->setErrorReport([this, &slot](const std::string& title, const std::string& text, bool logIt) {
+            if (!slot.held) progress_._error(title, text, logIt);
+        });
         slot.connection = connections_.create();
         slot.connection->setConnectionString(source.connectionString());
         slot.connection->setCommandTimeout(source.commandTimeout());
@@ -122,29 +138,45 @@ bool WorkerPool::open() {
     return true;
 }
 
-void WorkerPool::SpustVlakno(db::Connection& adc, const std::string& S1) { SpustVlakno(adc, S1, S1); }
+void WorkerPool::workerOutcome(Slot& slot, bool ok, const StatementFailure& failure) {
+    slot.held = !ok && mayPassLater(failure.errorNumber);
+    if (slot.held) {
+        log_.line("Dávka selhala na pracovním spojení (chyba " + std::to_string(failure.errorNumber) +
+                  "), spustí se znovu po ostatních: " + failure.firstLine);
+        held_.push_back({slot.order, {slot.batch, slot.shownText, failure}});
+        return;
+    }
+    if (!ok) workerFailed_ = true;
+    progress_.statementEnded(ok, failure);
+}
 
-void WorkerPool::SpustVlakno(db::Connection& adc, const std::string& S1, const std::string& shownText) {
+std::vector<WorkerPool::HeldBatch> WorkerPool::takeHeldBatches() {
+    std::sort(held_.begin(), held_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<HeldBatch> batches;
+    for (auto& [order, batch] : held_) batches.push_back(std::move(batch));
+    held_.clear();
+    return batches;
+}
+
+void WorkerPool::SpustVlakno(Slot& slot, const std::string& S1, const std::string& shownText) {
     // The data-access layer needs no per-thread initialisation of its own.
-    exec_._updateSqlWorkI(adc, S1, shownText);
+    slot.runner->_updateSqlWorkI(*slot.connection, S1, shownText);
 }
 
-std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const std::string& S1) {
-    return CreateVlakno(adc, S1, S1);
-}
-
-std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const std::string& S1,
-                                                     const std::string& shownText) {
-    auto body = [this, &adc, S1, shownText] {
+std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(Slot& slot, const std::string& S1, const std::string& shownText) {
+    auto body = [this, &slot, S1, shownText] {
         std::string text;
         try {
-            SpustVlakno(adc, S1, shownText);
+            SpustVlakno(slot, S1, shownText);
             return;
         } catch (...) {
             text = statementFailureText(shownText);
         }
         try {
-            calls_.invoke([&] { progress_._error("Chyba u SQL prikazu", text, true); });
+            calls_.invoke([&] {
+                workerFailed_ = true;
+                progress_._error("Chyba u SQL prikazu", text, true);
+            });
         } catch (...) {
             // The task ends as completed whatever the report did.
         }
@@ -161,7 +193,10 @@ void WorkerPool::dispatch(const std::string& batch, const std::string& shownText
         slot = &slots_[current_];
     }
     if (slot->task) slot->task->join();
-    slot->task = CreateVlakno(*slot->connection, batch, shownText);
+    slot->batch = batch;
+    slot->shownText = shownText;
+    slot->order = dispatched_++;
+    slot->task = CreateVlakno(*slot, batch, shownText);
     slot->task->start();
 }
 
@@ -213,7 +248,10 @@ void WorkerPool::release() {
         if (slot.task) slot.task->join();
         slot.task.reset();
     }
-    for (auto& slot : slots_) slot.connection.reset();
+    for (auto& slot : slots_) {
+        slot.connection.reset();
+        slot.runner.reset();
+    }
     open_ = false;
     current_ = 0;
 }

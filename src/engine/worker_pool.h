@@ -8,6 +8,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "support/clock.h"
+#include "support/statement_runner.h"
 
 namespace vz {
 
@@ -16,7 +20,6 @@ class Log;
 class Ui;
 class UiCallQueue;
 namespace db { class ConnectionFactory; }
-class StatementRunner;
 class Progress;
 namespace db { class Connection; }
 
@@ -53,25 +56,42 @@ private:
 // without waiting; a slot's queued lines are written before it takes its next task, and all of
 // them before the pool closes.
 //
+// Batches run side by side may find an object that an earlier batch creates not there yet, or
+// lose a deadlock to each other. A batch that fails so is held, not reported: the script runner
+// runs it again on its own after the pool has closed (`takeHeldBatches`), and only what fails then
+// counts. Every other failure of a worker is reported at once and noted (`workerFailed`).
+//
 // Use, all on the user-interface thread, for one script:
-//   WorkerPool pool(state, log, ui, calls, connections, exec, progress);
+//   WorkerPool pool(state, log, ui, calls, connections, progress);
 //   const bool workers = vlakna && pool.open();      // false with BEZVLAKNA = "1": run inline
 //   for each line:
 //       at the end of a batch (workers): log "Vlakno " + currentSlot() + " Je connection ",
 //           then dispatch(batch), or run the batch inline when it must not go to a worker;
 //       after every line (workers): findSlot();
 //   pool.close();                                     // nothing when it was not opened
+//   run takeHeldBatches() one after another
 class WorkerPool {
 public:
     static constexpr int kSlots = 4;
 
+    // A batch that failed on a worker in a way that running it later may mend.
+    struct HeldBatch {
+        std::string batch;
+        std::string shownText;
+        StatementFailure failure;
+    };
+
     WorkerPool(RunState& state, Log& log, Ui& ui, UiCallQueue& calls, db::ConnectionFactory& connections,
-               StatementRunner& exec, Progress& progress);
+               Progress& progress);
     // A pool still open (a failure travelled up through the script runner) waits for its
     // workers, serving their calls, and releases the connections without the closing line.
+    // Batches still held then never run again: they count as failed.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // The clock of the workers' statements; before `open`.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Pool opening: makes and opens the four worker connections, current slot 0. Answers
     // false, and opens nothing, while workers are switched off (`FBezVlakna`). A connection
@@ -94,12 +114,14 @@ public:
     // most one second while serving the workers, releases the connections (slot 0 first).
     void close();
 
-    // The work of one worker for one batch.
-    void SpustVlakno(db::Connection& adc, const std::string& S1);
-    void SpustVlakno(db::Connection& adc, const std::string& S1, const std::string& shownText);
-    // A task, not started, whose body runs `SpustVlakno` and reports what escapes it.
-    std::unique_ptr<WorkerTask> CreateVlakno(db::Connection& adc, const std::string& S1);
-    std::unique_ptr<WorkerTask> CreateVlakno(db::Connection& adc, const std::string& S1, const std::string& shownText);
+    // After closing: the held batches, in the order they were dispatched; the pool forgets them.
+    std::vector<HeldBatch> takeHeldBatches();
+    // A batch failed on a worker for good (it has been reported).
+    bool workerFailed() const { return workerFailed_; }
+
+    // The worker's errors that running the batch later may mend: a deadlock victim (1205),
+    // an object another batch creates (208 invalid object name, 2812 stored procedure not found).
+    static bool mayPassLater(long errorNumber);
 
     static constexpr std::chrono::milliseconds kPollInterval{15};
     static constexpr std::chrono::milliseconds kCloseSlice{1000};
@@ -107,8 +129,21 @@ public:
 private:
     struct Slot {
         std::unique_ptr<db::Connection> connection;
+        std::unique_ptr<StatementRunner> runner;   // the worker's own: its outcomes pass the pool
         std::unique_ptr<WorkerTask> task;
+        // Of the task last started; written and read on the user-interface thread only.
+        std::string batch;
+        std::string shownText;
+        std::size_t order = 0;
+        bool held = false;   // its last failure was held, its report is not shown
     };
+
+    // The work of one worker for one batch.
+    void SpustVlakno(Slot& slot, const std::string& S1, const std::string& shownText);
+    // A task, not started, whose body runs `SpustVlakno` and reports what escapes it.
+    std::unique_ptr<WorkerTask> CreateVlakno(Slot& slot, const std::string& S1, const std::string& shownText);
+    // A worker's statement ended (user-interface thread).
+    void workerOutcome(Slot& slot, bool ok, const StatementFailure& failure);
 
     int freeSlot() const;
     bool allFinished() const;
@@ -120,11 +155,15 @@ private:
     Ui& ui_;
     UiCallQueue& calls_;
     db::ConnectionFactory& connections_;
-    StatementRunner& exec_;
     Progress& progress_;
+    Clock clock_ = systemClock();
     std::array<Slot, kSlots> slots_;
     int current_ = 0;
     bool open_ = false;
+    std::size_t dispatched_ = 0;
+    // Both on the user-interface thread only.
+    std::vector<std::pair<std::size_t, HeldBatch>> held_;
+    bool workerFailed_ = false;
 };
 
 }  // namespace vz

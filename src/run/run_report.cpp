@@ -83,6 +83,11 @@ void RunReport::backupFile(const std::string& file) {
     if (Database* d = current()) d->backupFile = file;
 }
 
+void RunReport::untrustedConstraint(const std::string& table, const std::string& constraint) {
+    std::lock_guard lock(mutex_);
+    if (Database* d = current()) d->untrustedConstraints.emplace_back(table, constraint);
+}
+
 void RunReport::endDatabase(const std::string& outcome, const std::string& reason) {
     std::lock_guard lock(mutex_);
     if (Database* d = current()) {
@@ -158,6 +163,9 @@ std::string RunReport::json(const RunEnd& end) const {
                     {"statement", f.firstLine},
                     {"errorNumber", f.errorNumber},
                     {"message", f.message}};
+        });
+        database["untrustedConstraints"] = jsonArray(d.untrustedConstraints, [](const auto& c) -> JsonDocument {
+            return {{"table", c.first}, {"constraint", c.second}};
         });
         if (d.dataLossKnown)
             database["dataLoss"] = {{"rows", d.lostRows}, {"values", d.lostValues}, {"unknownCounts", d.unknownCounts}};

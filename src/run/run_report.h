@@ -55,6 +55,7 @@ public:
         long long lostValues = 0;
         int unknownCounts = 0;
         std::string backupFile;
+        std::vector<std::pair<std::string, std::string>> untrustedConstraints;   // table, constraint
     };
 
     // A new run: everything before is forgotten.
@@ -63,6 +64,8 @@ public:
     void versions(const std::string& before, const std::string& after);
     void dataLoss(long long rows, long long values, int unknownCounts);
     void backupFile(const std::string& file);
+    // A constraint switched on without its rows checked (rows violate it): not trusted.
+    void untrustedConstraint(const std::string& table, const std::string& constraint);
     void endDatabase(const std::string& outcome, const std::string& reason);
     // Phases and statements count for the database that runs.
     void phaseStarted(const RunPhase& phase) override;

@@ -48,8 +48,11 @@ std::string statementLines(const std::string& statement) {
     return out;
 }
 
+// A Unicode literal: without N the server converts the text to the database's code page first,
+// and letters outside it become "?" before they reach an nvarchar column
+// (learn.microsoft.com: nchar and nvarchar (Transact-SQL), the N prefix of Unicode constants).
 std::string quoteLiteral(const std::string& text) {
-    std::string out = "'";
+    std::string out = "N'";
     for (char c : text) {
         out += c;
         if (c == '\'') out += '\'';

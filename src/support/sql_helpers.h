@@ -40,7 +40,7 @@ void Nuluj(std::unique_ptr<db::ResultSet>& dataSet);
 std::string statementLines(const std::string& statement);
 
 // SQL text helpers for names that come from outside (servers, configurations, customer data).
-std::string quoteLiteral(const std::string& text);      // 'text' with apostrophes doubled
+std::string quoteLiteral(const std::string& text);      // N'text' with apostrophes doubled
 std::string quoteIdentifier(const std::string& name);   // [name] with "]" doubled
 
 }  // namespace vz

@@ -43,7 +43,7 @@ TEST_F(BackupTest, FileNameIsTheSameWithAndWithoutATrailingDelimiter) {
         EXPECT_TRUE(t.app->backup.BackupDatabaze());
         const auto calls = t.server.sqlContaining("IP99_BackupR");
         ASSERT_EQ(calls.size(), 1u) << folder;
-        EXPECT_EQ(calls[0], "EXEC IP99_BackupR 'Firma','D:\\Zalohy\\Firma_Reinstalace_20240509_1430.bak','','',0,0,''");
+        EXPECT_EQ(calls[0], "EXEC IP99_BackupR N'Firma',N'D:\\Zalohy\\Firma_Reinstalace_20240509_1430.bak','','',0,0,''");
         EXPECT_EQ(t.server.batches().back().database, "ZDATA_INSTALC");
     }
     EXPECT_EQ(t.ui->text("L_Hlaseni"), "Záloha databáze do D:\\Zalohy\\Firma_Reinstalace_20240509_1430.bak");
@@ -56,14 +56,14 @@ TEST_F(BackupTest, AQuoteInTheNameIsDoubledInBothTexts) {
     procedureAnswers(0, "");
     EXPECT_TRUE(t.app->backup.BackupDatabaze());
     EXPECT_EQ(t.server.sqlContaining("IP99_BackupR").at(0),
-              "EXEC IP99_BackupR 'Fi''rma','E:\\Z''al\\Fi''rma_Reinstalace_20240509_1430.bak','','',0,0,''");
+              "EXEC IP99_BackupR N'Fi''rma',N'E:\\Z''al\\Fi''rma_Reinstalace_20240509_1430.bak','','',0,0,''");
 }
 
 TEST_F(BackupTest, WithoutConfigurationTheFileNameBeginsWithTheBackslash) {
     procedureAnswers(0, "");
     EXPECT_TRUE(t.app->backup.BackupDatabaze());
     EXPECT_EQ(t.server.sqlContaining("IP99_BackupR").at(0),
-              "EXEC IP99_BackupR 'Firma','\\Firma_Reinstalace_20240509_1430.bak','','',0,0,''");
+              "EXEC IP99_BackupR N'Firma',N'\\Firma_Reinstalace_20240509_1430.bak','','',0,0,''");
 }
 
 TEST_F(BackupTest, AFailedProcedureStopsWithItsOwnText) {

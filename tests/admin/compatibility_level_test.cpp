@@ -24,24 +24,53 @@ struct CompatibilityLevelTest : ::testing::Test {
     }
 };
 
-TEST_F(CompatibilityLevelTest, UpravaLevelRaisesEverythingBelow140ToExactly140) {
-    struct Case { std::optional<int> level; bool raised; };
-    const std::vector<Case> cases{{100, true}, {130, true}, {140, false}, {150, false}, {std::nullopt, true}};
+// The server refuses a level above its own with 15048, severity 16 ("Valid values of the
+// database compatibility level are ...": learn.microsoft.com, ALTER DATABASE (Transact-SQL)
+// compatibility level, supported values per product; Database Engine errors, 15048).
+void refuseLevelsAbove(test::FakeServer& server, int highest) {
+    server.on([highest](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
+        const auto at = b.sql.find("SET COMPATIBILITY_LEVEL = ");
+        if (at == std::string::npos || std::stoi(b.sql.substr(at + 26)) <= highest) return std::nullopt;
+        test::FakeServer::Response refusal;
+        refusal.failure = test::FakeServer::Response::Failure::Provider;
+        refusal.nativeError = 15048;
+        refusal.message = "Valid values of the database compatibility level are 100, 110, or " +
+                          std::to_string(highest) + ".";
+        return refusal;
+    });
+}
+
+TEST_F(CompatibilityLevelTest, UpravaLevelRaisesTo140OrTheServersHighestLevel) {
+    struct Case { int server; std::optional<int> level; std::optional<int> raisedTo; };
+    const std::vector<Case> cases{
+        {15, 100, 140}, {15, 130, 140}, {15, 140, std::nullopt}, {15, 150, std::nullopt}, {15, std::nullopt, 140},
+        {16, 110, 140},                                   // 2022: 140 is within reach, never above it
+        {12, 100, 120}, {12, 120, std::nullopt},          // 2014: 120 at most
+        {13, 110, 130}, {13, 130, std::nullopt},          // 2016: 130 at most
+        {14, 130, 140},
+    };
     for (const auto& k : cases) {
         test::TestApp app;
+        JenDoLogu = true;
         app.app->state.target.name = "Fi'rma";
+        app.app->state.FVerze = k.server;
+        refuseLevelsAbove(app.server, k.server * 10);
         if (k.level)
-            app.server.onQuery("where name='Fi''rma'", rows({"compatibility_level"}, {{*k.level}}));
+            app.server.onQuery("where name=N'Fi''rma'", rows({"compatibility_level"}, {{*k.level}}));
         app.app->compatibilityLevel.UpravaLevel();
         const auto sent = app.server.sql();
+        const std::string label = std::to_string(k.server) + "/" + std::to_string(k.level.value_or(-1));
         ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent[0], "select compatibility_level,* from sys.databases  where name='Fi''rma'");
-        if (k.raised) {
-            ASSERT_EQ(sent.size(), 2u) << k.level.value_or(-1);
-            EXPECT_EQ(sent[1], "exec sp_dbcmptlevel [Fi'rma],140");
+        EXPECT_EQ(sent[0], "select compatibility_level,* from sys.databases  where name=N'Fi''rma'");
+        if (k.raisedTo) {
+            ASSERT_EQ(sent.size(), 2u) << label;
+            EXPECT_EQ(sent[1], "ALTER DATABASE [Fi'rma] SET COMPATIBILITY_LEVEL = " + std::to_string(*k.raisedTo))
+                << label;
         } else {
-            EXPECT_EQ(sent.size(), 1u) << *k.level;
+            EXPECT_EQ(sent.size(), 1u) << label;
         }
+        EXPECT_FALSE(app.app->state.FBylaChyba) << label << ": the server refused the level";
+        EXPECT_EQ(app.logHas("dovoluje nejvýše level"), k.server < 14) << label;
     }
 }
 
@@ -50,7 +79,7 @@ TEST_F(CompatibilityLevelTest, VratLevelIsMinusOneForAMissingDatabaseOrAFailedQu
     EXPECT_EQ(level.VratLevel("FIRMA"), 110);
     EXPECT_EQ(level.VratLevel("NIC"), -1);
     JenDoLogu = true;
-    t.server.failWith("where name='CHYBA'", 208, "Invalid object name");
+    t.server.failWith("where name=N'CHYBA'", 208, "Invalid object name");
     EXPECT_EQ(level.VratLevel("CHYBA"), -1);
 }
 
@@ -75,7 +104,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     // The server's level follows the raise.
     bool raised = false;
     t.server.on([&](const test::FakeServer::Batch& batch) -> std::optional<test::FakeServer::Response> {
-        if (batch.sql.find("exec sp_dbcmptlevel") != std::string::npos) raised = true;
+        if (batch.sql.find("SET COMPATIBILITY_LEVEL = 120") != std::string::npos) raised = true;
         if (batch.sql.find("compatibility_level") == std::string::npos) return std::nullopt;
         test::FakeServer::Response answer;
         answer.rows = rows({"compatibility_level"}, {{raised ? 120 : 100}});
@@ -87,7 +116,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
 
     EXPECT_EQ(t.server.sqlContaining("STARA]"),
               (std::vector<std::string>{"ALTER DATABASE [STARA] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
-                                        "exec sp_dbcmptlevel [STARA],120"}));
+                                        "ALTER DATABASE [STARA] SET COMPATIBILITY_LEVEL = 120"}));
     EXPECT_EQ(t.ui->text("L_level"), "120");
     EXPECT_FALSE(t.ui->isVisible("B_ZmenaLevel"));
 }
@@ -104,10 +133,10 @@ TEST_F(CompatibilityLevelTest, HostileNamesStayNames) {
     level.UpravaLevel();
     level.enableReadCommittedSnapshot(hostile);
     EXPECT_EQ(t.server.sql(), (std::vector<std::string>{
-                                  "select compatibility_level,* from sys.databases  where name='x]; DROP DATABASE y --'",
-                                  "exec sp_dbcmptlevel [x]]; DROP DATABASE y --],140",
+                                  "select compatibility_level,* from sys.databases  where name=N'x]; DROP DATABASE y --'",
+                                  "ALTER DATABASE [x]]; DROP DATABASE y --] SET COMPATIBILITY_LEVEL = 140",
                                   "SELECT is_read_committed_snapshot_on FROM sys.databases WHERE name = "
-                                  "'x]; DROP DATABASE y --'",
+                                  "N'x]; DROP DATABASE y --'",
                                   "ALTER DATABASE [x]]; DROP DATABASE y --] SET READ_COMMITTED_SNAPSHOT ON WITH "
                                   "ROLLBACK IMMEDIATE",
                               }));

@@ -47,9 +47,9 @@ TEST_F(ConnectedUsersTest, OtherSessionsIgnoreSystemSessionsAndOurOwnAndLetterCa
 
 TEST_F(ConnectedUsersTest, FilterTextOfTheChosenDatabases) {
     t.app->plan.databases = {"A", "B"};
-    EXPECT_EQ(users().VratF(), "(dbname = 'A') or (dbname = 'B')");
+    EXPECT_EQ(users().VratF(), "(dbname = N'A') or (dbname = N'B')");
     t.app->plan.databases = {"O'Neil"};
-    EXPECT_EQ(users().VratF(), "(dbname = 'O''Neil')");
+    EXPECT_EQ(users().VratF(), "(dbname = N'O''Neil')");
     t.app->plan.databases = {};
     EXPECT_EQ(users().VratF(), "");
 }

@@ -54,15 +54,15 @@ protected:
 TEST(RestoreStatement, FourLinesWithTheFilesInTheServersDataFolder) {
     EXPECT_EQ(restoreStatement("zData_Demonova", "C:\\ZEMO\\zData_Demo.bak", "D:\\SQLData\\"),
               " RESTORE DATABASE [zData_Demonova]           \r\n"
-              " FROM DISK = 'C:\\ZEMO\\zData_Demo.bak'            \r\n"
-              "with MOVE 'zData_Demo_2000_Data' TO 'D:\\SQLData\\zData_Demonova.mdf' ,\r\n"
-              " MOVE 'zData_Demo_2000_log' TO 'D:\\SQLData\\zData_Demonova.ldf' ,STATS ");
+              " FROM DISK = N'C:\\ZEMO\\zData_Demo.bak'            \r\n"
+              "with MOVE 'zData_Demo_2000_Data' TO N'D:\\SQLData\\zData_Demonova.mdf' ,\r\n"
+              " MOVE 'zData_Demo_2000_log' TO N'D:\\SQLData\\zData_Demonova.ldf' ,STATS ");
     // Apostrophes stay inside their literals.
     EXPECT_EQ(restoreStatement("O'Neil", "C:\\Jana's\\zData_Demo.bak", "D:\\SQLData\\"),
               " RESTORE DATABASE [O'Neil]           \r\n"
-              " FROM DISK = 'C:\\Jana''s\\zData_Demo.bak'            \r\n"
-              "with MOVE 'zData_Demo_2000_Data' TO 'D:\\SQLData\\O''Neil.mdf' ,\r\n"
-              " MOVE 'zData_Demo_2000_log' TO 'D:\\SQLData\\O''Neil.ldf' ,STATS ");
+              " FROM DISK = N'C:\\Jana''s\\zData_Demo.bak'            \r\n"
+              "with MOVE 'zData_Demo_2000_Data' TO N'D:\\SQLData\\O''Neil.mdf' ,\r\n"
+              " MOVE 'zData_Demo_2000_log' TO N'D:\\SQLData\\O''Neil.ldf' ,STATS ");
 }
 
 TEST_F(NewDatabaseTest, DemoFromTheTemplateBesideTheProgram) {

@@ -16,9 +16,9 @@ const std::string kHostile = "x]; DROP DATABASE y --";
 // The statement that reads where the service of a database runs, for the database part as it
 // stands in the statement (bracket-quoted) and the same inside the literals.
 std::string serviceQuery(const std::string& bracketed, const std::string& inLiteral) {
-    return "if OBJECT_ID('" + inLiteral + "..C0ZEMOLUZBA_AKTIVITA')>0 and exists(select 1 FROM " + bracketed +
-           ".sys.all_columns where object_id = OBJECT_ID('" + inLiteral +
-           "..C0ZEMOLUZBA_AKTIVITA') and name = 'CESTASLUZBA')  EXEC ('select  CESTASLUZBY=HOSTNAMESLUZBA+''\\''+"
+    return "if OBJECT_ID(N'" + inLiteral + "..C0ZEMOLUZBA_AKTIVITA')>0 and exists(select 1 FROM " + bracketed +
+           ".sys.all_columns where object_id = OBJECT_ID(N'" + inLiteral +
+           "..C0ZEMOLUZBA_AKTIVITA') and name = 'CESTASLUZBA')  EXEC (N'select  CESTASLUZBY=HOSTNAMESLUZBA+''\\''+"
            "CESTASLUZBA from " + inLiteral +
            "..C0ZEMOLUZBA_AKTIVITA where SPID = 0 and  DATEADD(MINUTE,+2,AKTIVITA)>GETDATE()') else select "
            "CESTASLUZBY='' ";
@@ -36,7 +36,7 @@ struct CatalogueTest : ::testing::Test {
 
     // The objects that mark an application database, by the name as the statements quote it.
     void object(const std::string& inLiteral, const std::string& name, int id) {
-        t.server.onQuery("select object_ID('" + inLiteral + ".." + name + "')", rows({""}, {{id}}));
+        t.server.onQuery("select object_ID(N'" + inLiteral + ".." + name + "')", rows({""}, {{id}}));
     }
     void applicationDatabase(const std::string& inLiteral) {
         object(inLiteral, "C0000", 11);
@@ -53,10 +53,15 @@ struct CatalogueTest : ::testing::Test {
 };
 
 TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
-    t.server.onQuery("exec sp_helpdb", rows({"name", "db_size"}, {{"master", "6 MB"},
-                                                                   {"FIRMA", "1 GB"},
-                                                                   {"NEUPLNA", "1 GB"},
-                                                                   {"DRUHA", "2 GB"}}));
+    t.server.onQuery("select name from sys.databases order by name", rows({"name"}, {{"master"},
+                                                                   {"FIRMA"},
+                                                                   {"NEUPLNA"},
+                                                                   {"DRUHA"}}));
+    // A database whose owner has no login leaves sp_helpdb's owner column empty, which its work
+    // table refuses: 515, severity 16 (learn.microsoft.com: Database Engine errors, 515).
+    t.server.failWith("sp_helpdb", 515,
+                      "Cannot insert the value NULL into column 'owner', table '#spdbdesc'; column does not allow "
+                      "nulls. INSERT fails.");
     applicationDatabase("[FIRMA]");
     applicationDatabase("[DRUHA]");
     object("[NEUPLNA]", "C0000", 13);   // without T20KFH
@@ -84,12 +89,12 @@ TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
         return std::find_if(sent.begin(), sent.end(), [&](const std::string& q) { return q.find(fragment) != std::string::npos; }) -
                sent.begin();
     };
-    EXPECT_LT(position("INTO ##ZEMOREINSTALACE"), position("exec sp_helpdb"));
+    EXPECT_LT(position("INTO ##ZEMOREINSTALACE"), position("select name from sys.databases order by name"));
     EXPECT_EQ(position("SERVERPROPERTY ('productversion')"), static_cast<long>(sent.size()) - 1);
 }
 
 TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
-    t.server.onQuery("exec sp_helpdb", rows({"name"}, {{kHostile}, {"Fi'rma"}}));
+    t.server.onQuery("select name from sys.databases order by name", rows({"name"}, {{kHostile}, {"Fi'rma"}}));
     applicationDatabase("[x]]; DROP DATABASE y --]");
     applicationDatabase("[Fi''rma]");
 
@@ -108,11 +113,11 @@ TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
     t.ui->setValue("dxListBox", 0);
     catalogue.showCurrentDatabase();
     EXPECT_EQ(t.ui->text("L_NazevDatabaze"), kHostile);
-    EXPECT_EQ(t.server.countContaining("where name='x]; DROP DATABASE y --'"), 1);
+    EXPECT_EQ(t.server.countContaining("where name=N'x]; DROP DATABASE y --'"), 1);
 }
 
 TEST_F(CatalogueTest, ServiceFolderNeverLeavesTheWorkFolder) {
-    t.server.onQuery("exec sp_helpdb", rows({"name"}, {{"a/../../b"}}));
+    t.server.onQuery("select name from sys.databases order by name", rows({"name"}, {{"a/../../b"}}));
     applicationDatabase("[a/../../b]");
     catalogue.listDatabases();
     ASSERT_EQ(s.FSeznamDBZemo.size(), 1u);
@@ -136,17 +141,17 @@ TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
     EXPECT_TRUE(t.ui->isVisible("B_Instal"));
     EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
     EXPECT_FALSE(s.ADC_master->connected());
-    EXPECT_EQ(t.server.countContaining("sp_helpdb"), 0);
+    EXPECT_EQ(t.server.countContaining("sys.databases order by name"), 0);
     EXPECT_EQ(s.FSeznamDBZemo.size(), 1u);
 }
 
 TEST_F(CatalogueTest, TheListingLogsItsErrorsOnlyAndARefusedRestoreAfterItIsShown) {
     JenDoLogu = false;
     t.server.onQuery("SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{"15.0.2000.5"}}));
-    t.server.failWith("exec sp_helpdb", 229, "The EXECUTE permission was denied");
+    t.server.failWith("select name from sys.databases order by name", 229, "The SELECT permission was denied on the object 'databases'.");
     catalogue.listDatabases();
     EXPECT_TRUE(t.ui->messages.empty()) << t.ui->messages[0].caption << t.ui->messages[0].text;
-    EXPECT_TRUE(t.logHas("The EXECUTE permission was denied"));
+    EXPECT_TRUE(t.logHas("The SELECT permission was denied on the object"));
     EXPECT_FALSE(JenDoLogu);
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);   // the reinstallation's choice, shown on its page
 
@@ -174,7 +179,7 @@ TEST_F(CatalogueTest, OfficeRuleMarksNoDatabaseForTheService) {
     t.writeIni("[SQL]\nOFFICENET=10.1.\nOFFICESERVER=TESTSQL\n");
     t.os.ip = "10.1.5.20";
     s.FServer = "testsql";
-    t.server.onQuery("exec sp_helpdb", rows({"name"}, {{"FIRMA"}}));
+    t.server.onQuery("select name from sys.databases order by name", rows({"name"}, {{"FIRMA"}}));
     applicationDatabase("[FIRMA]");
     catalogue.listDatabases();
     EXPECT_TRUE(s.FNeSluzbaini);
@@ -205,8 +210,8 @@ struct PanelTest : CatalogueTest {
             DBZemo{"DRUHA", false, true, workFolder("DRUHA"), false, "ZEMOSluzba_DRUHA", ""},
         };
         t.ui->setItems("dxListBox", {"PRVNI", "DRUHA"});
-        t.server.onQuery("where name='PRVNI'", rows({"compatibility_level"}, {{150}}));
-        t.server.onQuery("where name='DRUHA'", rows({"compatibility_level"}, {{100}}));
+        t.server.onQuery("where name=N'PRVNI'", rows({"compatibility_level"}, {{150}}));
+        t.server.onQuery("where name=N'DRUHA'", rows({"compatibility_level"}, {{100}}));
     }
 };
 

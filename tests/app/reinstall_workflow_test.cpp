@@ -154,8 +154,8 @@ TEST(ReinstallWorkflow, AMissingInstallBackupShowsTheLogAndTheStartPage) {
     auto& s = r.t.app->state;
     s.FObnovainstal = false;
     r.t.ui->setSelected("dxListBox", 0, true);
-    r.t.server.onQuery("exec sp_helpdb", test::rows({"name", "db_size", "owner"}, {{"ZDATA_INSTALC", "10 MB", "sa"}}));
-    r.t.server.onQuery("select object_ID('[ZDATA_INSTALC]..REI_INSTALSCRIPT')", test::rows({"id"}, {{1077}}));
+    r.t.server.onQuery("select name from sys.databases order by name", test::rows({"name", "db_size", "owner"}, {{"ZDATA_INSTALC", "10 MB", "sa"}}));
+    r.t.server.onQuery("select object_ID(N'[ZDATA_INSTALC]..REI_INSTALSCRIPT')", test::rows({"id"}, {{1077}}));
     r.t.server.onQuery("..sp_helpfile", test::rows({"name", "fileid", "filename"},
                                                     {{"ZDATA_INSTALC", 1, "D:\\Data\\zi.mdf"},
                                                      {"ZDATA_INSTALC_log", 2, "D:\\Data\\zi_log.ldf"}}));
@@ -176,7 +176,7 @@ TEST(ReinstallWorkflow, AFailedInstallDatabaseLetsTheOperatorStartAgainFromTheSt
     r.t.ui->setVisible("B_Instal", false);  // hidden by the listing
     r.t.server.onQuery("SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", test::rows({"id"}, {{7}}));
     r.t.server.onQuery("CASE WHEN SPID=@@SPID", test::rows({"own"}, {{1}}));
-    r.t.server.onQuery("exec sp_helpdb", test::rows({"name"}, {{"ZDATA_INSTALC"}}));
+    r.t.server.onQuery("select name from sys.databases order by name", test::rows({"name"}, {{"ZDATA_INSTALC"}}));
     r.t.server.onQuery("..sp_helpfile", test::rows({"name"}, {{"x"}}));  // no column filename
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->messages.back().text, "Systémová chyba.Zkontrolujte databáze na MSSQL");

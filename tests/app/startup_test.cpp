@@ -163,7 +163,7 @@ TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     EXPECT_TRUE(t.logHas("Z TFrm_srvMain.Start"));
     // The posted start lists the databases (logging in silently) and then runs the reinstallation.
     EXPECT_TRUE(t.app->state.ADC_master->connected());
-    EXPECT_EQ(t.server.countContaining("exec sp_helpdb"), 1);
+    EXPECT_EQ(t.server.countContaining("select name from sys.databases order by name"), 1);
     EXPECT_EQ(runs, 1);
     t.app->startup.postUnattendedStart();
     EXPECT_TRUE(t.ui->posted.empty());

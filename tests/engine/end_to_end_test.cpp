@@ -47,7 +47,7 @@ TEST(EndToEnd, OneDatabaseFromTheObjectsToThePublicRights) {
                                "exec ip_ZakaznikovaAkce\r\n", " DENY ALL ON C0001 TO public "})
         EXPECT_EQ(t.server.countContaining(script), 1) << script;
     const auto sent = t.server.sql();
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "if Object_ID('v_Stare')> 0  drop VIEW [v_Stare]"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "if Object_ID(N'v_Stare')> 0  drop VIEW [v_Stare]"), 1);
     EXPECT_EQ(t.server.countContaining("insert into C0001 ( [KOD]) \r\n select [KOD] from [ZDATA_INSTALC]..R_C0001"), 1);
     EXPECT_EQ(t.server.countContaining("delete from t09verze where poradi =4"), 1);
     EXPECT_EQ(t.ui->value("Prg"), 100);

@@ -41,7 +41,7 @@ protected:
                                                              {{"ZDATA_INSTAL", "C:\\x.mdf"}, {"ZDATA_INSTAL_log", "C:\\x.ldf"}}));
     }
     bool marker(const std::string& name) {
-        t.server.onQuery("select object_ID('[" + name + "]..REI_INSTALSCRIPT')", test::rows({"id"}, {{1077}}));
+        t.server.onQuery("select object_ID(N'[" + name + "]..REI_INSTALSCRIPT')", test::rows({"id"}, {{1077}}));
         return true;
     }
     bool prepare() { return t.app->installDatabase.ObnovaDat().isDone(); }
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(InstallDatabaseTest, TheMarkedOneOfTwoPrefixedDatabasesIsUsedAndNothingDropped) {
-    t.server.onQuery("exec sp_helpdb", databases({"zdata_instalc_x", "master", "ZDATA_INSTALC2"}));
+    t.server.onQuery("select name from sys.databases order by name", databases({"zdata_instalc_x", "master", "ZDATA_INSTALC2"}));
     marker("ZDATA_INSTALC2");
     backupListsTwoFiles();
     ASSERT_TRUE(prepare());
@@ -65,10 +65,10 @@ TEST_F(InstallDatabaseTest, TheMarkedOneOfTwoPrefixedDatabasesIsUsedAndNothingDr
     EXPECT_TRUE(t.ui->questions.empty());
     EXPECT_EQ(t.server.countContaining("EXEC [ZDATA_INSTALC2]..sp_helpfile"), 1);
     EXPECT_EQ(t.server.sqlContaining("RESTORE DATABASE").at(0),
-              "RESTORE DATABASE [ZDATA_INSTALC2] FROM DISK='" + backupFile() +
-                  "'WITH MOVE 'ZDATA_INSTAL' TO 'D:\\Data\\zi.mdf' , MOVE 'ZDATA_INSTAL_log' TO 'D:\\Data\\zi_log.ldf' , "
+              "RESTORE DATABASE [ZDATA_INSTALC2] FROM DISK=N'" + backupFile() +
+                  "'WITH MOVE N'ZDATA_INSTAL' TO N'D:\\Data\\zi.mdf' , MOVE N'ZDATA_INSTAL_log' TO N'D:\\Data\\zi_log.ldf' , "
                   "replace");
-    EXPECT_TRUE(t.logHas("RESTORE FILELISTONLY FROM DISK = '" + backupFile() + "'"));
+    EXPECT_TRUE(t.logHas("RESTORE FILELISTONLY FROM DISK = N'" + backupFile() + "'"));
     EXPECT_TRUE(t.logHas("K-RESTORE DATABASE [ZDATA_INSTALC2]"));
     EXPECT_TRUE(t.app->state.FObnovainstal);
     EXPECT_NE(t.app->state.ADC_INSTAL->connectionString().find("ZDATA_INSTALC2"), std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(InstallDatabaseTest, TheMarkedOneOfTwoPrefixedDatabasesIsUsedAndNothingDr
 }
 
 TEST_F(InstallDatabaseTest, AnUnmarkedInstallDatabaseIsDroppedAndCreatedAfterTheQuestion) {
-    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    t.server.onQuery("select name from sys.databases order by name", databases({"ZDATA_INSTALC"}));
     backupListsTwoFiles();
     ASSERT_TRUE(prepare());
     ASSERT_EQ(t.ui->questions.size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(InstallDatabaseTest, AnUnmarkedInstallDatabaseIsDroppedAndCreatedAfterThe
 
 TEST_F(InstallDatabaseTest, InAutoModeTheDropIsLoggedNotAsked) {
     t.app->state.mode = CurrentRunMode(RunMode::autoStart);
-    t.server.onQuery("exec sp_helpdb", databases({"Zdata_Instalc"}));
+    t.server.onQuery("select name from sys.databases order by name", databases({"Zdata_Instalc"}));
     backupListsTwoFiles();
     ASSERT_TRUE(prepare());
     EXPECT_TRUE(t.ui->questions.empty());
@@ -97,7 +97,7 @@ TEST_F(InstallDatabaseTest, InAutoModeTheDropIsLoggedNotAsked) {
 }
 
 TEST_F(InstallDatabaseTest, RefusingTheDropStopsWithoutChanges) {
-    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    t.server.onQuery("select name from sys.databases order by name", databases({"ZDATA_INSTALC"}));
     t.ui->answers = {false};
     EXPECT_FALSE(prepare());
     EXPECT_EQ(t.ui->messages.at(0).text, "Nelze pokračovat v instalaci");
@@ -107,7 +107,7 @@ TEST_F(InstallDatabaseTest, RefusingTheDropStopsWithoutChanges) {
 
 TEST_F(InstallDatabaseTest, OnlyExactNameSessionsAreDisconnectedAlsoWithoutRestore) {
     t.writeIni("[SQL]\nBEZRESTORE=1\n");
-    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    t.server.onQuery("select name from sys.databases order by name", databases({"ZDATA_INSTALC"}));
     marker("ZDATA_INSTALC");
     t.server.onQuery("exec sp_who2", test::rows({"spid", "hostname", "dbname"},
                                                 {{"12   ", "SRV", "ZDATA_INSTALC"},
@@ -123,7 +123,7 @@ TEST_F(InstallDatabaseTest, OnlyExactNameSessionsAreDisconnectedAlsoWithoutResto
 }
 
 TEST_F(InstallDatabaseTest, TheSecondCallDoesNotRestoreAgain) {
-    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    t.server.onQuery("select name from sys.databases order by name", databases({"ZDATA_INSTALC"}));
     marker("ZDATA_INSTALC");
     backupListsTwoFiles();
     ASSERT_TRUE(prepare());
@@ -133,7 +133,7 @@ TEST_F(InstallDatabaseTest, TheSecondCallDoesNotRestoreAgain) {
 }
 
 TEST_F(InstallDatabaseTest, AMissingBackupStopsWithItsOwnCause) {
-    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    t.server.onQuery("select name from sys.databases order by name", databases({"ZDATA_INSTALC"}));
     marker("ZDATA_INSTALC");
     t.server.failWith("RESTORE FILELISTONLY", 3201, "Cannot open backup device");
     const Outcome outcome = t.app->installDatabase.ObnovaDat();
@@ -156,7 +156,7 @@ TEST_F(InstallDatabaseTest, TheBackupFileIsTheArchiveTheConfiguredOneOrTheDefaul
 }
 
 TEST_F(InstallDatabaseTest, ADamagedArchiveStopsTheRunInsteadOfRestoringAStaleBackup) {
-    t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+    t.server.onQuery("select name from sys.databases order by name", databases({"ZDATA_INSTALC"}));
     marker("ZDATA_INSTALC");
     t.app->state.FTemp2 = (t.dir / "work").string();
     t.dir.write("work/ZDATA_INSTAL.DAT", "stale backup of an earlier run");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/programmable_objects.h"
 #include "fakes/test_app.h"
 #include "support/unit_vars.h"
@@ -37,11 +40,21 @@ TEST_F(ProgrammableObjectsTest, DropsFunctionsViewsProceduresTriggersAndKeepsThe
                            {"v_Prehled", "", "", "", 1, 3, "V "},
                            {"ip_Uloz", "", "", "", 2, 5, "P "},
                            {"tr_C0000", "", "", "", 3, 9, "TR"}}));
-    t.server.onQuery("select * from ##coment",
-                     rows({"ObjectName", "Text", "ID", "colid"},
-                          {{"v_Prehled", "create view v_Prehled as ", 3, 1},
-                           {"v_Prehled", "select 1 as x", 3, 2},
-                           {"ip_Uloz", "create procedure ip_Uloz as select 'a'", 5, 1}}));
+    // Without ORDER BY the server returns rows in no guaranteed order (learn.microsoft.com:
+    // SELECT - ORDER BY clause (Transact-SQL)); here, the order the pages happen to hold.
+    t.server.on([](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
+        if (b.sql.rfind("select * from ##coment", 0) != 0) return std::nullopt;
+        std::vector<std::vector<db::Value>> pieces{{"ip_Uloz", "create procedure ip_Uloz as select 'a'", 5, 1},
+                                                   {"v_Prehled", "select 1 as x", 3, 2},
+                                                   {"v_Prehled", "create view v_Prehled as ", 3, 1}};
+        if (b.sql.find("order by ID, colid") != std::string::npos)
+            std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& z) {
+                return std::pair(a[2].asInt(), a[3].asInt()) < std::pair(z[2].asInt(), z[3].asInt());
+            });
+        test::FakeServer::Response answer;
+        answer.rows = rows({"ObjectName", "Text", "ID", "colid"}, pieces);
+        return answer;
+    });
 
     t.app->objects.TvorbaVsechObjektu();
 
@@ -49,13 +62,13 @@ TEST_F(ProgrammableObjectsTest, DropsFunctionsViewsProceduresTriggersAndKeepsThe
     std::vector<std::string> drops;
     for (const auto& s : sent)
         if (s.rfind("if Object_ID(", 0) == 0) drops.push_back(s);
-    EXPECT_EQ(drops, (std::vector<std::string>{"if Object_ID('if_Seznam')> 0  drop function [if_Seznam]",
-                                               "if Object_ID('v_Prehled')> 0  drop VIEW [v_Prehled]",
-                                               "if Object_ID('ip_Uloz')> 0  drop procedure [ip_Uloz]",
-                                               "if Object_ID('tr_C0000')> 0  drop trigger [tr_C0000]"}));
+    EXPECT_EQ(drops, (std::vector<std::string>{"if Object_ID(N'if_Seznam')> 0  drop function [if_Seznam]",
+                                               "if Object_ID(N'v_Prehled')> 0  drop VIEW [v_Prehled]",
+                                               "if Object_ID(N'ip_Uloz')> 0  drop procedure [ip_Uloz]",
+                                               "if Object_ID(N'tr_C0000')> 0  drop trigger [tr_C0000]"}));
     EXPECT_EQ(t.server.countContaining(
                   "update ##OBJECT set text = N'create view v_Prehled as select 1 as x', textCreate = N'if "
-                  "Object_ID(''v_Prehled'')> 0  drop VIEW [v_Prehled]\r\n go', textAlter = N'create view v_Prehled as "
+                  "Object_ID(N''v_Prehled'')> 0  drop VIEW [v_Prehled]\r\n go', textAlter = N'create view v_Prehled as "
                   "select 1 as x\r\n go' where ID = 3"),
               1);
     EXPECT_EQ(t.server.countContaining("set text = N'create procedure ip_Uloz as select ''a'''"), 1);
@@ -79,7 +92,7 @@ TEST_F(ProgrammableObjectsTest, DropsFunctionsViewsProceduresTriggersAndKeepsThe
 
 TEST_F(ProgrammableObjectsTest, NameFromTheCustomerDatabaseCannotBreakOutOfTheDrop) {
     EXPECT_EQ(ProgrammableObjects::dropStatement("P", "x] drop table C0000 --"),
-              "if Object_ID('x] drop table C0000 --')> 0  drop procedure [x]] drop table C0000 --]");
+              "if Object_ID(N'x] drop table C0000 --')> 0  drop procedure [x]] drop table C0000 --]");
     EXPECT_EQ(ProgrammableObjects::dropStatement("TF", "multi"), "");
 }
 

@@ -137,7 +137,7 @@ std::set<std::string> changedByRun(const std::vector<std::string>& sent) {
     static const std::regex dropTable(R"(^drop table \[([^#\]]+)\]$)");
     static const std::regex dropColumn(R"(^ALTER TABLE \[(\w+)\] drop column \[(\w+)\]$)");
     static const std::regex alterColumn(R"(ALTER TABLE \[(\w+)\] ALTER COLUMN \[(\w+)\])");
-    static const std::regex dropObject(R"(^if Object_ID\('\w+'\)> 0  drop (?:procedure|VIEW|function|trigger) \[(\w+)\]$)");
+    static const std::regex dropObject(R"(^if Object_ID\(N'\w+'\)> 0  drop (?:procedure|VIEW|function|trigger) \[(\w+)\]$)");
     std::smatch m;
     std::set<std::string> copied;   // tables rebuilt through their copy
     for (const auto& sql : sent) {

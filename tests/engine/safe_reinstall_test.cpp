@@ -31,11 +31,11 @@ TEST(SafeReinstall, TheBackupFollowsTheDatabasesRecordNotTheCheckBox) {
     r.t.app->state.FSeznamDBZemo[0].Archivace = true;    // DB1 asks for a backup
     r.t.ui->setChecked("Ch_backup", false);               // the box shows DB2, which does not
     EXPECT_TRUE(r.reinstall("DB1"));
-    EXPECT_EQ(r.t.server.countContaining("EXEC IP99_BackupR 'DB1'"), 1);
+    EXPECT_EQ(r.t.server.countContaining("EXEC IP99_BackupR N'DB1'"), 1);
 
     r.t.ui->setChecked("Ch_backup", true);                // the box shows DB1 now
     EXPECT_TRUE(r.reinstall("DB2"));
-    EXPECT_EQ(r.t.server.countContaining("EXEC IP99_BackupR 'DB2'"), 0);
+    EXPECT_EQ(r.t.server.countContaining("EXEC IP99_BackupR N'DB2'"), 0);
 }
 
 TEST(SafeReinstall, ANullAnswerOfTheBackupProcedureStopsTheRun) {
@@ -77,7 +77,7 @@ TEST(SafeReinstall, AFailedCaptureAfterTheDropCreatesTheObjectsAgainBeforeTheRun
         ASSERT_GE(dropped, 0);
         for (const char* created : {"create synonym s_Novy", "create view v_Nove", "create procedure ip_Nova",
                                     "exec ip_ZakaznikovaAkce", "create trigger tr_Novy",
-                                    "EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\""})
+                                    "WHERE (is_disabled = 1 OR is_not_trusted = 1 AND is_not_for_replication = 0)"})
             EXPECT_GT(at(r.t.server, created), dropped) << created << " / " << failures;
         // The tables were not touched, and the capture never left the catalogue half written.
         EXPECT_FALSE(r.t.logHas("Mažu zrušené tabulky")) << failures;

@@ -10,6 +10,7 @@ namespace {
 struct Split {
     std::vector<std::string> closed;     // batches closed by a GO line
     std::vector<std::size_t> goLines;    // index of each closing GO line
+    std::vector<std::size_t> repeats;    // how often each closed batch runs
     std::string trailing;
 };
 
@@ -20,6 +21,7 @@ Split split(const std::string& script) {
         if (!reader.batchClosed()) continue;
         out.closed.push_back(reader.batch());
         out.goLines.push_back(reader.lineIndex());
+        out.repeats.push_back(reader.repeat());
     }
     out.trailing = reader.batch();
     return out;
@@ -32,15 +34,28 @@ struct SplitCase {
     std::string trailing;
 };
 
+// Where the server's tools find the separator (learn.microsoft.com: SQL Server Utilities
+// Statements - GO; Slash Star (Block Comment) (Transact-SQL): block comments nest).
 TEST(ScriptBatches, SplitsAtGoLinesOnly) {
     const std::vector<SplitCase> cases = {
         {"go variants and trailing batch", "a\r\nGO\r\n\r\nb\r\ngo  \r\nc", {"a\r\n", "b\r\n"}, "c\r\n"},
         {"LF and CR line breaks", "a\nb\n\tGo\t\rc\rGO", {"a\r\nb\r\n", "c\r\n"}, ""},
-        {"GO with a count, a semicolon or behind a comment is ordinary",
-         "GO 5\r\nGO;\r\n-- GO\r\nGOTO x\r\n/* GO */\r\n",
+        {"a comment after GO, with or without a count", "a\r\nGO -- konec\r\nb\r\ngo 2 --x\r\nc\r\nGO--\r\n",
+         {"a\r\n", "b\r\n", "c\r\n"}, ""},
+        {"GO with a semicolon, text or a bad count, or behind a comment is ordinary",
+         "GO;\r\n-- GO\r\nGOTO x\r\nGO 0\r\nGO5\r\nGO 2 x\r\nGO 9999999\r\n",
          {},
-         "GO 5\r\nGO;\r\n-- GO\r\nGOTO x\r\n/* GO */\r\n"},
-        {"GO inside a string literal still ends the batch", "select '\r\nGO\r\n'", {"select '\r\n"}, "'\r\n"},
+         "GO;\r\n-- GO\r\nGOTO x\r\nGO 0\r\nGO5\r\nGO 2 x\r\nGO 9999999\r\n"},
+        {"GO inside a block comment", "a /*\r\nGO\r\n*/ b\r\nGO\r\n", {"a /*\r\nGO\r\n*/ b\r\n"}, ""},
+        {"block comments nest", "/* /* */\r\nGO\r\n*/\r\nGO\r\n", {"/* /* */\r\nGO\r\n*/\r\n"}, ""},
+        {"GO inside a string literal, a doubled apostrophe in it", "select 'it''s\r\nGO\r\n'\r\nGO\r\n",
+         {"select 'it''s\r\nGO\r\n'\r\n"}, ""},
+        {"GO inside quoted names", "select [a]]\r\nGO\r\n], \"b\r\nGO\r\n\"\r\nGO",
+         {"select [a]]\r\nGO\r\n], \"b\r\nGO\r\n\"\r\n"}, ""},
+        {"an apostrophe in a line comment opens no literal", "a -- it's\r\nGO\r\nb", {"a -- it's\r\n"}, "b\r\n"},
+        {"a comment opener inside a literal opens no comment", "select '/*'\r\nGO\r\nb", {"select '/*'\r\n"}, "b\r\n"},
+        {"blank lines inside a literal are kept", "insert T values ('a\r\n\r\n\r\nb')\r\n\r\nGO",
+         {"insert T values ('a\r\n\r\n\r\nb')\r\n"}, ""},
         {"only GO and empty lines", "\r\nGO\r\n\r\ngo\r\n  \r\n", {}, "  \r\n"},
         {"a line of blanks is not empty", "   \r\nGO\r\n", {"   \r\n"}, ""},
         {"empty script", "", {}, ""},
@@ -53,6 +68,7 @@ TEST(ScriptBatches, SplitsAtGoLinesOnly) {
     }
     EXPECT_TRUE(isBlank(split("\r\nGO\r\n\r\ngo\r\n  \r\n").trailing));
     EXPECT_EQ(split("x\r\n\r\nGO\r\ny\r\nGO").goLines, (std::vector<std::size_t>{2, 4}));
+    EXPECT_EQ(split("a\r\nGO 3\r\nb\r\ngo\r\nc\r\n GO 12 -- dvanáct").repeats, (std::vector<std::size_t>{3, 1, 12}));
 }
 
 // The vector scan must agree with a plain reading of the line list, across block boundaries.

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
 #include "engine/script_runner.h"
 #include "fakes/test_app.h"
 #include "support/unit_vars.h"
@@ -22,7 +29,7 @@ struct ScriptRunnerTest : ::testing::Test {
         t.writeIni("[DEBUG]\r\nPriorita=9\r\n");
         JenDoLogu = true;
         t.app->state.target.name = "FIRMA";
-        t.server.onQuery("select compatibility_level,* from sys.databases  where name='FIRMA'",
+        t.server.onQuery("select compatibility_level,* from sys.databases  where name=N'FIRMA'",
                          rows({"compatibility_level"}, {{140}}));
     }
     test::TestApp t;
@@ -39,6 +46,14 @@ TEST_F(ScriptRunnerTest, RunsEachBatchWithMarkersAndTheTrailingOne) {
     t.server.clear();
     EXPECT_FALSE(runner.parserSQL("GO\r\n\r\ngo\r\n", 5, false));
     EXPECT_TRUE(dataBatches(t.server).empty());
+
+    // "GO n" runs its batch n times, one after another also beside the workers.
+    for (const bool workers : {false, true}) {
+        t.server.clear();
+        EXPECT_FALSE(runner.parserSQL("insert T default values\r\nGO 3 -- tri\r\nb\r\nGO\r\n", 0, workers));
+        EXPECT_EQ(dataBatches(t.server).size(), 4u);
+        EXPECT_EQ(t.server.countContaining("insert T default values"), 3);
+    }
 }
 
 TEST_F(ScriptRunnerTest, FailedBatchesAreReportedAndTheScriptGoesOn) {
@@ -97,7 +112,7 @@ TEST_F(ScriptRunnerTest, ProcedureScriptRunsOnWorkersExceptMarkedAndTrailingBatc
     for (int i = 1; i <= 5; ++i) script += "create procedure p" + std::to_string(i) + (i == 2 ? " p2-fails" : "") + "\r\nGO\r\n";
     script += "/*$BEZVLAKNA*/ exec p1\r\nGO\r\nlast one";
 
-    EXPECT_FALSE(runner.parserSQL(script, 10, true));   // worker failures do not count
+    EXPECT_TRUE(runner.parserSQL(script, 10, true));   // a worker's failure counts too
 
     EXPECT_NE(connectionOf(t.server, "create procedure p1\r\n"), data);
     EXPECT_NE(connectionOf(t.server, "create procedure p5\r\n"), data);
@@ -108,6 +123,74 @@ TEST_F(ScriptRunnerTest, ProcedureScriptRunsOnWorkersExceptMarkedAndTrailingBatc
     EXPECT_EQ(slotLines, 6);
     EXPECT_TRUE(t.logHas("Pred ukoncenim vlaken"));
     EXPECT_TRUE(t.logHas("There is already an object named 'p2'."));
+}
+
+// A database that creates views as SQL Server does: a view over a view that does not exist yet
+// is refused with 208 "Invalid object name" (learn.microsoft.com: CREATE VIEW (Transact-SQL), the
+// objects referenced must exist; Database Engine errors, 208). The `late` view is created only
+// once the view `after` has been refused, as a slow batch on a busy server would be.
+struct ViewDatabase {
+    std::mutex m;
+    std::condition_variable refusal;
+    std::set<std::string> refused;
+    std::set<std::string> views;
+    std::string late, after;
+
+    void serve(test::FakeServer& server) {
+        server.on([this](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
+            // "create view NAME as select * from SOURCE"
+            if (b.sql.rfind("create view ", 0) != 0) return std::nullopt;
+            const std::string name = b.sql.substr(12, b.sql.find(' ', 12) - 12);
+            const auto from = b.sql.find(" from ") + 6;
+            const std::string source = b.sql.substr(from, b.sql.find('\r') - from);
+            std::unique_lock lock(m);
+            if (name == late)
+                refusal.wait_for(lock, std::chrono::seconds(5), [this] { return refused.count(after) > 0; });
+            test::FakeServer::Response answer;
+            if (source.rfind("T_", 0) != 0 && !views.count(source)) {
+                refused.insert(name);
+                refusal.notify_all();
+                answer.failure = test::FakeServer::Response::Failure::Provider;
+                answer.nativeError = 208;
+                answer.message = "Invalid object name '" + source + "'.";
+                return answer;
+            }
+            views.insert(name);
+            answer.rows = rows({}, {});
+            return answer;
+        });
+        // Nothing else is expected of the customer database.
+        server.on([](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
+            if (b.database != "FIRMA") return std::nullopt;
+            test::FakeServer::Response refusal;
+            refusal.failure = test::FakeServer::Response::Failure::Other;
+            refusal.message = "unscripted statement";
+            return refusal;
+        });
+    }
+};
+
+TEST_F(ScriptRunnerTest, AViewWhoseSourceAWorkerHadNotMadeYetIsCreatedAfterTheParallelPass) {
+    ViewDatabase db;
+    db.late = "V_ZAKLAD";
+    db.after = "V_NAD";
+    db.serve(t.server);
+    t.app->state.runReport.start("/AUTO", "SRV");
+    t.app->state.runReport.beginDatabase("FIRMA");
+
+    const bool failed = runner.parserSQL("create view V_ZAKLAD as select * from T_ZAKLAD\r\nGO\r\n"
+                                         "create view V_NAD as select * from V_ZAKLAD\r\nGO\r\n"
+                                         "create view V_CHYBI as select * from V_NIKDE\r\nGO\r\n",
+                                         10, true);
+
+    EXPECT_TRUE(failed) << "V_NIKDE never exists: that failure reaches the result";
+    EXPECT_EQ(db.views, (std::set<std::string>{"V_ZAKLAD", "V_NAD"}));
+    // The first refusals were held, not reported; the one that failed again is.
+    const auto report = t.app->state.runReport.json({});
+    EXPECT_EQ(t.app->state.runReport.failedStatements(), 1) << report;
+    EXPECT_NE(report.find("create view V_CHYBI as select * from V_NIKDE"), std::string::npos);
+    EXPECT_EQ(report.find("\"statement\": \"create view V_NAD"), std::string::npos);
+    EXPECT_TRUE(t.logHas("Spouštím znovu dávku, která selhala na pracovním spojení: create view V_NAD"));
 }
 
 TEST_F(ScriptRunnerTest, WithoutWorkersEveryBatchRunsOnTheDataConnection) {
@@ -130,12 +213,11 @@ TEST_F(ScriptRunnerTest, RunsNewerScriptsWithinTheLevelAndRecordsVersions) {
     t.server.onQuery("select max(verze) from T09Verze where poradi =2", rows({"v"}, {{5}}));
     t.server.onQuery("select * from Rei_UpdatePo where Verze>5 order by verze,poradi",
                      scriptRows({{6, 1, 0, "s6\r\nGO\r\n", true},
-                                 {7, 1, 150, "s7-needs-150", true},
-                                 {8, 1, 0, "s8-fails", true},
-                                 {9, 1, 130, "s9", false}}));
-    t.server.failWith("s8-fails", 50000, "boom");
+                                 {7, 1, 130, "s7-needs-130", true},
+                                 {8, 1, 0, "", true}}));
     t.server.onQuery("select verze FROM T09Verze where PORADI = 2", rows({"verze"}, {{6}}), 1);
     t.server.onQuery("select verze FROM T09Verze where PORADI = 2", rows({"verze"}, {{7}}), 1);
+    t.server.onQuery("select verze FROM T09Verze where PORADI = 2", rows({"verze"}, {{8}}), 1);
 
     runner.RunScript(2, 67, 71);
 
@@ -144,21 +226,42 @@ TEST_F(ScriptRunnerTest, RunsNewerScriptsWithinTheLevelAndRecordsVersions) {
     EXPECT_EQ(sent[0], "UPDATE T09VERZE SET PORADI = 2 WHERE ISNULL(PORADI,0) = 0 ");
     EXPECT_NE(sent[1].find("SELECT top 1 verze,datum,3 from T09Verze"), std::string::npos);
     EXPECT_EQ(t.server.countContaining("s6"), 1);
-    EXPECT_EQ(t.server.countContaining("s7-needs-150"), 0);   // level 140 is too low
-    EXPECT_EQ(t.server.countContaining("s9"), 0);   // after the failed 8 nothing of the kind runs
-    // 6 and the skipped 7 are recorded; the failed 8 is not.
+    EXPECT_EQ(t.server.countContaining("s7-needs-130"), 1);
+    // Every row that asks for it is recorded, the row without a script too.
     const auto records = t.server.sqlContaining("insert into t09verze(verze, datum,poradi)");
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_NE(records[0].find(" values( 6 , cast('"), std::string::npos);
     EXPECT_NE(records[0].find(" as Datetime)  ,2\r\n) IF @@ERROR <> 0 ROLLBACK TRAN \r\n COMMIT TRAN "),
               std::string::npos);
     EXPECT_EQ(records[0].rfind(" BEGIN TRAN \r\n delete from t09verze where poradi =2\r\n", 0), 0u);
-    EXPECT_NE(records[1].find(" values( 7 , "), std::string::npos);
+    EXPECT_NE(records[2].find(" values( 8 , "), std::string::npos);
     EXPECT_TRUE(t.logHas("Zjistil jsem cislo verze scriptu po5 level databáze 140"));
     EXPECT_TRUE(t.logHas("Spouštím script scriptu po verze 6"));
     EXPECT_FALSE(t.logHas("Chybný zápis do T09Verze"));
-    // Four rows over four positions: a step of one position per script run.
-    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{68, 70}));
+    EXPECT_FALSE(t.app->state.FBylaChyba);
+    // Three rows over four positions: a step of one position per script run.
+    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{68, 69}));
+}
+
+TEST_F(ScriptRunnerTest, AScriptAboveTheLevelStaysUnrecordedAndHoldsBackTheRestOfItsKind) {
+    t.server.onQuery("select max(verze) from T09Verze where poradi =2", rows({"v"}, {{5}}));
+    t.server.onQuery("from Rei_UpdatePo where Verze>5",
+                     scriptRows({{6, 1, 0, "s6", true}, {7, 1, 150, "s7-needs-150", true}, {8, 1, 0, "s8", true}}));
+    t.server.onQuery("select verze FROM T09Verze where PORADI = 2", rows({"verze"}, {{6}}));
+    t.app->state.runReport.start("/AUTO", "SRV");
+    t.app->state.runReport.beginDatabase("FIRMA");
+
+    runner.RunScript(2, 67, 71);   // the database is at 140
+
+    EXPECT_EQ(t.server.countContaining("s7-needs-150"), 0);
+    EXPECT_EQ(t.server.countContaining("s8"), 0);
+    const auto records = t.server.sqlContaining("insert into t09verze(verze, datum,poradi)");
+    ASSERT_EQ(records.size(), 1u) << "a later run on a newer server must still find 7 to run";
+    EXPECT_NE(records[0].find(" values( 6 , "), std::string::npos);
+    const std::string reason = "Script scriptu po verze 7 potřebuje level databáze 150, databáze má 140";
+    EXPECT_TRUE(t.logHas(reason));
+    EXPECT_TRUE(t.app->state.FBylaChyba);
+    EXPECT_EQ(t.app->state.runReport.failedStatements(), 1) << "work left undone must not end the run with 0";
 }
 
 TEST_F(ScriptRunnerTest, AFailedScriptStopsItsKindAndTheLastGoodVersionStaysRecorded) {

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 // A pool over the program's services, its worker connections made by `connections`.
 WorkerPool poolOver(InstallerParts& app, db::ConnectionFactory& connections) {
-    return WorkerPool(app.state, app.log, app.window, app.calls, connections, app.exec, app.progress);
+    return WorkerPool(app.state, app.log, app.window, app.calls, connections, app.progress);
 }
 
 // Runs batches as the script runner does: dispatch, then a slot search after each.
@@ -215,11 +215,11 @@ struct WorkerThreads : ::testing::Test {
 };
 
 TEST_F(WorkerThreads, LogLinesAndErrorReportsRunOnTheUiThread) {
-    server.failWith("chyba", 208, "Invalid object name 'X'.");
+    server.failWith("chyba", 2714, "There is already an object named 'X' in the database.");
     server.delay("pomalu", 50ms);
     WorkerPool pool = poolOver(*app, *factory);
     ASSERT_TRUE(pool.open());
-    runBatches(pool, {"select 1 -- pomalu\r\n", "select * from X -- chyba\r\n", "select 2 -- pomalu\r\n"});
+    runBatches(pool, {"select 1 -- pomalu\r\n", "create table X -- chyba\r\n", "select 2 -- pomalu\r\n"});
     pool.close();
 
     const auto ui_thread = std::this_thread::get_id();
@@ -234,7 +234,9 @@ TEST_F(WorkerThreads, LogLinesAndErrorReportsRunOnTheUiThread) {
     EXPECT_EQ(written("Pred ukoncenim vlaken"), 1);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Chyba u SQL prikazu");
-    EXPECT_EQ(ui.messages[0].text, "Neznama chyba u SQL prikazu select * from X -- chyba\r\n/Invalid object name 'X'.");
+    EXPECT_EQ(ui.messages[0].text,
+              "Neznama chyba u SQL prikazu create table X -- chyba\r\n/There is already an object named 'X' in the database.");
+    EXPECT_TRUE(pool.workerFailed());
 }
 
 TEST(WorkerPool, WhatEscapesTheWorkerIsReportedAndTheTaskCompletes) {
@@ -250,12 +252,12 @@ TEST(WorkerPool, WhatEscapesTheWorkerIsReportedAndTheTaskCompletes) {
     for (const auto& k : cases) {
         test::TestApp t;
         UiCallQueue& calls = t.app->calls;
+        WorkerPool pool = poolOver(*t.app, *t.factory);
         // The statement's clock is read on the worker: a failure there escapes the statement.
-        t.app->exec.setClock([&] {
+        pool.setClock([&] {
             if (!calls.onUiThread()) k.raise();
             return std::chrono::steady_clock::now();
         });
-        WorkerPool pool = poolOver(*t.app, *t.factory);
         ASSERT_TRUE(pool.open());
         runBatches(pool, {"select 1\r\n"});
         pool.close();
@@ -263,6 +265,7 @@ TEST(WorkerPool, WhatEscapesTheWorkerIsReportedAndTheTaskCompletes) {
         EXPECT_EQ(t.ui->messages[0].caption, "Chyba u SQL prikazu");
         EXPECT_EQ(t.ui->messages[0].text, k.text);
         EXPECT_TRUE(t.logHas("Zpráva \"Chyba u SQL prikazu\": " + k.text));
+        EXPECT_TRUE(pool.workerFailed());
     }
 }
 

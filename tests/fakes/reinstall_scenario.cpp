@@ -14,7 +14,7 @@ db::ResultSet versionedScripts(const std::vector<std::vector<db::Value>>& data) 
 // 20 (after), 30 (end) and template version 2.
 void scriptInstallAndCustomer(FakeServer& server) {
     // ---- customer database
-    server.onQuery("select compatibility_level,* from sys.databases  where name='FIRMA'",
+    server.onQuery("select compatibility_level,* from sys.databases  where name=N'FIRMA'",
                    rows({"compatibility_level"}, {{140}}));
     server.onQuery("select max(verze) from T09Verze where poradi =1", rows({"v"}, {{10}}));
     server.onQuery("select max(verze) from T09Verze where poradi =2", rows({"v"}, {{20}}));
@@ -51,9 +51,9 @@ void scriptUnattendedRun(FakeServer& server) {
 }
 
 void scriptListedServer(FakeServer& server) {
-    server.onQuery("exec sp_helpdb", rows({"name"}, {{"master"}, {"ZDATA_INSTALC"}, {"FIRMA"}}));
+    server.onQuery("select name from sys.databases order by name", rows({"name"}, {{"master"}, {"ZDATA_INSTALC"}, {"FIRMA"}}));
     for (const char* marker : {"[FIRMA]..C0000", "[FIRMA]..T20KFH", "[ZDATA_INSTALC]..REI_INSTALSCRIPT"})
-        server.onQuery(std::string("select object_ID('") + marker + "')", rows({"id"}, {{7}}));
+        server.onQuery(std::string("select object_ID(N'") + marker + "')", rows({"id"}, {{7}}));
     server.onQuery("..sp_helpfile", rows({"name", "filename"}, {{"ZDATA", "C:\\DATA\\ZDATA_INSTALC.mdf"},
                                                                  {"ZDATA_log", "C:\\DATA\\ZDATA_INSTALC.ldf"}}));
     server.onQuery("select @@SPID", rows({"spid"}, {{55}}));

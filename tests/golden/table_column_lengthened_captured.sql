@@ -1,8 +1,8 @@
 DECLARE @TABULKA VarChar(200),
  @SLOUPEC VarChar(200), 
  @DEFAULT VarChar(200) 
- select @TABULKA = 'T1',
- @SLOUPEC = 'Nazev'
+ select @TABULKA = N'T1',
+ @SLOUPEC = N'Nazev'
  SELECT @DEFAULT=d.name 
  FROM sys.default_constraints AS d 
  INNER JOIN sys.columns AS c 

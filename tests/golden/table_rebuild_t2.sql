@@ -13,11 +13,11 @@ insert into [#R_T2] ( [ID],[Nazev],[Pozn])
 GO
 SET IDENTITY_INSERT [#R_T2] OFF
 GO
-exec sp_MSdropconstraints 'T2'
+exec sp_MSdropconstraints N'T2'
 GO
-SELECT 'ALTER TABLE ' +  QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id))+'.' + QUOTENAME(OBJECT_NAME(parent_object_id))+ ' DROP CONSTRAINT ' + QUOTENAME(name) FROM sys.foreign_keys WHERE referenced_object_id = object_id('T2')
+SELECT 'ALTER TABLE ' +  QUOTENAME(OBJECT_SCHEMA_NAME(parent_object_id))+'.' + QUOTENAME(OBJECT_NAME(parent_object_id))+ ' DROP CONSTRAINT ' + QUOTENAME(name) FROM sys.foreign_keys WHERE referenced_object_id = object_id(N'T2')
 GO
-SELECT distinct 'ALTER TABLE '+  QUOTENAME(TABLE_NAME)+ '  DROP CONSTRAINT '+ QUOTENAME(CONSTRAINT_NAME) FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] where TABLE_NAME = 'T2'
+SELECT distinct 'ALTER TABLE '+  QUOTENAME(TABLE_NAME)+ '  DROP CONSTRAINT '+ QUOTENAME(CONSTRAINT_NAME) FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] where TABLE_NAME = N'T2'
 GO
 drop table [T2]
 GO

@@ -17,8 +17,8 @@ TEST(Progress, PoziceUpdatesTheLockRowOncePerPositionAndNotBeforeARun) {
     const auto updates = t.server.sqlContaining("UPDATE ##ZEMOREINSTALACE");
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0],
-              "UPDATE ##ZEMOREINSTALACE SET PROCENTO = 28,                             Reinstalace_DB = 'Fi''rma',"
-              "                             DBID =DB_ID('Fi''rma') where SPID = @@SPID");
+              "UPDATE ##ZEMOREINSTALACE SET PROCENTO = 28,                             Reinstalace_DB = N'Fi''rma',"
+              "                             DBID =DB_ID(N'Fi''rma') where SPID = @@SPID");
     EXPECT_EQ(t.ui->value("Prg"), 28);
 }
 

@@ -216,8 +216,9 @@ TEST(SqlHelpers, NulujReleasesAndClears) {
 }
 
 TEST(SqlHelpers, QuotingOfLiteralsAndNames) {
-    EXPECT_EQ(quoteLiteral("O'Brien"), "'O''Brien'");
-    EXPECT_EQ(quoteLiteral(""), "''");
+    EXPECT_EQ(quoteLiteral("O'Brien"), "N'O''Brien'");
+    EXPECT_EQ(quoteLiteral(""), "N''");
+    EXPECT_EQ(quoteLiteral("Žluťoučký kůň"), "N'Žluťoučký kůň'");
     EXPECT_EQ(quoteIdentifier("a]b"), "[a]]b]");
 }
 

@@ -97,10 +97,10 @@ TEST(Keyboard, InteractiveReinstallationByKeysAlone) {
     p.dir.write("vurazavur.ini", "[SQL]\nSERVER=SRV\nbackup=0\nBEZRESTORE=1\n");
     p.dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
     // Two application databases: FIRMA (level 140) and DEMO (level 110); a user works in FIRMA.
-    p.server.onQuery("exec sp_helpdb", test::rows({"name"}, {{"master"}, {"FIRMA"}, {"ZDATA_INSTALC"}, {"DEMO"}}));
+    p.server.onQuery("select name from sys.databases order by name", test::rows({"name"}, {{"master"}, {"FIRMA"}, {"ZDATA_INSTALC"}, {"DEMO"}}));
     for (const char* marker : {"[DEMO]..C0000", "[DEMO]..T20KFH"})
-        p.server.onQuery(std::string("select object_ID('") + marker + "')", test::rows({"id"}, {{9}}));
-    p.server.onQuery("where name='DEMO'", test::rows({"compatibility_level"}, {{110}}));
+        p.server.onQuery(std::string("select object_ID(N'") + marker + "')", test::rows({"id"}, {{9}}));
+    p.server.onQuery("where name=N'DEMO'", test::rows({"compatibility_level"}, {{110}}));
     p.server.onQuery("exec sp_who2", test::rows({"SPID", "Status", "Login", "HostName", "dbname", "ProgramName"},
                                                 {{"61  ", "sleeping", "novakova", "UCTARNA1", "FIRMA", "ZEMO"}}));
     test::scriptUnattendedRun(p.server);

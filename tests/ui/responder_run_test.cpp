@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using test::Program;
 
 // "Jen tabulky" through ODBC against the loopback responder, which holds the operation's first
-// statement for 2 s (and its later repetition): meanwhile an event posted to the window's thread
+// statement for 2 s: meanwhile an event posted to the window's thread
 // runs at once, and the operation then ends as it does unheld.
 TEST(EngineThreadRun, WindowAliveWhileTheResponderHoldsAStatement) {
     constexpr char kHeld[] = "select Name,xtype from sysobjects where (XTYPE = 'U')";
@@ -56,7 +56,11 @@ TEST(EngineThreadRun, WindowAliveWhileTheResponderHoldsAStatement) {
     ASSERT_GE(ranAt, 0);
     EXPECT_LT(ranAt - postedAt, 200) << "posted at " << postedAt << " ms";
     EXPECT_LT(postedAt + 1000, total) << "the statement was no longer held";
-    EXPECT_EQ(heldBatches(), 2);   // constraints off, on
+    EXPECT_EQ(heldBatches(), 1);   // constraints off
+    int switchedOn = 0;
+    for (const auto& event : responder.events("batch"))
+        switchedOn += event.fields.at("sql").find("WHERE (is_disabled = 1 OR is_not_trusted = 1") != std::string::npos;
+    EXPECT_EQ(switchedOn, 1);
     int versionQueries = 0;
     for (const auto& event : responder.events("batch"))
         versionQueries += event.fields.at("sql").find("select max(verze) from T09Verze where poradi =4") != std::string::npos;

@@ -22,7 +22,8 @@ TEST(TemplateButton, JenTabulkyRefillsTheSelectedDatabase) {
     p.operations.waitUntilIdle();
     JenDoLogu = false;
 
-    EXPECT_EQ(p.server.countContaining("select Name,xtype from sysobjects where (XTYPE = 'U')"), 2);   // off, on
+    EXPECT_EQ(p.server.countContaining("select Name,xtype from sysobjects where (XTYPE = 'U')"), 1);   // off
+    EXPECT_EQ(p.server.countContaining("WHERE (is_disabled = 1 OR is_not_trusted = 1"), 1);             // on
     EXPECT_EQ(p.server.countContaining("select max(verze) from T09Verze where poradi =4"), 1);
     EXPECT_EQ(p.installer.state.configuredDatabase, "FIRMA");
 }

@@ -33,7 +33,7 @@ def rows(columns, values):
 SERVER = [
     {"contains": "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", "items": [rows([("id", "int")], [[None]])]},
     {"contains": "SERVERPROPERTY ('productversion')", "items": [rows([("VERSION", "nvarchar(50)")], [["15.0.2000.5"]])]},
-    {"contains": "exec sp_helpdb", "items": [rows([("name", "nvarchar(128)")], [["master"], ["FIRMA"], ["ZDATA_INSTALC"]])]},
+    {"contains": "select name from sys.databases order by name", "items": [rows([("name", "nvarchar(128)")], [["master"], ["FIRMA"], ["ZDATA_INSTALC"]])]},
 ]
 
 
@@ -52,7 +52,7 @@ def versioned_scripts(values):
 def healthy_server():
     text = "nvarchar(4000)"
     rules = [
-        ("select compatibility_level,* from sys.databases  where name='FIRMA'", int_rows("compatibility_level", 140)),
+        ("select compatibility_level,* from sys.databases  where name=N'FIRMA'", int_rows("compatibility_level", 140)),
         ("select max(verze) from T09Verze where poradi =1", int_rows("v", 10)),
         ("select max(verze) from T09Verze where poradi =2", int_rows("v", 20)),
         ("select max(verze) from T09Verze where poradi =3", int_rows("v", 30)),
@@ -86,7 +86,7 @@ def healthy_server():
         ("from rei_aktmoduly", [rows([("DATUMCOMPILACE", text)], [["2024050100"]])]),
     ]
     for marker in ("[FIRMA]..C0000", "[FIRMA]..T20KFH", "[ZDATA_INSTALC]..REI_INSTALSCRIPT"):
-        rules.append(("select object_ID('%s')" % marker, int_rows("id", 7)))
+        rules.append(("select object_ID(N'%s')" % marker, int_rows("id", 7)))
     # Any other query finds nothing, as on a database without those rows.
     return {"rules": [{"contains": c, "items": items} for c, items in rules] + SERVER,
             "unmatched": [rows([("Column1", "nvarchar(50)")], [])]}
