@@ -182,7 +182,7 @@ private:
             c_.expectSymbol("(");
             e->query = parseSelect(c_);
             c_.expectSymbol(")");
-        } else if (t.kind == Token::Kind::Name && (!isReservedWord(t) || t.is("LEFT") || t.is("RIGHT")) &&
+        } else if (t.kind == Token::Kind::Name && (!isReservedWord(t) || t.is("LEFT") || t.is("RIGHT") || t.is("IDENTITY")) &&
                    c_.peek(1).isSymbol("(")) {
             e = call();
         } else if (t.kind == Token::Kind::Name && !isReservedWord(t)) {

@@ -184,7 +184,7 @@ BatchRun::Action BatchRun::insert(Cursor& c) {
                     } else {
                         identity = identityUsed ? identity + col.increment : col.seed;
                         identityUsed = true;
-                        row[i] = db::Value(identity);
+                        row[i] = convertTo(db::Value(identity), col.type, StoreTarget{qualified, col.name, verbose});
                     }
                     continue;
                 }

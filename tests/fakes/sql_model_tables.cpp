@@ -190,11 +190,21 @@ void addColumn(Context& ctx, QueryHost& host, ModelTable& t, const Token& tableN
     if (!t.rows.empty() && !col.nullable && !inlineDefault && !col.identity && col.computed.empty() &&
         !col.type.isRowVersion())
         throw refuse::notNullColumnOnRows(col.name, t.name);
+    if (!col.computed.empty() && col.type.name.empty()) {
+        // A computed column takes the type of its expression: here that of the first column it
+        // computes from (int when it names none).
+        col.type = SqlType{"int"};
+        for (const auto& other : t.columns)
+            if (mentions(col.computed, other.name)) {
+                col.type = other.type;
+                break;
+            }
+    }
     std::vector<db::Value> values(t.rows.size());
     if (col.identity) {
         std::int64_t next = col.seed;
         for (auto& v : values) {
-            v = db::Value(next);
+            v = convertTo(db::Value(next), col.type, StoreTarget{});
             next += col.increment;
         }
         t.identityLast = next - col.increment;
