@@ -249,7 +249,7 @@ PropertyCase generate(std::uint64_t seed) {
             if (!c.computed.empty()) {
                 bool base = false;
                 for (const auto& other : catalogue.columns)
-                    base = base || (other.type == "int" && c.computed == "([" + other.name + "]*(2))");
+                    base = base || ((other.type == "int" || other.type == "bigint") && c.computed == "([" + other.name + "]*(2))");
                 if (!base) continue;
             }
             kept.push_back(c);
@@ -577,7 +577,16 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
         for (const auto& c : old.columns) {
             const int a = now.columnIndex(c.name);
             if (a < 0 || !c.computed.empty() || !now.columns[static_cast<std::size_t>(a)].computed.empty()) continue;
-            const auto& type = now.columns[static_cast<std::size_t>(a)].type;
+            // The new type is the catalogue's.
+            const auto wantedTable = wanted.tables.find(name);
+            const auto* wantedColumn = wantedTable->second.column(c.name);
+            if (!wantedColumn || !wantedColumn->computed.empty()) continue;
+            const auto& type = wantedColumn->type;
+            const auto& typeNow = now.columns[static_cast<std::size_t>(a)].type;
+            // A column that did not get its new type is a schema finding, unless a decimal lost its
+            // scale on the way: then its values tell.
+            const bool scaleLost = type.isExactNumeric() && typeNow.isExactNumeric() && typeNow.scale != type.scale;
+            if (typeNow.declaration() != type.declaration() && !scaleLost) continue;
             for (std::size_t r = 0; r < old.rows.size(); ++r) {
                 const db::Value& v = old.rows[r][static_cast<std::size_t>(old.columnIndex(c.name))];
                 // A null of a column that becomes NOT NULL takes the default: nothing to keep.
@@ -594,7 +603,8 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
                     continue;
                 const db::Value& have = now.rows[r][static_cast<std::size_t>(a)];
                 if (!(have == fitted))
-                    out.findings.push_back({"a value that fits its new type changed",
+                    out.findings.push_back({scaleLost ? "a decimal value lost its scale"
+                                                : "a value that fits its new type changed",
                                             name + "." + c.name + " row " + std::to_string(r + 1) + ": '" + v.asString() +
                                                 "' became '" + have.asString() + "' in " + type.declaration()});
             }
@@ -619,6 +629,8 @@ const std::map<std::string, std::string>& knownFaults() {
         {"schema: decimal precision or scale differs",
          "known: the column definitions give a decimal no precision and scale, so it becomes decimal(18,0) and its "
          "values are rounded to whole numbers"},
+        {"a decimal value lost its scale",
+         "known: the same decimal(18,0) column rounds the values it is given to whole numbers"},
         {"size after IDENTITY in a column definition (102)",
          "known: a numeric identity column is defined as 'numeric IDENTITY (1,1) (p,s)', which the server cannot parse; "
          "the table's rebuild does not happen"},
@@ -630,8 +642,6 @@ const std::map<std::string, std::string>& knownFaults() {
          "known: user statistics on a column are not dropped before the column is"},
         {"DROP COLUMN of a column with a dependent column (5074)",
          "known: a removed column is dropped before the removed computed column that computes from it"},
-        {"ALTER COLUMN of a column with a dependent column (5074)",
-         "known: a computed column is not dropped before the ALTER COLUMN of a column it computes from"},
         {"a trusted constraint is no longer trusted",
          "known: the constraints are switched on with CHECK CONSTRAINT, not WITH CHECK CHECK CONSTRAINT, so the "
          "server no longer vouches for them"},
@@ -641,7 +651,7 @@ const std::map<std::string, std::string>& knownFaults() {
 
 std::vector<std::uint64_t> seedsToRun() {
     std::vector<std::uint64_t> seeds;
-    int count = 40;
+    int count = 100;
     if (const char* one = std::getenv("VZ_PROPERTY_SEED")) return {static_cast<std::uint64_t>(std::atoll(one))};
     if (const char* more = std::getenv("VZ_PROPERTY_SEEDS")) count = std::max(1, std::atoi(more));
     for (int i = 1; i <= count; ++i) seeds.push_back(static_cast<std::uint64_t>(i));

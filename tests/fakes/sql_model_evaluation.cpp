@@ -241,7 +241,7 @@ private:
         const std::vector<Frame>& rows = *f.group;
         for (const Frame& row : rows) {
             if (e.args.empty() || e.args[0]->kind == Expr::Kind::Star) {
-                values.push_back(db::Value(static_cast<std::int64_t>(1)));
+                values.emplace_back(std::int64_t{1});
                 continue;
             }
             const db::Value v = eval(*e.args[0], row);
@@ -286,7 +286,8 @@ private:
         }
         std::vector<db::Value> args;
         for (const auto& a : e.args) args.push_back(eval(*a, f));
-        const auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : db::Value(); };
+        static const db::Value none;
+        const auto arg = [&](std::size_t i) -> const db::Value& { return i < args.size() ? args[i] : none; };
         if (sameName(name, "ISNULL") || sameName(name, "COALESCE")) {
             for (const auto& a : args)
                 if (!a.isNull()) return a;
