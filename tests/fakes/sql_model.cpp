@@ -113,7 +113,8 @@ SqlModel::SqlModel(int majorVersion) : major_(majorVersion) {
 SqlModel::~SqlModel() = default;
 
 std::vector<int> SqlModel::compatibilityLevels() const {
-    // ALTER DATABASE compatibility level: the levels each version supports.
+    // "ALTER DATABASE (Transact-SQL) compatibility level": the levels each version supports,
+    // from 100 up to the version's own (2014: 120, 2016: 130, 2017: 140, 2019: 150, 2022: 160).
     std::vector<int> levels;
     for (int level = major_ * 10; level >= 100; level -= 10) levels.push_back(level);
     return levels;

@@ -20,10 +20,11 @@ RefusalError noProcedure(const std::string& name) {
     return RefusalError({{2812, 16, "42000", "Could not find stored procedure '" + name + "'."}}, false);
 }
 
+// A procedure's argument: a literal, a number or a name standing for a text.
 std::string literalArgument(Cursor& c) {
     const Token& t = c.peek();
-    if (t.kind == Token::Kind::String) return c.next().value;
-    if (t.kind == Token::Kind::Name && !isReservedWord(t)) return c.next().text;
+    if (t.kind == Token::Kind::String || t.kind == Token::Kind::Number) return c.next().value;
+    if (t.kind == Token::Kind::Name && !isReservedWord(t)) return c.next().name();
     c.fail();
 }
 
@@ -230,8 +231,7 @@ BatchRun::Action BatchRun::systemProcedure(const Token& name, Cursor& c) {
     }
     if (sameName(proc, "sp_msforeachtable")) {
         const std::string command = literalArgument(c);
-        std::string text = command;
-        if (!text.empty() && text.front() == '"') text = text.substr(1, text.size() - 2);
+        const std::string text = command;
         return [this, text] {
             std::vector<std::string> tables;
             for (const auto& [n, t] : ctx_.database().tables) tables.push_back(t.name);
@@ -246,6 +246,20 @@ BatchRun::Action BatchRun::systemProcedure(const Token& name, Cursor& c) {
                 for (const auto& r : o.refusals) errors.push_back(r);
             }
             if (!errors.empty()) throw RefusalError(errors, false);
+        };
+    }
+    if (sameName(proc, "sp_dbcmptlevel")) {
+        const std::string database = literalArgument(c);
+        c.expectSymbol(",");
+        const std::string level = literalArgument(c);
+        // sp_dbcmptlevel (Transact-SQL): the same levels as ALTER DATABASE ... SET
+        // COMPATIBILITY_LEVEL, the same refusal (15048) for any other.
+        return [this, database, level] {
+            ModelDatabase& db = ctx_.database(database);
+            bool valid = false;
+            for (int l : ctx_.levels) valid = valid || std::to_string(l) == level;
+            if (!valid) throw refuse::compatibilityLevel(ctx_.levels);
+            db.compatibilityLevel = std::stoi(level);
         };
     }
     // A procedure of the database: its body is kept as text and not run.

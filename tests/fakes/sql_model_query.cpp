@@ -442,6 +442,7 @@ SqlType parseType(Cursor& c) {
     SqlType type;
     type.name = foldName(c.next().name());
     if (type.isExactNumeric()) {
+        // "decimal and numeric (Transact-SQL)": the default precision is 18 and the default scale 0.
         type.precision = 18;
         type.scale = 0;
     } else if (type.isCharacter() || type.isBinary()) {

@@ -1,5 +1,7 @@
 #include "fakes/sql_model_refusals.h"
 
+#include <algorithm>
+
 namespace vz::test::model::refuse {
 
 namespace {
@@ -112,7 +114,9 @@ RefusalError truncatedIn(const std::string& qualifiedTable, const std::string& c
 }
 
 // Error 15048 (ALTER DATABASE compatibility level: the values a version supports).
-RefusalError compatibilityLevel(const std::vector<int>& validLevels) {
+RefusalError compatibilityLevel(std::vector<int> validLevels) {
+    // The message names them from the lowest up.
+    std::sort(validLevels.begin(), validLevels.end());
     std::string list;
     for (std::size_t i = 0; i < validLevels.size(); ++i) {
         if (i > 0) list += i + 1 == validLevels.size() ? ", or " : ", ";

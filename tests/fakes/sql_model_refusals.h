@@ -45,7 +45,7 @@ RefusalError convertingDataType(const std::string& sourceType, const std::string
 RefusalError arithmeticOverflow(const std::string& sourceType, const std::string& targetType);
 RefusalError truncated();
 RefusalError truncatedIn(const std::string& qualifiedTable, const std::string& column, const std::string& value);
-RefusalError compatibilityLevel(const std::vector<int>& validLevels);
+RefusalError compatibilityLevel(std::vector<int> validLevels);
 RefusalError commitWithoutBegin();
 RefusalError rollbackWithoutBegin();
 RefusalError identityInsertOff(const std::string& table);

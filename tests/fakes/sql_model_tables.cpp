@@ -458,7 +458,8 @@ void switchConstraints(Context& ctx, QueryHost& host, ModelTable& t, const Token
         for (KeyConstraint* k : chosen) validate(ctx, host, t, tableName, *k);
     for (KeyConstraint* k : chosen) {
         k->enabled = check;
-        // Re-enabled without WITH CHECK the server does not vouch for the rows: not trusted.
+        // ALTER TABLE (Transact-SQL), WITH CHECK | WITH NOCHECK: a re-enabled constraint is not
+        // validated unless WITH CHECK is given, and stays not trusted (is_not_trusted).
         if (!check) k->trusted = false;
         else if (withCheck) k->trusted = true;
     }

@@ -110,6 +110,7 @@ int SqlType::storageLength() const {
         if (length == -1) return -1;
         return isUnicode() ? length * 2 : length;
     }
+    // "decimal and numeric (Transact-SQL)": storage bytes by precision.
     if (isExactNumeric()) return precision <= 9 ? 5 : precision <= 19 ? 9 : precision <= 28 ? 13 : 17;
     if (typeIs(*this, {"bigint", "money", "float", "datetime", "timestamp", "rowversion"})) return 8;
     if (typeIs(*this, {"int", "real", "smallmoney", "smalldatetime"})) return 4;
@@ -226,7 +227,8 @@ db::Value convertTo(const db::Value& value, const SqlType& type, const StoreTarg
         const std::string text = decimalTextOf(value, kind);
         DecimalParts p;
         if (!parseDecimal(text, p)) throw refuse::convertingDataType("varchar", "numeric");
-        // Conversion to a smaller scale rounds (Precision, scale, and length; CAST and CONVERT).
+        // "decimal and numeric (Transact-SQL)": a conversion to a lower precision and scale rounds;
+        // too many digits left of the point overflow (8115).
         const std::string rounded = roundDecimal(text, scale);
         DecimalParts r;
         parseDecimal(rounded, r);

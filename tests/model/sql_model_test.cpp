@@ -88,6 +88,9 @@ std::vector<ModelCase> modelCases() {
         {"level 140 on 2017", 14, "", "ALTER DATABASE FIRMA SET COMPATIBILITY_LEVEL = 140", {}},
         {"level 160 on 2019", 15, "", "ALTER DATABASE FIRMA SET COMPATIBILITY_LEVEL = 160", {15048}},
         {"level 160 on 2022", 16, "", "ALTER DATABASE FIRMA SET COMPATIBILITY_LEVEL = 160", {}},
+        {"sp_dbcmptlevel 140 on 2016", 13, "", "exec sp_dbcmptlevel [FIRMA],140", {15048}},
+        {"sp_dbcmptlevel 120 on 2016", 13, "", "exec sp_dbcmptlevel [FIRMA],120", {},
+         [](SqlModel& m) { EXPECT_EQ(m.state().databases.at("FIRMA").compatibilityLevel, 120); }},
         // Transactions: COMMIT without BEGIN TRAN (3902).
         {"COMMIT without a transaction", 15, "", "COMMIT TRANSACTION", {3902}},
         {"ROLLBACK undoes the rows and the columns", 15, "",
