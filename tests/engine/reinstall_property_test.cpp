@@ -78,6 +78,9 @@ struct PropertyCase {
     std::vector<TableSpec> customer, catalogue;
     std::map<std::string, std::vector<std::vector<std::string>>> rows;   // table: literal per column, "NULL" for null
     std::set<std::string> shapes;
+    // A template table: its rows are replaced by those of its "R_" copy in the install database.
+    std::string templateTable;
+    std::vector<std::vector<std::string>> templateRows;   // per catalogue column, "" for identity/computed
 };
 
 ColumnSpec randomColumn(Random& r, const std::string& name) {
@@ -270,6 +273,25 @@ PropertyCase generate(std::uint64_t seed) {
         pc.customer.push_back(customer);
         pc.catalogue.push_back(catalogue);
     }
+    for (const auto& t : pc.catalogue) {
+        bool inCustomer = false;
+        for (const auto& c : pc.customer) inCustomer = inCustomer || c.name == t.name;
+        if (!inCustomer || !r.chance(30)) continue;
+        pc.templateTable = t.name;
+        pc.shapes.insert("template table");
+        const int count = r.between(0, 3);
+        for (int i = 0; i < count; ++i) {
+            std::vector<std::string> row;
+            for (const auto& c : t.columns) {
+                std::string v = c.identity || !c.computed.empty() ? "" : randomLiteral(r, c);
+                for (const auto& [name, col] : t.checks)
+                    if (col == c.name && !v.empty() && v[0] == '-') v = v.substr(1);
+                row.push_back(v);
+            }
+            pc.templateRows.push_back(row);
+        }
+        break;
+    }
     if (r.chance(15)) {
         TableSpec added;
         added.name = "Nova";
@@ -292,24 +314,35 @@ std::string columnText(const TableSpec& t, const ColumnSpec& c) {
     return s;
 }
 
+void insertRows(test::SqlModel& m, const std::string& db, const std::string& table, const TableSpec& t,
+                const std::vector<std::vector<std::string>>& rows) {
+    for (const auto& row : rows) {
+        std::string names, values;
+        for (std::size_t i = 0; i < t.columns.size(); ++i) {
+            if (row[i].empty()) continue;
+            names += std::string(names.empty() ? "" : ", ") + "[" + t.columns[i].name + "]";
+            values += std::string(values.empty() ? "" : ", ") + row[i];
+        }
+        m.run(db, names.empty() ? "INSERT INTO [" + table + "] DEFAULT VALUES"
+                                : "INSERT INTO [" + table + "] (" + names + ") VALUES (" + values + ")");
+    }
+}
+
+std::string createText(const std::string& name, const TableSpec& t) {
+    std::string ddl = "CREATE TABLE [" + name + "] (";
+    for (std::size_t i = 0; i < t.columns.size(); ++i) ddl += (i ? ", " : "") + columnText(t, t.columns[i]);
+    return ddl + ")";
+}
+
 void build(test::SqlModel& m, const std::string& db, const std::vector<TableSpec>& tables,
            const std::map<std::string, std::vector<std::vector<std::string>>>* rows) {
     m.run(db, "CREATE TABLE C09180 (name varchar(128) NULL)");
+    // The versions of the database; kind 4 is that of the template tables.
+    m.run(db, "CREATE TABLE T09Verze (VERZE int NULL, DATUM datetime NULL, PORADI int NULL)");
+    if (rows) m.run(db, "INSERT INTO T09Verze (VERZE, PORADI) VALUES (1, 4)");
     for (const auto& t : tables) {
-        std::string ddl = "CREATE TABLE [" + t.name + "] (";
-        for (std::size_t i = 0; i < t.columns.size(); ++i) ddl += (i ? ", " : "") + columnText(t, t.columns[i]);
-        m.run(db, ddl + ")");
-        if (rows && rows->count(t.name))
-            for (const auto& row : rows->at(t.name)) {
-                std::string names, values;
-                for (std::size_t i = 0; i < t.columns.size(); ++i) {
-                    if (row[i].empty()) continue;
-                    names += std::string(names.empty() ? "" : ", ") + "[" + t.columns[i].name + "]";
-                    values += std::string(values.empty() ? "" : ", ") + row[i];
-                }
-                m.run(db, names.empty() ? "INSERT INTO [" + t.name + "] DEFAULT VALUES"
-                                        : "INSERT INTO [" + t.name + "] (" + names + ") VALUES (" + values + ")");
-            }
+        m.run(db, createText(t.name, t));
+        if (rows && rows->count(t.name)) insertRows(m, db, t.name, t, rows->at(t.name));
         for (const auto& [name, col] : t.indexes) m.run(db, "CREATE INDEX [" + name + "] ON [" + t.name + "] ([" + col + "])");
         for (const auto& [name, col] : t.statistics)
             m.run(db, "CREATE STATISTICS [" + name + "] ON [" + t.name + "] ([" + col + "])");
@@ -320,8 +353,19 @@ void build(test::SqlModel& m, const std::string& db, const std::vector<TableSpec
 
 // The install database with its catalogue read from the reference database VZOR, by the same
 // queries the program reads a customer database with.
-void buildInstall(test::SqlModel& m) {
+void buildInstall(test::SqlModel& m, const PropertyCase& pc) {
     m.addDatabase("ZDATA_INSTALC");
+    m.run("ZDATA_INSTALC",
+          "CREATE TABLE REI_UPDATETABLE (TABLENAME varchar(128) NULL, PORADI int NULL, AKCE varchar(5) NULL, "
+          "PODMINKA varchar(200) NULL, SKRIPT varchar(max) NULL, VERZE int NULL)");
+    for (const auto& t : pc.catalogue) {
+        if (t.name != pc.templateTable) continue;
+        TableSpec copy = t;
+        for (auto& c : copy.columns) c.defaultValue.reset();
+        m.run("ZDATA_INSTALC", createText("R_" + t.name, copy));
+        insertRows(m, "ZDATA_INSTALC", "R_" + t.name, copy, pc.templateRows);
+        m.run("ZDATA_INSTALC", "INSERT INTO REI_UPDATETABLE VALUES ('" + t.name + "', 1, 'A', '', '', 5)");
+    }
     m.run("ZDATA_INSTALC",
           "CREATE TABLE REI_SLOUPCE (TABLENAME varchar(128) NULL, TABLE_ID int NULL, COL_NAME varchar(128) NULL, "
           "COL_ID int NULL, COL_TYPENAME varchar(128) NULL, COL_LEN int NULL, COL_PREC int NULL, COL_SCALE int NULL, "
@@ -448,7 +492,7 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
     m.addDatabase("VZOR");
     build(m, "FIRMA", pc.customer, &pc.rows);
     build(m, "VZOR", pc.catalogue, nullptr);
-    buildInstall(m);
+    buildInstall(m, pc);
     const test::model::ModelDatabase before = m.state().databases.at("FIRMA");
 
     test::ModelApp app(m, "ZDATA_INSTALC", "FIRMA");
@@ -463,6 +507,7 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
     try {
         app.app->constraintSwitching.VypniConstraints();
         app.app->tableReconciliation.kontrolaTab();
+        app.app->templateTables.VzoroveTabulky(true);
         app.app->constraintSwitching.ZapniConstraints();
     } catch (const std::exception& e) {
         out.findings.push_back({"the run stopped", e.what()});
@@ -477,9 +522,27 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
     // Columns whose change the server refused as the preview foresaw: the guard keeps them as they are.
     std::set<std::string> keptByRefusal;
 
+    // A table that an earlier refusal or a known fault left unlike the catalogue: the template's
+    // copy into it fails or differs as a consequence.
+    const auto leftBehind = [&](const std::string& table) {
+        const auto* have = m.table("FIRMA", table);
+        const auto* want = m.table("VZOR", table);
+        if (!have || !want) return true;
+        for (const auto& c : have->columns) {
+            const auto* w = want->column(c.name);
+            if (!w || facts(*w) != facts(c)) return true;
+        }
+        return false;
+    };
+
     // Every refusal was foreseen by the preview (a value that does not fit its new type) or is a fault.
     for (const auto& s : m.refused()) {
         const long n = s.refusals.front().number;
+        // The template's copy: "insert into T ( ... ) select ... from [install]..R_T".
+        if (s.sql.find("..R_") != std::string::npos && s.sql.rfind("insert into ", 0) == 0) {
+            const std::string target = s.sql.substr(12, s.sql.find(' ', 12) - 12);
+            if (leftBehind(target)) continue;
+        }
         const auto [table, column] = alteredColumn(s.sql);
         // A column whose statement was refused keeps its declaration, and a table whose rebuild
         // through "#R_" + table was refused stays whole: the refusal is the finding.
@@ -566,9 +629,32 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
 
     // Rows, values and trust of the tables that stay.
     for (const auto& [name, old] : before.tables) {
+        // The versions table is written by the run itself.
+        if (sameName(name, "T09Verze")) continue;
         const auto it = after.tables.find(name);
         if (it == after.tables.end() || !wanted.tables.count(name)) continue;
         const auto& now = it->second;
+        if (sameName(name, pc.templateTable)) {
+            // A template table holds its template's rows: as many, with the same values (unless an
+            // earlier finding left the table unlike the catalogue, and the copy failed with it).
+            if (leftBehind(name)) continue;
+            const auto& copy = m.state().databases.at("ZDATA_INSTALC").tables.at("R_" + name);
+            if (now.rows.size() != copy.rows.size()) {
+                out.findings.push_back({"a template table does not hold its template's rows",
+                                        name + " has " + std::to_string(now.rows.size()) + " rows, its template " +
+                                            std::to_string(copy.rows.size())});
+                continue;
+            }
+            for (const auto& c : copy.columns) {
+                const int a = now.columnIndex(c.name);
+                if (a < 0 || c.identity || !c.computed.empty()) continue;
+                for (std::size_t r = 0; r < copy.rows.size(); ++r)
+                    if (!(now.rows[r][static_cast<std::size_t>(a)] == copy.rows[r][static_cast<std::size_t>(copy.columnIndex(c.name))]))
+                        out.findings.push_back({"a template table does not hold its template's rows",
+                                                name + "." + c.name + " row " + std::to_string(r + 1)});
+            }
+            continue;
+        }
         if (now.rows.size() != old.rows.size()) {
             out.findings.push_back({"rows lost", name + " had " + std::to_string(old.rows.size()) + " rows, has " +
                                                      std::to_string(now.rows.size())});
@@ -616,6 +702,14 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
                     out.findings.push_back({"a trusted constraint is no longer trusted", name + "." + k.name});
         }
     }
+    // The template tables' version is recorded.
+    const auto& versions = after.tables.at("T09Verze");
+    std::string recorded;
+    for (const auto& row : versions.rows)
+        if (row[2].asInt() == 4) recorded += row[0].asString();
+    const std::string expected = pc.templateTable.empty() ? "1" : "5";
+    if (recorded != expected && (pc.templateTable.empty() || !leftBehind(pc.templateTable)))
+        out.findings.push_back({"the template version is not recorded", "T09Verze kind 4 holds '" + recorded + "', not " + expected});
     (void)seed;
     return out;
 }

@@ -56,7 +56,9 @@ void BatchRun::runAll(const std::vector<Action>& actions) {
     for (const Action& a : actions) {
         try {
             a();
+            lastError_ = 0;
         } catch (const RefusalError& e) {
+            lastError_ = e.records().empty() ? 0 : e.records().back().number;
             if (e.abortsBatch()) throw;
             for (const auto& r : e.records()) refusals_.push_back(r);
         }
@@ -322,6 +324,7 @@ std::optional<db::Value> BatchRun::call(const std::string& function, const std::
 
 db::Value BatchRun::variable(const std::string& name) {
     if (sameName(name, "@@SPID")) return db::Value(static_cast<std::int64_t>(ctx_.session.id));
+    if (sameName(name, "@@ERROR")) return db::Value(lastError_);
     if (sameName(name, "@@TRANCOUNT")) return db::Value(static_cast<std::int64_t>(ctx_.session.tranCount));
     if (sameName(name, "@@VERSION"))
         return db::Value("Microsoft SQL Server " + std::to_string(ctx_.major) + ".0");

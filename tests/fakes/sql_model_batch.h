@@ -71,6 +71,7 @@ private:
     std::vector<db::ResultSet> results_;
     std::vector<Refusal> refusals_;
     std::int64_t identityCounter_ = 0;   // IDENTITY(int) of a SELECT INTO
+    std::int64_t lastError_ = 0;         // @@ERROR: the number of the last statement's error
     const std::vector<Token>* tokens_ = nullptr;
 };
 
