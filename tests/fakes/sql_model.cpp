@@ -7,7 +7,7 @@ namespace vz::test {
 
 namespace {
 
-std::string catalogOf(const std::string& connectionString) {
+std::string databaseAskedIn(const std::string& connectionString) {
     const std::string key = "Initial Catalog=";
     const auto p = connectionString.find(key);
     if (p == std::string::npos) return "master";
@@ -18,7 +18,7 @@ std::string catalogOf(const std::string& connectionString) {
 // The driver hands the server's messages over with its own prefix.
 const char* const kDriverPrefix = "[Microsoft][ODBC Driver 17 for SQL Server][SQL Server]";
 
-[[noreturn]] void raise(const std::vector<model::Refusal>& refusals) {
+[[noreturn]] void raiseRefusals(const std::vector<model::Refusal>& refusals) {
     std::vector<db::ProviderErrorInfo> records;
     for (const auto& r : refusals) records.push_back({kDriverPrefix + r.message, r.number, r.sqlState});
     throw db::ProviderError(records.front().description, records);
@@ -47,7 +47,7 @@ public:
         if (name == "Data Source Name") return "SRV";
         return {};
     }
-    std::string currentDatabase() override { return session_ ? session_->database : catalogOf(connectionString()); }
+    std::string currentDatabase() override { return session_ ? session_->database : databaseAskedIn(connectionString()); }
 
     void beginTransaction() override { withSession([&] { model_.beginTransaction(*session_); }); }
     void commit() override { withSession([&] { model_.commit(*session_); }); }
@@ -58,9 +58,9 @@ protected:
     void doOpen() override {
         errors_.clear();
         if (session_) return;
-        session_ = model_.openSession(catalogOf(connectionString()));
+        session_ = model_.openSession(databaseAskedIn(connectionString()));
         if (!session_) {
-            const std::string db = catalogOf(connectionString());
+            const std::string db = databaseAskedIn(connectionString());
             // Error 4060 (events and errors 4000-4999): the login's database cannot be opened.
             errors_ = {{kDriverPrefix + std::string("Cannot open database \"") + db + "\" requested by the login. The login failed.", 4060, "42000"}};
             throw db::ProviderError(errors_.front().description, errors_);
@@ -76,7 +76,7 @@ private:
             f();
         } catch (const model::RefusalError& e) {
             for (const auto& r : e.records()) errors_.push_back({kDriverPrefix + r.message, r.number, r.sqlState});
-            raise(e.records());
+            raiseRefusals(e.records());
         }
     }
 
@@ -86,7 +86,7 @@ private:
         errors_.clear();
         if (!o.refusals.empty()) {
             for (const auto& r : o.refusals) errors_.push_back({kDriverPrefix + r.message, r.number, r.sqlState});
-            raise(o.refusals);
+            raiseRefusals(o.refusals);
         }
         return std::move(o.results);
     }

@@ -66,7 +66,7 @@ bool likeMatch(const std::string& text, std::size_t t, const std::string& patter
 
 std::string decimalText(long double d) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.10Lf", d);
+    std::snprintf(buf, sizeof buf, "%.10f", static_cast<double>(d));
     std::string s = buf;
     while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) {
         const bool point = s.back() == '.';
