@@ -242,3 +242,31 @@ TEST(SqlModelCatalogue, ARunSeesWhatItChanged) {
 
 }  // namespace
 }  // namespace vz
+
+namespace vz {
+namespace {
+
+TEST(SqlModelAnswers, AScriptedAnswerComesFirstAndNothingElseIsAccepted) {
+    test::SqlModel m(15);
+    m.addDatabase("FIRMA");
+    m.answerFirst([](const test::SqlModel::Sent& s) -> std::optional<db::ResultSet> {
+        if (s.sql.find("sp_who2") == std::string::npos) return std::nullopt;
+        return db::ResultSet({{"SPID", db::ColumnType::Integer, false}}, {{55}});
+    });
+    auto c = m.connect();
+    c->setConnectionString("Initial Catalog=FIRMA");
+    c->open();
+    EXPECT_EQ(c->query("exec sp_who2").recordCount(), 1);
+    // A system procedure the model does not know is not found, as on a server without it (2812).
+    try {
+        c->execute("exec sp_helpdb");
+        FAIL() << "accepted";
+    } catch (const db::ProviderError& e) {
+        EXPECT_EQ(e.nativeError(), 2812);
+    }
+    EXPECT_EQ(m.refused().size(), 1u);
+    EXPECT_EQ(m.sent().size(), 2u);
+}
+
+}  // namespace
+}  // namespace vz
