@@ -516,7 +516,7 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
     // VZ_PROPERTY_TRACE=1: every statement of the run, for a seed under study.
     if (std::getenv("VZ_PROPERTY_TRACE"))
         for (const auto& s : m.sent())
-            std::cout << "[" << s.connection << " " << s.database << "] " << s.sql.substr(0, 400)
+            std::cout << "[" << s.connection << " " << s.database << "] " << (s.refusals.empty() ? s.sql.substr(0, 400) : s.sql)
                       << (s.refusals.empty() ? "" : "\n   -> " + s.refusals.front().message) << "\n";
 
     // Columns whose change the server refused as the preview foresaw: the guard keeps them as they are.
