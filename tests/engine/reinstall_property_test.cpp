@@ -503,6 +503,12 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
         "SPID int NULL, SPUSTENO datetime NULL, Reinstalace_DB varchar(128) NULL, procento money NULL)");
     m.clearSent();
     const Preview preview = app.app->preview.computeDataLoss();
+    if (preview.unknownCounts() > 0)
+        out.findings.push_back({"the preview could not count", std::to_string(preview.unknownCounts()) + " counts unknown"});
+    // The preview only reads: the server refuses none of its queries.
+    for (const auto& s : m.refused())
+        out.findings.push_back({"the preview's query was refused (" + std::to_string(s.refusals.front().number) + ")",
+                                firstLine(s.sql) + " -> " + s.refusals.front().message});
     m.clearSent();
     try {
         app.app->constraintSwitching.VypniConstraints();

@@ -30,7 +30,7 @@ struct Frame {
 };
 
 bool isAggregate(const std::string& name) {
-    for (const char* a : {"COUNT", "MAX", "MIN", "SUM", "AVG"})
+    for (const char* a : {"COUNT", "COUNT_BIG", "MAX", "MIN", "SUM", "AVG"})
         if (sameName(name, a)) return true;
     return false;
 }
@@ -247,7 +247,7 @@ private:
             const db::Value v = eval(*e.args[0], row);
             if (!v.isNull()) values.push_back(v);
         }
-        if (sameName(name, "COUNT")) return db::Value(static_cast<std::int64_t>(values.size()));
+        if (sameName(name, "COUNT") || sameName(name, "COUNT_BIG")) return db::Value(static_cast<std::int64_t>(values.size()));
         if (values.empty()) return {};
         if (sameName(name, "MAX") || sameName(name, "MIN")) {
             db::Value best = values[0];
