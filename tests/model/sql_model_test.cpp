@@ -57,6 +57,14 @@ std::vector<ModelCase> modelCases() {
         {"a schema-bound view", 15, "CREATE VIEW v_Ceny WITH SCHEMABINDING AS SELECT Mnozstvi FROM dbo.Ceny",
          "ALTER TABLE Ceny ALTER COLUMN Mnozstvi bigint NULL", {5074, 5074, 4922}},
         {"DROP COLUMN of an indexed column", 15, "", "ALTER TABLE Ceny DROP COLUMN Kod", {5074, 4922}},
+        {"a shorter varchar once its index is dropped", 15, "",
+         "drop index [Ceny].[IX_Ceny_Kod] ALTER TABLE Ceny ALTER COLUMN Kod varchar(5) NULL", {},
+         [](SqlModel& m) { EXPECT_TRUE(tableOf(m, "Ceny").indexes.empty()); }},
+        {"sp_rename of a column carries its index and statistics", 15, "", "exec sp_rename 'Ceny.Mnozstvi', 'Pocet', 'COLUMN'", {},
+         [](SqlModel& m) {
+             EXPECT_NE(tableOf(m, "Ceny").column("Pocet"), nullptr);
+             EXPECT_EQ(tableOf(m, "Ceny").statistics.front().columns.front(), "Pocet");
+         }},
         // ALTER TABLE ADD: a NOT NULL column needs a default or an empty table (4901).
         {"NOT NULL without a default on rows", 15, "", "ALTER TABLE T ADD Nova int NOT NULL", {4901}},
         {"NOT NULL without a default on an empty table", 15, "", "ALTER TABLE Prazdna ADD Nova int NOT NULL", {}},
