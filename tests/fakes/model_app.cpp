@@ -1,0 +1,34 @@
+#include "fakes/model_app.h"
+
+#include "support/file_utils.h"
+#include "support/unit_vars.h"
+
+namespace vz::test {
+
+ModelApp::ModelApp(SqlModel& model, const std::string& installDatabase, const std::string& customerDatabase) {
+    SouborIni = utf8Of(dir / "vurazavur.ini");
+    JenDoLogu = false;
+    factory = model.factory();
+    ui = std::make_unique<ScriptedUi>();
+    program = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
+    app = &InstallerAccess::parts(*program);
+    ui->setQueue(&app->calls);
+    auto& s = app->state;
+    s.FTemp = utf8Of(dir.path());
+    s.target.name = customerDatabase;
+    s.FNAZEVINSTAL = installDatabase;
+    s.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
+    s.ADC_INSTAL->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=" + installDatabase + ";Data Source=SRV");
+    s.target.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=" + customerDatabase + ";Data Source=SRV");
+    s.ADC_master->open();
+    s.ADC_INSTAL->open();
+    s.target.ADC_data->open();
+}
+
+ModelApp::~ModelApp() {
+    app = nullptr;
+    program.reset();
+    JenDoLogu = false;
+}
+
+}  // namespace vz::test
