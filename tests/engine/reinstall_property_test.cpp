@@ -371,9 +371,6 @@ const std::map<std::string, std::string>& knownFaults() {
          "known: user statistics on a column are not dropped before the column is"},
         {"DROP COLUMN of a column with a dependent column (5074)",
          "known: a removed column is dropped before the removed computed column that computes from it"},
-        {"a trusted constraint is no longer trusted",
-         "known: the constraints are switched on with CHECK CONSTRAINT, not WITH CHECK CHECK CONSTRAINT, so the "
-         "server no longer vouches for them"},
     };
     return faults;
 }
@@ -455,12 +452,9 @@ TEST(ReinstallLevel, TheLevelSetIsOneTheServerSupports) {
             EXPECT_GT(m.state().databases.at("FIRMA").compatibilityLevel, 100) << version;
         }
     }
-    if (!refused.empty()) {
-        std::string list;
-        for (const auto& r : refused) list += "\n  " + r;
-        // The level is fixed at 140 whatever the server; mended elsewhere.
-        GTEST_SKIP() << "known: compatibility level 140 is set on servers that support less" << list;
-    }
+    std::string list;
+    for (const auto& r : refused) list += "\n  " + r;
+    EXPECT_TRUE(refused.empty()) << "refused:" << list;
 }
 
 }  // namespace vz::reinstall_property

@@ -1,5 +1,8 @@
 #include "fakes/sql_model_batch.h"
 
+#include <optional>
+#include <utility>
+
 #include "fakes/sql_model_refusals.h"
 #include "fakes/sql_model_values.h"
 
@@ -7,7 +10,7 @@ namespace vz::test::model {
 
 bool startsStatement(const Token& t) {
     for (const char* k : {"SELECT", "INSERT", "DELETE", "UPDATE", "CREATE", "ALTER", "DROP", "EXEC", "EXECUTE", "SET",
-                          "BEGIN", "COMMIT", "ROLLBACK", "IF", "DECLARE", "PRINT", "USE", "WITH", "END", "ELSE"})
+                          "BEGIN", "COMMIT", "ROLLBACK", "IF", "DECLARE", "PRINT", "USE", "WITH", "END", "ELSE", "THROW"})
         if (t.is(k)) return true;
     return false;
 }
@@ -59,13 +62,78 @@ void BatchRun::runAll(const std::vector<Action>& actions) {
             lastError_ = 0;
         } catch (const RefusalError& e) {
             lastError_ = e.records().empty() ? 0 : e.records().back().number;
-            if (e.abortsBatch()) throw;
+            // Inside TRY every error above severity 10 goes to the CATCH block (TRY...CATCH
+            // (Transact-SQL): "errors that have a severity higher than 10 ... transfer control").
+            if (e.abortsBatch() || tryDepth_ > 0) throw;
             for (const auto& r : e.records()) refusals_.push_back(r);
         }
     }
 }
 
+std::vector<BatchRun::Action> BatchRun::statementsUntilEnd(Cursor& c, const char* closing) {
+    std::vector<Action> inner;
+    while (!(c.peek().is("END") && c.peek(1).is(closing))) {
+        if (c.atEnd()) c.fail();
+        if (c.acceptSymbol(";")) continue;
+        inner.push_back(statement(c));
+        requireStatementEnd(c);
+    }
+    c.expect("END");
+    c.expect(closing);
+    return inner;
+}
+
+// BEGIN TRY ... END TRY BEGIN CATCH ... END CATCH: an error of the TRY block runs the CATCH block,
+// where ERROR_NUMBER() names it and THROW raises it again (TRY...CATCH, THROW (Transact-SQL)).
+BatchRun::Action BatchRun::tryCatch(Cursor& c) {
+    c.expect("BEGIN");
+    c.expect("TRY");
+    auto tried = std::make_shared<std::vector<Action>>(statementsUntilEnd(c, "TRY"));
+    c.expect("BEGIN");
+    c.expect("CATCH");
+    auto handler = std::make_shared<std::vector<Action>>(statementsUntilEnd(c, "CATCH"));
+    return [this, tried, handler] {
+        std::optional<std::vector<Refusal>> caught;
+        {
+            ++tryDepth_;
+            struct Leave {
+                int& depth;
+                ~Leave() { --depth; }
+            } leave{tryDepth_};
+            try {
+                runAll(*tried);
+            } catch (const RefusalError& e) {
+                caught = e.records();
+            }
+        }
+        if (!caught) return;
+        const auto outer = std::exchange(caughtError_, *caught);
+        struct Restore {
+            std::vector<Refusal>& current;
+            std::vector<Refusal> outer;
+            ~Restore() { current = std::move(outer); }
+        } restore{caughtError_, outer};
+        runAll(*handler);
+    };
+}
+
+BatchRun::Action BatchRun::rethrow(Cursor& c) {
+    c.expect("THROW");
+    // THROW with arguments raises a new error; the program only raises the caught one again.
+    if (!c.atEnd() && !c.peek().isSymbol(";") && !startsStatement(c.peek())) c.fail();
+    return [this] {
+        // Error 10704: "To rethrow an error, a THROW statement must be used inside a CATCH block."
+        if (caughtError_.empty())
+            throw RefusalError({{10704, 15, "42000",
+                                 "To rethrow an error, a THROW statement must be used inside a CATCH block. Insert the "
+                                 "THROW statement inside a CATCH block, or add error parameters to the THROW statement."}},
+                               true);
+        throw RefusalError(caughtError_, true);
+    };
+}
+
 BatchRun::Action BatchRun::block(Cursor& c) {
+    if (c.peek().is("BEGIN") && c.peek(1).is("TRY")) return tryCatch(c);
     if (c.peek().is("BEGIN") && !c.peek(1).is("TRAN") && !c.peek(1).is("TRANSACTION")) {
         c.next();
         auto inner = std::make_shared<std::vector<Action>>();
@@ -91,6 +159,7 @@ BatchRun::Action BatchRun::statement(Cursor& c) {
     if (t.is("DECLARE")) return declare(c);
     if (t.is("IF")) return ifStatement(c);
     if (t.is("PRINT")) return print(c);
+    if (t.is("THROW")) return rethrow(c);
     if (t.is("EXEC") || t.is("EXECUTE")) return execute(c);
     if (t.is("SET")) return setStatement(c);
     if (t.is("BEGIN") || t.is("COMMIT") || t.is("ROLLBACK")) {
@@ -319,6 +388,9 @@ Relation BatchRun::scan(const Token& name) {
 
 std::optional<db::Value> BatchRun::call(const std::string& function, const std::vector<db::Value>& args) {
     if (sameName(function, "IDENTITY")) return db::Value(++identityCounter_);
+    // ERROR_NUMBER(): the caught error's number inside CATCH, NULL elsewhere.
+    if (sameName(function, "ERROR_NUMBER"))
+        return caughtError_.empty() ? db::Value() : db::Value(static_cast<std::int64_t>(caughtError_.front().number));
     return catalogueFunction(ctx_, function, args);
 }
 

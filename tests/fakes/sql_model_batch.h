@@ -27,7 +27,10 @@ public:
 private:
     std::vector<Action> parseAll(Cursor& c);
     Action statement(Cursor& c);
-    Action block(Cursor& c);   // a statement or BEGIN ... END
+    Action block(Cursor& c);   // a statement, BEGIN ... END or BEGIN TRY ... END CATCH
+    Action tryCatch(Cursor& c);
+    Action rethrow(Cursor& c);
+    std::vector<Action> statementsUntilEnd(Cursor& c, const char* closing);
     void runAll(const std::vector<Action>& actions);
 
     // Control of flow, variables and transactions.
@@ -72,6 +75,8 @@ private:
     std::vector<Refusal> refusals_;
     std::int64_t identityCounter_ = 0;   // IDENTITY(int) of a SELECT INTO
     std::int64_t lastError_ = 0;         // @@ERROR: the number of the last statement's error
+    int tryDepth_ = 0;                   // TRY blocks being run: their errors go to CATCH
+    std::vector<Refusal> caughtError_;   // the error of the CATCH block being run
     const std::vector<Token>* tokens_ = nullptr;
 };
 

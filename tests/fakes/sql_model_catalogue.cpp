@@ -318,30 +318,36 @@ Relation view(const ModelDatabase& db, const std::string& schema, const std::str
         return r;
     }
     if (sys && is("default_constraints")) {
-        Relation r = relation({"name", "object_id", "parent_object_id", "parent_column_id", "definition", "type"});
+        // Each constraint view carries the columns of sys.objects as well (sys.default_constraints,
+        // sys.check_constraints, sys.foreign_keys, sys.key_constraints: "Columns inherited from sys.objects").
+        Relation r = relation({"name", "object_id", "parent_object_id", "parent_column_id", "definition", "type", "schema_id",
+                               "is_ms_shipped"});
         for (const auto& [k, t] : db.tables)
             for (const auto& d : t.defaults)
-                r.rows.push_back({V(d.name), n(d.objectId), n(t.objectId), n(columnId(t, d.column)), V(d.definition), V("D")});
+                r.rows.push_back({V(d.name), n(d.objectId), n(t.objectId), n(columnId(t, d.column)), V(d.definition), V("D"),
+                                  n(1), flag(false)});
         return r;
     }
     if (sys && (is("check_constraints") || is("foreign_keys") || is("key_constraints"))) {
         Relation r = is("foreign_keys")
-                         ? relation({"name", "object_id", "parent_object_id", "referenced_object_id", "is_disabled", "is_not_trusted"})
+                         ? relation({"name", "object_id", "parent_object_id", "referenced_object_id", "is_disabled", "is_not_trusted",
+                                     "type", "schema_id", "is_ms_shipped", "is_not_for_replication"})
                          : relation({"name", "object_id", "parent_object_id", "parent_column_id", "definition", "is_disabled",
-                                     "is_not_trusted", "type"});
+                                     "is_not_trusted", "type", "schema_id", "is_ms_shipped", "is_not_for_replication"});
         for (const auto& [k, t] : db.tables)
             for (const auto& c : t.constraints) {
                 if (is("foreign_keys") && c.kind == KeyConstraint::Kind::ForeignKey) {
                     const auto ref = db.tables.find(c.referencedTable);
                     r.rows.push_back({V(c.name), n(c.objectId), n(t.objectId), ref == db.tables.end() ? V() : n(ref->second.objectId),
-                                      flag(!c.enabled), flag(!c.trusted)});
+                                      flag(!c.enabled), flag(!c.trusted), V("F"), n(1), flag(false), flag(false)});
                 } else if (is("check_constraints") && c.kind == KeyConstraint::Kind::Check) {
                     r.rows.push_back({V(c.name), n(c.objectId), n(t.objectId), n(c.columns.size() == 1 ? columnId(t, c.columns[0]) : 0),
-                                      V(c.definition), flag(!c.enabled), flag(!c.trusted), V("C")});
+                                      V(c.definition), flag(!c.enabled), flag(!c.trusted), V("C"), n(1), flag(false),
+                                      flag(false)});
                 } else if (is("key_constraints") &&
                            (c.kind == KeyConstraint::Kind::PrimaryKey || c.kind == KeyConstraint::Kind::Unique)) {
                     r.rows.push_back({V(c.name), n(c.objectId), n(t.objectId), n(0), V(), flag(false), flag(false),
-                                      V(c.kind == KeyConstraint::Kind::PrimaryKey ? "PK" : "UQ")});
+                                      V(c.kind == KeyConstraint::Kind::PrimaryKey ? "PK" : "UQ"), n(1), flag(false), flag(false)});
                 }
             }
         return r;
