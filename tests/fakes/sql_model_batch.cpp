@@ -388,9 +388,10 @@ Relation BatchRun::scan(const Token& name) {
 
 std::optional<db::Value> BatchRun::call(const std::string& function, const std::vector<db::Value>& args) {
     if (sameName(function, "IDENTITY")) return db::Value(++identityCounter_);
-    // ERROR_NUMBER(): the caught error's number inside CATCH, NULL elsewhere.
+    // ERROR_NUMBER(): inside CATCH the number of the caught statement's last error (of 5074 and
+    // 4922, 4922), NULL elsewhere; THROW raises all of them again.
     if (sameName(function, "ERROR_NUMBER"))
-        return caughtError_.empty() ? db::Value() : db::Value(static_cast<std::int64_t>(caughtError_.front().number));
+        return caughtError_.empty() ? db::Value() : db::Value(static_cast<std::int64_t>(caughtError_.back().number));
     return catalogueFunction(ctx_, function, args);
 }
 

@@ -129,6 +129,20 @@ std::vector<ModelCase> modelCases() {
          }},
         {"WITH CHECK over rows that keep it", 15, "DELETE T WHERE Pocet < 0", "ALTER TABLE T WITH CHECK CHECK CONSTRAINT all", {},
          [](SqlModel& m) { EXPECT_TRUE(tableOf(m, "T").constraints.front().trusted); }},
+        // TRY...CATCH: the TRY block's error runs CATCH, where ERROR_NUMBER() names it; THROW raises it again.
+        {"547 caught, the constraint switched on unchecked", 15, "",
+         "BEGIN TRY ALTER TABLE T WITH CHECK CHECK CONSTRAINT CK_T_Pocet; SELECT X = 1; END TRY "
+         "BEGIN CATCH IF ERROR_NUMBER() <> 547 THROW; ALTER TABLE T CHECK CONSTRAINT CK_T_Pocet; END CATCH",
+         {},
+         [](SqlModel& m) {
+             const auto& k = tableOf(m, "T").constraints.front();
+             EXPECT_TRUE(k.enabled);
+             EXPECT_FALSE(k.trusted);
+         }},
+        {"another error caught and thrown again", 15, "",
+         "BEGIN TRY ALTER TABLE T WITH CHECK CHECK CONSTRAINT CK_Zadny; END TRY "
+         "BEGIN CATCH IF ERROR_NUMBER() <> 547 THROW; SELECT X = 0; END CATCH",
+         {4917, 4916}},
     };
 }
 
