@@ -137,6 +137,19 @@ void ReinstallPreview::tablesAndColumns(Preview& preview) {
                 rebuild.columns.push_back({row->COL_NAME, innerDefault(*row)});
         preview.rebuilds.push_back(std::move(rebuild));
     }
+    // Columns that become or stop being identity columns: their tables are rebuilt after the
+    // nullability step, each table once.
+    for (const auto& [table, column] : differences_.identityColumns(D)) {
+        bool listed = false;
+        for (const auto& r : preview.rebuilds) listed = listed || sameName(r.table, table);
+        if (listed) continue;
+        Preview::Rebuild rebuild{table, "identita"};
+        const auto& adding = missing[foldName(table)];
+        for (const CatalogueColumn* row : catalogue.tableColumns(table))
+            if (takesDefault(*row) && !adding.count(row->COL_NAME))
+                rebuild.columns.push_back({row->COL_NAME, innerDefault(*row)});
+        preview.rebuilds.push_back(std::move(rebuild));
+    }
     // Existing columns whose nullability differs; a changed column gets its nullability from its
     // new declaration unless nulls stand in the way (then its table is rebuilt too).
     for (const auto& [table, column] : differences_.nullabilityColumns(D)) {
