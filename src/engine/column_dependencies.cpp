@@ -251,7 +251,7 @@ std::vector<RefusedColumnChange> ColumnDependencies::refusedChanges(const std::v
 bool ColumnDependencies::clear(const std::string& table, const std::vector<ColumnDependency>& dependencies) {
     db::Connection& data = *state_.target.ADC_data;
     for (std::size_t i = 0; i < dependencies.size(); ++i) {
-        log_.line("Ruším " + dependencies[i].described() + " tabulky " + table);
+        log_.line("Ruším závislost tabulky " + table + ": " + dependencies[i].described());
         if (!exec_._updateSqlWorkI(data, dependencies[i].drop)) {
             // What was removed comes back; the column stays as it is.
             restore(table, std::vector<ColumnDependency>(dependencies.begin(), dependencies.begin() + static_cast<long>(i)));
@@ -265,7 +265,7 @@ void ColumnDependencies::restore(const std::string& table, const std::vector<Col
     db::Connection& data = *state_.target.ADC_data;
     for (auto it = dependencies.rbegin(); it != dependencies.rend(); ++it) {
         if (it->create.empty()) continue;
-        log_.line("Obnovuji " + it->described() + " tabulky " + table);
+        log_.line("Obnovuji závislost tabulky " + table + ": " + it->described());
         exec_._updateSqlWorkI(data, it->create);
     }
 }

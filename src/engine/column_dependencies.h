@@ -23,7 +23,7 @@ struct ColumnDependency {
     std::string create;   // the statement that creates it again; empty: it goes with the column
     std::string refusal;  // why it cannot be created again; then the column is not changed
 
-    // "statistika ST_A", "index IX_A", "počítaný sloupec Soucet", "objekt v_A" as the log names it.
+    // "statistika ST_A", "index IX_A", "počítaný sloupec Soucet", "objekt v_A", as the log names it.
     std::string described() const;
 };
 

@@ -120,6 +120,13 @@ void ReinstallPreview::tablesAndColumns(Preview& preview) {
         changed.insert(c.table + "." + c.column);
     }
 
+    // What depends on a dropped or changed column is cleared and made again around the change;
+    // what cannot be made again refuses the change, as the run decides it.
+    std::vector<ColumnRef> goingColumns, alteredColumns;
+    for (const auto& c : preview.droppedColumns) goingColumns.push_back({c.table, c.column});
+    for (const auto& c : preview.changedColumns) alteredColumns.push_back({c.table, c.column});
+    preview.refusedChanges = dependencies_.refusedChanges(alteredColumns, goingColumns);
+
     std::map<std::string, NameSet> missing;   // per table, the columns the run adds
     for (const auto& [table, column] : differences_.missingColumns(D)) {
         if (added.count(table)) continue;
