@@ -19,10 +19,11 @@ std::string tableIdOf(const std::string& table) { return "OBJECT_ID(N" + quoteLi
 std::string columnIdOf(const std::string& table, const std::string& column) {
     return "COLUMNPROPERTY(" + tableIdOf(table) + ", N" + quoteLiteral(column) + ", 'ColumnId')";
 }
-// A filter names its columns in brackets as the server stores it (sys.indexes, sys.stats:
-// filter_definition).
-std::string namedInFilter(const std::string& alias, const std::string& column) {
-    return "charindex(quotename(N" + quoteLiteral(column) + "), " + alias + ".filter_definition) > 0";
+// A filter or an expression names its columns in brackets as the server stores it (sys.indexes,
+// sys.stats: filter_definition; sys.computed_columns: definition).
+std::string namedInFilter(const std::string& alias, const std::string& column,
+                          const std::string& field = "filter_definition") {
+    return "charindex(quotename(N" + quoteLiteral(column) + "), " + alias + "." + field + ") > 0";
 }
 
 // Rows of one object (consecutive rows with the same name) handed over together.
@@ -189,17 +190,14 @@ bool ColumnDependencies::readStatistics(const std::string& table, const std::str
 
 bool ColumnDependencies::readComputedColumns(const std::string& table, const std::string& column, bool dropped,
                                              const std::vector<ColumnRef>& going, std::vector<ColumnDependency>& out) {
-    // Computed columns whose expression uses the column (sys.sql_expression_dependencies:
-    // referencing_minor_id is the computed column, referenced_minor_id the column it uses).
-    const std::string tableId = tableIdOf(table);
-    const std::string columnId = columnIdOf(table, column);
-    auto rows = sql_._SQLOpen(
-        *state_.target.ADC_data,
-        "select cc.name, cc.definition, cc.is_persisted from sys.computed_columns cc where cc.object_id = " + tableId +
-            " and cc.column_id <> " + columnId +
-            " and exists (select 1 from sys.sql_expression_dependencies d where d.referencing_id = cc.object_id and "
-            "d.referencing_minor_id = cc.column_id and d.referenced_id = cc.object_id and d.referenced_minor_id = " +
-            columnId + ") order by cc.column_id");
+    // Computed columns whose expression names the column: the server keeps the expression with
+    // its names in brackets (sys.computed_columns: definition). sys.sql_expression_dependencies
+    // does not help here: it tracks a table only where it references a module, a type or an
+    // XML schema collection.
+    auto rows = sql_._SQLOpen(*state_.target.ADC_data,
+                              "select cc.name, cc.definition, cc.is_persisted from sys.computed_columns cc where "
+                              "cc.object_id = " + tableIdOf(table) + " and cc.column_id <> " + columnIdOf(table, column) +
+                                  " and " + namedInFilter("cc", column, "definition") + " order by cc.column_id");
     if (!rows) return false;
     const std::string target = quoteIdentifier(table);
     for (rows->first(); !rows->eof(); rows->next()) {
