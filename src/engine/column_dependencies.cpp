@@ -45,7 +45,7 @@ void groupedByName(db::ResultSet& rows, Each each) {
     flush();
 }
 
-const db::Value& at(const db::ResultSet& rows, std::size_t row, const char* field) {
+const db::Value& cellOf(const db::ResultSet& rows, std::size_t row, const char* field) {
     return rows.allRows().at(row).at(static_cast<std::size_t>(rows.fieldIndex(field)));
 }
 
@@ -57,6 +57,7 @@ std::string ColumnDependency::described() const {
         case Kind::ComputedColumn: return "počítaný sloupec " + name;
         case Kind::Index: return "index " + name;
         case Kind::Statistic: return "statistika " + name;
+        case Kind::Constraint: return "omezení " + name;
     }
     return name;
 }
@@ -125,12 +126,12 @@ bool ColumnDependencies::readIndexes(const std::string& table, const std::string
         const std::size_t first = group.front();
         std::string keys, included;
         for (std::size_t row : group) {
-            const std::string columnName = quoteIdentifier(at(*rows, row, "column_name").asString());
-            if (at(*rows, row, "is_included_column").asBool()) {
+            const std::string columnName = quoteIdentifier(cellOf(*rows, row, "column_name").asString());
+            if (cellOf(*rows, row, "is_included_column").asBool()) {
                 included += (included.empty() ? "" : ",") + columnName;
             } else {
                 keys += (keys.empty() ? "" : ",") + columnName +
-                        (at(*rows, row, "is_descending_key").asBool() ? " DESC" : " ASC");
+                        (cellOf(*rows, row, "is_descending_key").asBool() ? " DESC" : " ASC");
             }
         }
         ColumnDependency d;
@@ -138,12 +139,12 @@ bool ColumnDependencies::readIndexes(const std::string& table, const std::string
         d.name = name;
         d.drop = "DROP INDEX " + quoteIdentifier(name) + " ON " + target;
         if (!dropped) {
-            const bool clustered = at(*rows, first, "type_desc").asString() == "CLUSTERED";
-            d.create = std::string("CREATE ") + (at(*rows, first, "is_unique").asBool() ? "UNIQUE " : "") +
+            const bool clustered = cellOf(*rows, first, "type_desc").asString() == "CLUSTERED";
+            d.create = std::string("CREATE ") + (cellOf(*rows, first, "is_unique").asBool() ? "UNIQUE " : "") +
                        (clustered ? "CLUSTERED" : "NONCLUSTERED") + " INDEX " + quoteIdentifier(name) + " ON " +
                        target + " (" + keys + ")";
             if (!included.empty()) d.create += " INCLUDE (" + included + ")";
-            const db::Value& filter = at(*rows, first, "filter_definition");
+            const db::Value& filter = cellOf(*rows, first, "filter_definition");
             if (!filter.isNull() && !filter.asString().empty()) d.create += " WHERE " + filter.asString();
         }
         out.push_back(std::move(d));
@@ -170,7 +171,7 @@ bool ColumnDependencies::readStatistics(const std::string& table, const std::str
     groupedByName(*rows, [&](const std::string& name, const std::vector<std::size_t>& group) {
         std::string columns;
         for (std::size_t row : group)
-            columns += (columns.empty() ? "" : ",") + quoteIdentifier(at(*rows, row, "column_name").asString());
+            columns += (columns.empty() ? "" : ",") + quoteIdentifier(cellOf(*rows, row, "column_name").asString());
         ColumnDependency d;
         d.kind = ColumnDependency::Kind::Statistic;
         d.name = name;
@@ -178,9 +179,9 @@ bool ColumnDependencies::readStatistics(const std::string& table, const std::str
         // A statistic holds no data: one on a column that goes is not made again.
         if (!dropped) {
             d.create = "CREATE STATISTICS " + quoteIdentifier(name) + " ON " + target + " (" + columns + ")";
-            const db::Value& filter = at(*rows, group.front(), "filter_definition");
+            const db::Value& filter = cellOf(*rows, group.front(), "filter_definition");
             if (!filter.isNull() && !filter.asString().empty()) d.create += " WHERE " + filter.asString();
-            if (at(*rows, group.front(), "no_recompute").asBool()) d.create += " WITH NORECOMPUTE";
+            if (cellOf(*rows, group.front(), "no_recompute").asBool()) d.create += " WITH NORECOMPUTE";
         }
         out.push_back(std::move(d));
     });

@@ -16,14 +16,15 @@ class StatementRunner;
 // by a statistic, an index, a computed column or a schema-bound object cannot be altered or
 // dropped, errors 5074/4922): the object, how it is removed and how it is created again.
 struct ColumnDependency {
-    enum class Kind { SchemaBound, ComputedColumn, Index, Statistic };
+    enum class Kind { SchemaBound, ComputedColumn, Index, Statistic, Constraint };
     Kind kind = Kind::Statistic;
     std::string name;
     std::string drop;     // the statement that removes it
     std::string create;   // the statement that creates it again; empty: it goes with the column
     std::string refusal;  // why it cannot be created again; then the column is not changed
 
-    // "statistika ST_A", "index IX_A", "počítaný sloupec Soucet", "objekt v_A", as the log names it.
+    // "statistika ST_A", "index IX_A", "počítaný sloupec Soucet", "objekt v_A", "omezení CK_A",
+    // as the log names it.
     std::string described() const;
 };
 
