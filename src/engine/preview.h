@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/column_dependencies.h"
 #include "engine/script_runner.h"
 
 namespace vz {
@@ -77,6 +78,8 @@ struct Preview {
     std::vector<Refill> refills;
     std::vector<Object> objects;   // every object the run drops
     std::vector<ScriptRunner::Plan> scripts;
+    // Column changes the run refuses: a dependency of the column could not be created again.
+    std::vector<RefusedColumnChange> refusedChanges;
 
     // Rows and values that would be lost: rows of dropped tables, stored values of dropped
     // columns, values that do not fit a changed declaration.

@@ -146,6 +146,9 @@ std::string previewJson(const Preview& p) {
                              {"nulls", jsonCount(c.nulls)}};
                  })}};
     });
+    j["refusedColumnChanges"] = jsonArray(p.refusedChanges, [](const RefusedColumnChange& r) -> JsonDocument {
+        return {{"table", r.table}, {"column", r.column}, {"dependency", r.dependency}, {"reason", r.reason}};
+    });
     j["addedTables"] = jsonArray(p.addedTables, [](const std::string& t) { return JsonDocument(t); });
     j["addedColumns"] = jsonArray(p.addedColumns, [](const Preview::AddedColumn& c) -> JsonDocument {
         return {{"table", c.table}, {"column", c.column}, {"declaration", c.declaration}};
@@ -222,6 +225,11 @@ std::string previewHtml(const Preview& p) {
                        : c.defaultText.empty() && c.nulls != 0 ? countText(c.nulls) + " (bez výchozí hodnoty: přestavba selže)"
                                                                : countText(c.nulls) + " (" + c.defaultText + ")"});
         }
+    }
+    if (!p.refusedChanges.empty()) {
+        out += "<p><b>Změny sloupců nelze provést, databáze se nereinstaluje.</b></p>\n";
+        HtmlTable t(out, "Odmítnuté změny sloupců", {"Tabulka", "Sloupec", "Závislost", "Důvod"}, false);
+        for (const auto& x : p.refusedChanges) t.row({x.table, x.column, x.dependency, x.reason}, true);
     }
     {
         HtmlTable t(out, "Přidané tabulky", {"Tabulka"}, p.addedTables.empty());

@@ -138,6 +138,7 @@ void ProgrammableObjects::TvorbaVsechObjektu() {
     if (ADS_Object) {
         collectSources();
         objectsMissing_ = true;
+        functionDependents_.clear();
         dropObjects();
     }
     progress_.phaseEnded({Phase::ObjectsDropped});
@@ -186,6 +187,8 @@ void ProgrammableObjects::createObjects() {
     const std::string procedures = instalScript("IPROCEDURE");
     ui_.processEvents();
     scripts_.parserSQL(procedures, progressPlace(ProgressStep::Procedures).width, true);
+    // The functions are back: what was bound to them comes back too.
+    functionDependents_.restore();
     progress.phaseEnded({Phase::Procedures});
 
     Akce_C09182();

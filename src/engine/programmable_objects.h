@@ -3,6 +3,7 @@
 #include <string>
 
 #include "db/result_set.h"
+#include "engine/function_dependents.h"
 #include "run/progress_table.h"
 
 namespace vz {
@@ -24,7 +25,7 @@ public:
     ProgrammableObjects(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, StatementRunner& exec, Progress& progress,
                         ScriptRunner& scripts, ConstraintSwitching& constraints)
         : state_(state), log_(log), ui_(ui), sql_(sql), exec_(exec), progress_(progress), scripts_(scripts),
-          constraints_(constraints) {}
+          constraints_(constraints), functionDependents_(state, log, sql, exec) {}
     ProgrammableObjects(const ProgrammableObjects&) = delete;
     ProgrammableObjects& operator=(const ProgrammableObjects&) = delete;
 
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<db::ResultSet> ADS_coment;
     std::unique_ptr<db::ResultSet> ADS_INSTAL;
     bool objectsMissing_ = false;
+    FunctionDependents functionDependents_;
 };
 
 }  // namespace vz

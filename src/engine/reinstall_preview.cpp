@@ -120,6 +120,13 @@ void ReinstallPreview::tablesAndColumns(Preview& preview) {
         changed.insert(c.table + "." + c.column);
     }
 
+    // What depends on a dropped or changed column is cleared and made again around the change;
+    // what cannot be made again refuses the change, as the run decides it.
+    std::vector<ColumnRef> goingColumns, alteredColumns;
+    for (const auto& c : preview.droppedColumns) goingColumns.push_back({c.table, c.column});
+    for (const auto& c : preview.changedColumns) alteredColumns.push_back({c.table, c.column});
+    preview.refusedChanges = dependencies_.refusedChanges(alteredColumns, goingColumns);
+
     std::map<std::string, NameSet> missing;   // per table, the columns the run adds
     for (const auto& [table, column] : differences_.missingColumns(D)) {
         if (added.count(table)) continue;
@@ -131,6 +138,19 @@ void ReinstallPreview::tablesAndColumns(Preview& preview) {
 
     for (const auto& table : largeIds) {
         Preview::Rebuild rebuild{table, "velký ColID"};
+        const auto& adding = missing[foldName(table)];
+        for (const CatalogueColumn* row : catalogue.tableColumns(table))
+            if (takesDefault(*row) && !adding.count(row->COL_NAME))
+                rebuild.columns.push_back({row->COL_NAME, innerDefault(*row)});
+        preview.rebuilds.push_back(std::move(rebuild));
+    }
+    // Columns that become or stop being identity columns: their tables are rebuilt after the
+    // nullability step, each table once.
+    for (const auto& [table, column] : differences_.identityColumns(D)) {
+        bool listed = false;
+        for (const auto& r : preview.rebuilds) listed = listed || sameName(r.table, table);
+        if (listed) continue;
+        Preview::Rebuild rebuild{table, "identita"};
         const auto& adding = missing[foldName(table)];
         for (const CatalogueColumn* row : catalogue.tableColumns(table))
             if (takesDefault(*row) && !adding.count(row->COL_NAME))

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "engine/column_dependencies.h"
 #include "engine/preview.h"
 #include "engine/schema_differences.h"
 
@@ -30,14 +31,16 @@ public:
         Backup& backup;
     };
     ReinstallPreview(RunState& state, Log& log, SqlHelpers& sql, StatementRunner& exec, Parts parts)
-        : state_(state), log_(log), sql_(sql), p_(parts), differences_(state, sql, exec) {}
+        : state_(state), log_(log), sql_(sql), p_(parts), differences_(state, sql, exec),
+          dependencies_(state, log, sql, exec) {}
     ReinstallPreview(const ReinstallPreview&) = delete;
     ReinstallPreview& operator=(const ReinstallPreview&) = delete;
 
     // Everything the run would change.
     Preview compute();
-    // Only the tables and columns, with the rows and values at stake: what the guard of a run
-    // needs before the database's first change.
+    // Only the tables and columns, with the rows and values at stake and the column changes
+    // refused for their dependencies: what the guard of a run needs before the database's
+    // first change.
     Preview computeDataLoss();
 
 private:
@@ -53,6 +56,7 @@ private:
     SqlHelpers& sql_;
     Parts p_;
     SchemaDifferences differences_;
+    ColumnDependencies dependencies_;
 };
 
 }  // namespace vz

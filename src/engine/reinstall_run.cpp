@@ -149,6 +149,21 @@ Outcome ReinstallRun::guardDataLoss() {
     if (losses.empty()) log_.line("Reinstalace databáze " + name + " neztratí žádné řádky ani hodnoty");
     for (const auto& line : losses) log_.line(line);
     progress_.phaseEnded({Phase::DataLossCheck});
+    if (!preview.refusedChanges.empty()) {
+        // A column change whose dependency cannot be created again is not begun: the database
+        // is left before its first change.
+        std::string listed;
+        for (const auto& refused : preview.refusedChanges) {
+            log_.line(refused.line());
+            listed += "\r\n" + refused.line();
+        }
+        const std::string reason = "Změny sloupců databáze " + name + " nelze provést, nereinstaluje se";
+        if (unattended())
+            log_.line(reason);
+        else
+            person_.tell(kApplicationTitle, reason + ":" + listed);
+        return Outcome::skipped(Outcome::Cause::Error, reason);
+    }
     if (!preview.losesData() || !config::stopOnDataLoss()) return Outcome::done();
 
     std::string listed;

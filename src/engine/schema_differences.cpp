@@ -144,6 +144,14 @@ std::vector<ColumnRef> SchemaDifferences::nullabilityColumns(const std::string& 
                    keptTables(D, "R.TableName") + " order by R.TableName,R.col_ID ");
 }
 
+std::vector<ColumnRef> SchemaDifferences::identityColumns(const std::string& D) {
+    return columns("select R.TableName,R.Col_name from REI_Sloupce  as R  inner join " + D +
+                   "..##SloupceA as S on (S.TableName collate database_default = R.TableName collate database_default "
+                   "and R.Col_name collate database_default = S.Col_name collate database_default) where "
+                   "S.col_identity <> R.col_identity and R.iscomputed <> 1 and S.IsComputed = 0 " +
+                   keptTables(D, "R.TableName") + " order by R.TableName,R.col_ID ");
+}
+
 void SchemaDifferences::dropCurrentColumns() {
     exec_._updateSqlWorkI(*state_.target.ADC_data, "if object_ID('tempdb..##sloupceA')<>0 drop table ##SloupceA");
 }

@@ -62,6 +62,9 @@ public:
     // The same comparison column by column, for the columns that exist now: what a preview,
     // made before any column is added, sees of the tables that step would rebuild.
     std::vector<ColumnRef> nullabilityColumns(const std::string& D);
+    // Existing columns that become or stop being identity columns: ALTER COLUMN cannot change
+    // that, their tables are rebuilt.
+    std::vector<ColumnRef> identityColumns(const std::string& D);
 
     // ##SloupceA: dropped when left over, created empty with the catalogue's columns, filled.
     void dropCurrentColumns();

@@ -8,6 +8,8 @@
 #include "constraints/constraint_switching.h"
 #include "db/transaction.h"
 #include "engine/column_definitions.h"
+#include "engine/column_facts.h"
+#include "engine/created_objects.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "support/log.h"
@@ -94,16 +96,38 @@ void TableReconciliation::rebuildLargeColumnIds() {
     progress_.reached(ProgressStep::LargeColumnIdsRebuilt);
 }
 
+std::optional<std::vector<ColumnDependency>> TableReconciliation::clearDependencies(const std::string& T,
+                                                                                  const std::string& C, bool dropped,
+                                                                                  const std::vector<ColumnRef>& going) {
+    auto dependencies = dependencies_.of(T, C, dropped, going);
+    if (!dependencies) return std::nullopt;
+    for (const ColumnDependency& d : *dependencies)
+        if (!d.refusal.empty()) {
+            // The guard before the database's first change found none; the database changed since.
+            progress_._error("Chyba u SQL prikazu", RefusedColumnChange{T, C, d.described(), d.refusal}.line(), true);
+            return std::nullopt;
+        }
+    if (!dependencies_.clear(T, *dependencies)) return std::nullopt;
+    return dependencies;
+}
+
 void TableReconciliation::dropRemovedColumns(const std::string& D) {
     progress_.status("Ruším neexistující sloupce ");
     const auto columns = differences_.removedColumns(D);
     progress_.reached(ProgressStep::RemovedColumnsListed);
     if (!columns.empty()) {
+        NameSet gone;   // computed columns that went with a column they use
         for (const auto& [table, column] : columns) {
+            if (gone.count(table + "." + column)) continue;
+            const auto dependencies = clearDependencies(table, column, true, columns);
+            if (!dependencies) continue;
+            for (const ColumnDependency& d : *dependencies)
+                if (d.kind == ColumnDependency::Kind::ComputedColumn) gone.insert(table + "." + d.name);
             indexes_.ZrusIndexNaSloupcich(table, column);
             log_.line("Ruším sloupec " + column + " v tabulce " + table);
             exec_._updateSqlWorkI(*state_.target.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(table) + " drop column " + quoteIdentifier(column));
+            dependencies_.restore(table, *dependencies);
         }
         differences_.forgetRemovedColumns(D);
     }
@@ -120,11 +144,14 @@ void TableReconciliation::alterChangedColumns(const std::string& D) {
         definitions_.FDoplCon = false;
         const CatalogueColumn* row = definitions_.select(T, C);
         if (row && row->iscomputed == 1) {
+            const auto dependencies = clearDependencies(T, C, false, {});
+            if (!dependencies) continue;
             indexes_.ZrusIndexNaSloupcich(T, C);
             exec_._updateSqlWorkI(*state_.target.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " drop column " + quoteIdentifier(C));
             exec_._updateSqlWorkI(*state_.target.ADC_data,
                                       "ALTER TABLE " + quoteIdentifier(T) + " ADD " + definitions_.FIELDCALC(T, C));
+            dependencies_.restore(T, *dependencies);
             continue;
         }
         alterColumn(changed);
@@ -139,6 +166,8 @@ void TableReconciliation::alterColumn(const ChangedColumn& changed) {
     db::Connection& data = *state_.target.ADC_data;
     log_.line("Rozdíl v tabulce " + T + " sloupci " + C + CRLF + "původní deklarace " + changed.current.joined() +
                       "   " + "na novou          " + changed.catalogue.joined());
+    const auto dependencies = clearDependencies(T, C, false, {});
+    if (!dependencies) return;
     if (sql_._SQLInt(data, "SELECT CASE WHEN EXISTS(select 1 FROM [INFORMATION_SCHEMA].[CONSTRAINT_COLUMN_USAGE] "
                                "where TABLE_NAME = " +
                                    quoteLiteral(T) + " and COLUMN_NAME = " + quoteLiteral(C) +
@@ -157,7 +186,7 @@ void TableReconciliation::alterColumn(const ChangedColumn& changed) {
                         " AND c.name = @SLOUPEC " + CRLF + " if @DEFAULT is not null " + CRLF + " begin " + CRLF +
                         " DECLARE @S VarChar(max) = 'ALTER TABLE '+QUOTENAME(@TABULKA)+' DROP CONSTRAINT '+QUOTENAME(@DEFAULT) " +
                         CRLF + " print @s " + CRLF + " exec (@s) " + CRLF + " end " + CRLF + CRLF + " ALTER TABLE " +
-                        quoteIdentifier(T) + " ALTER COLUMN " + definitions_.FIELDCALC(T, C);
+                        quoteIdentifier(T) + " ALTER COLUMN " + definitions_.alterDefinition(T, C);
     const CatalogueColumn* row = definitions_.select(T, C);
     if (row && row->DEFAULTTEXT && !row->COL_NULL) {
         std::string name = catalogue_.defaultConstraintName(T, C);
@@ -166,6 +195,7 @@ void TableReconciliation::alterColumn(const ChangedColumn& changed) {
                  *row->DEFAULTTEXT + " FOR " + quoteIdentifier(C);
     }
     exec_._updateSqlWorkI(data, batch);
+    dependencies_.restore(T, *dependencies);
 }
 
 void TableReconciliation::addMissingColumns(const std::string& D) {
@@ -192,10 +222,21 @@ void TableReconciliation::rebuildNullability(const std::string& D) {
     log_.line("Kontroluji null hodnoty a jejich doplnění");
     AktSloupce();
     ui_.processEvents();
+    const auto identityChanges = differences_.identityColumns(D);
+    NameSet rebuilt;
     for (const auto& name : differences_.nullabilityTables(D)) {
         definitions_.FDoplCon = false;
         log_.line("Upravuji not null hodnoty u tabulky " + name);
         rebuildTable(name);
+        rebuilt.insert(name);
+    }
+    // ALTER COLUMN cannot make a column an identity column or take that away (ALTER TABLE
+    // (Transact-SQL): ALTER COLUMN takes a type, collation and nullability only).
+    for (const auto& [table, column] : identityChanges) {
+        if (!rebuilt.insert(table).second) continue;
+        definitions_.FDoplCon = false;
+        log_.line("Přegenerování tabulky " + table + " pro identitu sloupce " + column);
+        rebuildTable(table);
     }
 }
 
@@ -221,29 +262,31 @@ bool insertRows(StatementRunner& exec, db::Connection& data, const std::string& 
 void TableReconciliation::rebuildTable(const std::string& T) {
     db::Connection& data = *state_.target.ADC_data;
     const std::string copy = quoteIdentifier("#R_" + T);
+    // The table as it is now: a table created again keeps its identity's seed and increment,
+    // its ROWGUIDCOL and its persisted computed columns. Without them it is left as it is.
+    const auto kept = readColumnFacts(sql_, data, quoteIdentifier(T));
+    if (!kept) return;
     // Without its copy the table is left as it is.
-    if (!sql_._SQLExec(data, definitions_.CreateTabulky(T, true))) return;
-    auto copyColumns = sql_._SQLOpen(data, "select * from " + copy);
+    if (!sql_._SQLExec(data, definitions_.CreateTabulky(T, true, &*kept))) return;
+    const auto copyColumns = readColumnFacts(sql_, data, "tempdb.." + copy);
     if (!copyColumns) return;
 
-    // Computed columns are left to the server. The identity column is carried with its values,
-    // so that rows of other tables keep their partners.
+    // Computed and rowversion columns are left to the server. The identity column is carried
+    // with its values, so that rows of other tables keep their partners.
     std::string targets, sources;
     bool identity = false;
-    for (const db::Column& column : copyColumns->columns()) {
+    for (const ColumnFacts& column : copyColumns->columns()) {
+        if (column.generated()) continue;
         const CatalogueColumn* row = definitions_.select(T, column.name);
-        const bool isIdentity = row && row->COL_IDENTITY;
-        if ((row && row->iscomputed != 0) || (column.readOnly && !isIdentity)) continue;
-        identity = identity || isIdentity;
+        identity = identity || column.identity;
         if (!targets.empty()) {
             targets += ",";
             sources += ",";
         }
         const std::string name = quoteIdentifier(column.name);
         targets += name;
-        sources += (isIdentity || (row && row->COL_NULL)) ? name : "Isnull(" + name + "," + innerDefault(row) + ")";
+        sources += (column.identity || (row && row->COL_NULL)) ? name : "Isnull(" + name + "," + innerDefault(row) + ")";
     }
-    Nuluj(copyColumns);
 
     // Everything from the first copy to the last drop stands or falls together: a failure
     // anywhere, an exception included, leaves the table as it was.
@@ -262,7 +305,7 @@ void TableReconciliation::rebuildTable(const std::string& T) {
         switching_.ZrusConstraintTabulka(T);
         ok = exec_._updateSqlWorkI(data, "drop table " + table);
     }
-    if (ok) ok = exec_._updateSqlWorkI(data, definitions_.CreateTabulky(T, false));
+    if (ok) ok = exec_._updateSqlWorkI(data, definitions_.CreateTabulky(T, false, &*kept));
     if (ok)
         ok = insertRows(exec_, data, table,
                         "insert into " + table + " ( " + targets + ") " + CRLF + " select " + targets + " from " + copy,

@@ -1,6 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/column_dependencies.h"
 #include "engine/schema_differences.h"
 
 namespace vz {
@@ -28,7 +31,8 @@ public:
           catalogue_(catalogue),
           switching_(switching),
           indexes_(indexes),
-          differences_(state, sql, exec) {}
+          differences_(state, sql, exec),
+          dependencies_(state, log, sql, exec) {}
 
     void kontrolaTab();
     // Refills ##SloupceA with the current columns of the customer database.
@@ -41,6 +45,10 @@ private:
     void dropRemovedColumns(const std::string& D);
     void alterChangedColumns(const std::string& D);
     void alterColumn(const ChangedColumn& changed);
+    // The column's dependencies, read and cleared before a change of it; nothing when the column
+    // must be left as it is (a failed read, a dependency that cannot be created again or removed).
+    std::optional<std::vector<ColumnDependency>> clearDependencies(const std::string& T, const std::string& C,
+                                                                   bool dropped, const std::vector<ColumnRef>& going);
     void addMissingColumns(const std::string& D);
     void rebuildNullability(const std::string& D);
 
@@ -59,6 +67,7 @@ private:
     ConstraintSwitching& switching_;
     ColumnIndexes& indexes_;
     SchemaDifferences differences_;
+    ColumnDependencies dependencies_;
 };
 
 }  // namespace vz

@@ -6,6 +6,7 @@
 
 #include "constraints/constraint_switching.h"
 #include "db/transaction.h"
+#include "engine/column_facts.h"
 #include "engine/script_runner.h"
 #include "run/operator.h"
 #include "run/progress.h"
@@ -53,15 +54,20 @@ db::ResultSet* TemplateTables::updateTable() {
 }
 
 bool TemplateTables::columnList(const std::string& table, std::string& columns) {
-    auto data = sql_._SQLOpen(*state_.target.ADC_data, "select * from " + table);
-    if (!data) return false;
+    // The name as the refill's statements write it.
+    const auto facts = readColumnFacts(sql_, *state_.target.ADC_data, table);
+    if (!facts) return false;
+    if (facts->columns().empty()) {
+        progress_._error("Chyba u SQL prikazu", "Vzorová tabulka " + table + " v databázi neexistuje", true);
+        return false;
+    }
     columns.clear();
-    for (const auto& column : data->columns()) {
-        if (column.readOnly) continue;   // identity and computed columns get their values anew
+    for (const ColumnFacts& column : facts->columns()) {
+        // Identity, computed and rowversion columns get their values from the server.
+        if (column.readOnly()) continue;
         if (!columns.empty()) columns += ",";
         columns += quoteIdentifier(column.name);
     }
-    Nuluj(data);
     return true;
 }
 
@@ -76,7 +82,7 @@ bool TemplateTables::refreshRow(const db::ResultSet& row) {
     bool refilled = true;
     // A table that cannot be opened has been reported; its rows are neither deleted nor
     // copied, its script still runs.
-    if (columnList(table, columns) && action != "S") {
+    if (action != "S" && columnList(table, columns)) {
         const std::string where = condition.empty() ? "" : " where " + condition;
         // The module table is copied under its own name; every other one from its R_ copy.
         const std::string prefix = trimmedUpper(table).rfind("REI_AKTMODULY", 0) == 0 ? "" : "R_";

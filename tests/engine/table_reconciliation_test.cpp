@@ -26,6 +26,7 @@ protected:
                                               test::notNull(column("T2", "Nazev", "varchar", 100), "('')"),
                                               column("T2", "Pozn", "varchar", 20),
                                               test::computed(column("T2", "Dvakrat", "int"), "([ID]*(2))"),
+                                              test::notNull(column("T2", "Verze", "timestamp", 8)),
                                               test::notNull(column("T1", "Nazev", "varchar", 100), "('')"),
                                               test::notNull(column("T1", "Nova", "int"), "((0))"),
                                               column("T1", "Volna", "int"),
@@ -219,6 +220,35 @@ TEST_F(KontrolaTab, AChangedColumnUnderAConstraintFreesItsTableFirst) {
     EXPECT_EQ(changes, test::golden("table_columns_changed_t1.sql", changes));
 }
 
+// ALTER COLUMN takes no IDENTITY: SQL Server answers 156 (ALTER TABLE (Transact-SQL): ALTER
+// COLUMN takes a type, collation and nullability; Database engine errors 0-999: 156).
+std::optional<test::FakeServer::Response> refusedIdentityInAlterColumn(const test::FakeServer::Batch& b) {
+    const auto alter = b.sql.find("ALTER COLUMN");
+    if (alter == std::string::npos || b.sql.find("IDENTITY", alter) == std::string::npos) return std::nullopt;
+    test::FakeServer::Response r;
+    r.failure = test::FakeServer::Response::Failure::Provider;
+    r.nativeError = 156;
+    r.message = "Incorrect syntax near the keyword 'IDENTITY'.";
+    return r;
+}
+
+TEST_F(KontrolaTab, AnIdentityColumnIsAlteredWithoutIdentityAndAnIdentityChangeRebuildsItsTable) {
+    JenDoLogu = true;
+    t.server.on(refusedIdentityInAlterColumn);
+    // T2.ID grows from smallint to int; T2.ID is no identity column yet.
+    t.server.onQuery("select S.TableName,S.COL_NAME",
+                     rows({"TableName", "COL_NAME", "COL_TYPENAME_OLD", "COL_TYPENAME", "COL_LEN_Old", "COL_PREC_Old",
+                           "COL_SCALE_Old", "COL_TYPENAME", "COL_LEN", "COL_PREC", "COL_SCALE"},
+                          {{"T2", "ID", "int", "smallint", 4, 10, 0, "smallint", 2, 5, 0}}));
+    t.server.onQuery("where S.col_identity <> R.col_identity", rows({"TableName", "Col_name"}, {{"T2", "ID"}}));
+    t.app->tableReconciliation.kontrolaTab();
+    EXPECT_EQ(t.server.countContaining("ALTER TABLE [T2] ALTER COLUMN [ID] int   NOT NULL "), 1);
+    EXPECT_FALSE(t.app->state.FBylaChyba);
+    EXPECT_TRUE(t.logHas("Přegenerování tabulky T2 pro identitu sloupce ID"));
+    EXPECT_EQ(t.server.countContaining("CREATE TABLE [#R_T2]"), 1);
+    EXPECT_GT(at("CREATE TABLE [#R_T2]"), at("ALTER TABLE [T2] ALTER COLUMN [ID]"));
+}
+
 TEST_F(KontrolaTab, ANewNotNullColumnFillsItsRowsThroughATemporaryDefault) {
     t.server.onQuery("select TableName,Table_ID,Col_name,Col_ID from REI_Sloupce",
                      rows({"TableName", "Table_ID", "Col_name", "Col_ID"}, {{"T1", 1, "Nova", 2}, {"T1", 1, "Volna", 3}}));
@@ -229,18 +259,20 @@ TEST_F(KontrolaTab, ANewNotNullColumnFillsItsRowsThroughATemporaryDefault) {
     EXPECT_TRUE(t.logHas("Přidávám sloupec Volna v tabulce T1"));
 }
 
-// The nullability step rebuilds T2 (identity ID, NOT NULL Nazev with default, nullable Pozn,
-// computed Dvakrat) through its copy.
+// The nullability step rebuilds T2 (identity ID seeded 1000 by 10, NOT NULL Nazev with default,
+// nullable Pozn, persisted computed Dvakrat, rowversion Verze) through its copy.
 class KontrolaTabRebuild : public KontrolaTab {
 protected:
     void SetUp() override {
         KontrolaTab::SetUp();
         t.server.onQuery("select TableName from REI_Sloupce", rows({"TableName"}, {{"T2"}}));
-        t.server.onQuery("select * from [#R_T2]", db::ResultSet({{"ID", db::ColumnType::Integer, true},
-                                                               {"Nazev", db::ColumnType::Text, false},
-                                                               {"Pozn", db::ColumnType::Text, false},
-                                                               {"Dvakrat", db::ColumnType::Integer, true}},
-                                                              {}));
+        t.server.onQuery(test::columnFactsOf("[T2]"),
+                         test::columnFactsRows({test::identityFact("ID", "1000", "10"), test::fact("Nazev"),
+                                                test::fact("Pozn"), test::computedFact("Dvakrat", true),
+                                                test::rowversionFact("Verze")}));
+        t.server.onQuery(test::columnFactsOf("tempdb..[#R_T2]"),
+                         test::columnFactsRows({test::identityFact("ID"), test::fact("Nazev"), test::fact("Pozn"),
+                                                test::computedFact("Dvakrat"), test::rowversionFact("Verze")}));
     }
     std::vector<std::string> rebuild() const {
         const auto all = t.server.sql();

@@ -28,8 +28,11 @@ void scriptInstallAndCustomer(FakeServer& server) {
                         {{"v_Stare", "", "", "", 1, 3, "V "}, {"ip_Stara", "", "", "", 2, 5, "P "}}));
     server.onQuery("select * from ##coment",
                    rows({"ObjectName", "Text", "ID", "colid"}, {{"v_Stare", "create view v_Stare as select 1 x", 3, 1}}));
-    server.onQuery("select * from C0001",
-                   db::ResultSet({{"ID", db::ColumnType::Integer, true}, {"KOD", db::ColumnType::Text, false}}, {}));
+    // The template table's columns as sys.columns describes them: an identity column and a plain one.
+    server.onQuery("where c.object_id = OBJECT_ID(N'C0001')",
+                   rows({"name", "is_identity", "is_computed", "is_rowguidcol", "system_type_id", "seed_value",
+                         "increment_value", "is_persisted"},
+                        {{"ID", true, false, false, 56, "1", "1", false}, {"KOD", false, false, false, 231, db::Value(), db::Value(), false}}));
     server.onQuery("select * from C09182", rows({"SQL"}, {{"exec ip_ZakaznikovaAkce\r\nGO\r\n"}}));
 
     // ---- install catalogue

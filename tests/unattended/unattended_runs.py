@@ -66,8 +66,11 @@ def healthy_server():
             [["v_Stare", "", "", "", 1, 3, "V "], ["ip_Stara", "", "", "", 2, 5, "P "]])]),
         ("select * from ##coment", [rows([("ObjectName", text), ("Text", text), ("ID", "int"), ("colid", "int")],
                                          [["v_Stare", "create view v_Stare as select 1 x", 3, 1]])]),
-        ("select * from C0001", [{"columns": [{"name": "ID", "type": "int", "identity": True},
-                                              {"name": "KOD", "type": "nvarchar(50)"}], "rows": []}]),
+        ("where c.object_id = OBJECT_ID(N'C0001')", [rows(
+            [("name", "nvarchar(128)"), ("is_identity", "bit"), ("is_computed", "bit"), ("is_rowguidcol", "bit"),
+             ("system_type_id", "int"), ("seed_value", "varchar(40)"), ("increment_value", "varchar(40)"),
+             ("is_persisted", "bit")],
+            [["ID", True, False, False, 56, "1", "1", False], ["KOD", False, False, False, 231, None, None, False]])]),
         ("select * from C09182", [rows([("SQL", text)], [["exec ip_ZakaznikovaAkce\r\nGO\r\n"]])]),
         ("from Rei_UpdatePred where Verze>10", [versioned_scripts([[11, 1, 0, "pred 11\r\nGO\r\n", True]])]),
         ("from Rei_UpdatePo where Verze>20", [versioned_scripts([[21, 1, 0, "po 21\r\nGO\r\n", True]])]),
