@@ -15,15 +15,15 @@ namespace {
 const char* const kGoesWithColumn = "nelze znovu vytvořit, používá rušený sloupec";
 
 // OBJECT_ID and the column's identifier, as the catalogue views compare them.
-std::string tableIdOf(const std::string& table) { return "OBJECT_ID(N" + quoteLiteral(quoteIdentifier(table)) + ")"; }
+std::string tableIdOf(const std::string& table) { return "OBJECT_ID(" + quoteLiteral(quoteIdentifier(table)) + ")"; }
 std::string columnIdOf(const std::string& table, const std::string& column) {
-    return "COLUMNPROPERTY(" + tableIdOf(table) + ", N" + quoteLiteral(column) + ", 'ColumnId')";
+    return "COLUMNPROPERTY(" + tableIdOf(table) + ", " + quoteLiteral(column) + ", 'ColumnId')";
 }
 // A filter or an expression names its columns in brackets as the server stores it (sys.indexes,
 // sys.stats: filter_definition; sys.computed_columns: definition).
 std::string namedInFilter(const std::string& alias, const std::string& column,
                           const std::string& field = "filter_definition") {
-    return "charindex(quotename(N" + quoteLiteral(column) + "), " + alias + "." + field + ") > 0";
+    return "charindex(quotename(" + quoteLiteral(column) + "), " + alias + "." + field + ") > 0";
 }
 
 // Rows of one object (consecutive rows with the same name) handed over together.

@@ -23,7 +23,7 @@ std::string columnFactsQuery(const std::string& table) {
     // front, and its columns are in tempdb's catalogue views (OBJECT_ID (Transact-SQL)).
     const bool temporary = table.rfind("tempdb..", 0) == 0;
     const std::string views = temporary ? "tempdb.sys." : "sys.";
-    const std::string object = "OBJECT_ID(N" + quoteLiteral(table) + ")";
+    const std::string object = "OBJECT_ID(" + quoteLiteral(table) + ")";
     return "select c.name, c.is_identity, c.is_computed, c.is_rowguidcol, c.system_type_id, "
            "convert(varchar(40), ic.seed_value) as seed_value, convert(varchar(40), ic.increment_value) as "
            "increment_value, isnull(cc.is_persisted, 0) as is_persisted from " +

@@ -197,7 +197,8 @@ Relation view(const ModelDatabase& db, const std::string& schema, const std::str
     }
     if (sys && is("columns")) {
         Relation r = relation({"object_id", "name", "column_id", "system_type_id", "user_type_id", "max_length", "precision",
-                               "scale", "is_nullable", "is_identity", "is_computed", "collation_name", "default_object_id"});
+                               "scale", "is_nullable", "is_identity", "is_computed", "collation_name", "default_object_id",
+                               "is_rowguidcol"});
         for (const auto& [k, t] : db.tables)
             for (const auto& c : t.columns) {
                 int def = 0;
@@ -207,8 +208,18 @@ Relation view(const ModelDatabase& db, const std::string& schema, const std::str
                 r.rows.push_back({n(t.objectId), V(c.name), n(c.id), n(typeId(c.type.name)), n(typeId(c.type.name)),
                                   n(c.type.storageLength()), n(c.type.isExactNumeric() ? c.type.precision : 0),
                                   n(scale ? *scale : 0), flag(c.nullable), flag(c.identity), flag(!c.computed.empty()),
-                                  c.collation.empty() ? V() : V(c.collation), n(def)});
+                                  c.collation.empty() ? V() : V(c.collation), n(def), flag(false)});
             }
+        return r;
+    }
+    // sys.identity_columns: the identity columns with their seed and increment (sql_variant, here numbers).
+    if (sys && is("identity_columns")) {
+        Relation r = relation({"object_id", "name", "column_id", "seed_value", "increment_value", "last_value"});
+        for (const auto& [k, t] : db.tables)
+            for (const auto& c : t.columns)
+                if (c.identity)
+                    r.rows.push_back({n(t.objectId), V(c.name), n(c.id), db::Value(c.seed), db::Value(c.increment),
+                                      t.identityLast == c.seed - c.increment ? V() : db::Value(t.identityLast)});
         return r;
     }
     if ((compat && is("systypes")) || (sys && (is("types") || is("systypes")))) {
@@ -269,36 +280,43 @@ Relation view(const ModelDatabase& db, const std::string& schema, const std::str
     }
     if (sys && is("indexes")) {
         Relation r = relation({"object_id", "name", "index_id", "type", "is_unique", "is_primary_key", "is_unique_constraint",
-                               "has_filter", "filter_definition"});
+                               "has_filter", "filter_definition", "type_desc", "is_hypothetical", "is_disabled"});
         for (const auto& [k, t] : db.tables)
             for (const auto& e : indexEntries(t)) {
                 if (e.statistics) continue;
                 const bool filtered = e.index && !e.index->filter.empty();
                 r.rows.push_back({n(t.objectId), V(e.name), n(e.indid), n(e.clustered ? 1 : 2), flag(e.unique), flag(e.primaryKey),
-                                  flag(e.uniqueKey), flag(filtered), filtered ? V(e.index->filter) : V()});
+                                  flag(e.uniqueKey), flag(filtered), filtered ? V(e.index->filter) : V(),
+                                  V(e.clustered ? "CLUSTERED" : "NONCLUSTERED"), flag(false), flag(false)});
             }
         return r;
     }
     if (sys && is("index_columns")) {
-        Relation r = relation({"object_id", "index_id", "index_column_id", "column_id", "key_ordinal", "is_included_column"});
+        Relation r = relation({"object_id", "index_id", "index_column_id", "column_id", "key_ordinal", "is_included_column",
+                               "is_descending_key"});
         for (const auto& [k, t] : db.tables)
             for (const auto& e : indexEntries(t)) {
                 if (e.statistics) continue;
                 int at = 0;
                 for (const auto& c : e.columns) {
                     ++at;
-                    r.rows.push_back({n(t.objectId), n(e.indid), n(at), n(columnId(t, c)), n(at), flag(false)});
+                    r.rows.push_back({n(t.objectId), n(e.indid), n(at), n(columnId(t, c)), n(at), flag(false), flag(false)});
                 }
                 if (e.index)
                     for (const auto& c : e.index->includedColumns)
-                        r.rows.push_back({n(t.objectId), n(e.indid), n(++at), n(columnId(t, c)), n(0), flag(true)});
+                        r.rows.push_back({n(t.objectId), n(e.indid), n(++at), n(columnId(t, c)), n(0), flag(true), flag(false)});
             }
         return r;
     }
     if (sys && is("stats")) {
-        Relation r = relation({"object_id", "name", "stats_id", "user_created", "auto_created"});
+        Relation r = relation({"object_id", "name", "stats_id", "user_created", "auto_created", "has_filter",
+                               "filter_definition", "no_recompute"});
         for (const auto& [k, t] : db.tables)
-            for (const auto& e : indexEntries(t)) r.rows.push_back({n(t.objectId), V(e.name), n(e.indid), flag(e.statistics), flag(false)});
+            for (const auto& e : indexEntries(t)) {
+                const bool filtered = e.index && !e.index->filter.empty();
+                r.rows.push_back({n(t.objectId), V(e.name), n(e.indid), flag(e.statistics), flag(false), flag(filtered),
+                                  filtered ? V(e.index->filter) : V(), flag(false)});
+            }
         return r;
     }
     if (sys && is("stats_columns")) {

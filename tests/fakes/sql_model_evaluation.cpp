@@ -299,6 +299,16 @@ private:
             for (char ch : arg(0).asString()) out += ch == ']' ? std::string("]]") : std::string(1, ch);
             return db::Value(out + "]");
         }
+        // CHARINDEX(sought, searched): the 1-based place of the first match, 0 when none, NULL
+        // when either is NULL (letter case ignored, as under the default collation).
+        if (sameName(name, "CHARINDEX")) {
+            if (arg(0).isNull() || arg(1).isNull()) return {};
+            std::string sought = arg(0).asString(), searched = arg(1).asString();
+            for (auto* text : {&sought, &searched})
+                for (char& ch : *text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            const auto at = sought.empty() ? std::string::npos : searched.find(sought);
+            return db::Value(static_cast<std::int64_t>(at == std::string::npos ? 0 : at + 1));
+        }
         if (sameName(name, "LEN")) {
             if (arg(0).isNull()) return {};
             std::string s = arg(0).asString();
