@@ -323,7 +323,10 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
                     std::strtold(fitted.asString().c_str(), nullptr) != std::strtold(v.asString().c_str(), nullptr))
                     continue;
                 const db::Value& have = now.rows[r][static_cast<std::size_t>(a)];
-                if (!(have == fitted))
+                // A column whose change was refused (and foreseen) keeps its scale and its value.
+                const bool sameNumber = scaleLost && std::strtold(have.asString().c_str(), nullptr) ==
+                                                         std::strtold(v.asString().c_str(), nullptr);
+                if (!(have == fitted) && !sameNumber)
                     out.findings.push_back({scaleLost ? "a decimal value lost its scale"
                                                 : "a value that fits its new type changed",
                                             name + "." + c.name + " row " + std::to_string(r + 1) + ": '" + v.asString() +
@@ -354,23 +357,9 @@ RunResult reinstall(std::uint64_t seed, const PropertyCase& pc, int version) {
 // Faults of today's program that the property finds, with the reason; each is mended on its own
 // branch and leaves this list when mended (the run then tells that it no longer sees it).
 const std::map<std::string, std::string>& knownFaults() {
+    // Empty: every fault the property found has been mended. A new one is listed here with its
+    // reason until its mend lands.
     static const std::map<std::string, std::string> faults{
-        {"schema: decimal precision or scale differs",
-         "known: the column definitions give a decimal no precision and scale, so it becomes decimal(18,0) and its "
-         "values are rounded to whole numbers"},
-        {"a decimal value lost its scale",
-         "known: the same decimal(18,0) column rounds the values it is given to whole numbers"},
-        {"size after IDENTITY in a column definition (102)",
-         "known: a numeric identity column is defined as 'numeric IDENTITY (1,1) (p,s)', which the server cannot parse; "
-         "the table's rebuild does not happen"},
-        {"IDENTITY inside ALTER COLUMN (156)",
-         "known: a changed identity column is altered with IDENTITY (1,1) inside ALTER COLUMN, which the server cannot parse"},
-        {"ALTER COLUMN of a column with a dependent statistics (5074)",
-         "known: user statistics on a column are not dropped before its ALTER COLUMN"},
-        {"DROP COLUMN of a column with a dependent statistics (5074)",
-         "known: user statistics on a column are not dropped before the column is"},
-        {"DROP COLUMN of a column with a dependent column (5074)",
-         "known: a removed column is dropped before the removed computed column that computes from it"},
     };
     return faults;
 }
