@@ -98,6 +98,7 @@ bool DatabaseCatalogue::listDatabases() {
         return false;
     }
 
+    const long long failedBefore = sql_.failures();
     auto databases = sql_._SQLOpen(*s.ADC_master, "exec sp_helpdb");
     s.FSeznamDBZemo.clear();
     ui_.setItems("dxListBox", {});
@@ -111,6 +112,15 @@ bool DatabaseCatalogue::listDatabases() {
     }
     Nuluj(databases);
     ui_.setItems("dxListBox", listed);
+    // A read that failed leaves the list short: nobody must take a database left out for one that
+    // is not there. The operator reads the errors in the log; an unattended run ends here.
+    if (sql_.failures() != failedBefore && s.mode.runsWithoutOperator()) {
+        const std::string reason = "Seznam databází serveru nelze úplně načíst, chyby jsou v logu";
+        log_.line(reason);
+        s.noteFailure(ExitRunFailed, reason);
+        wait.release();
+        return false;
+    }
 
     ui_.showPage("Tab_Vyber");
     wait.release();

@@ -46,6 +46,8 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
     progress.observe(progressDisplay);
     progress.observe(runLock);
     exec.setOutcomeObserver([this](bool ok, const StatementFailure& failure) { progress.statementEnded(ok, failure); });
+    // A failed read is a failed statement of the run as well, never an empty answer taken for success.
+    sql.setOutcomeObserver([this](bool ok, const StatementFailure& failure) { progress.statementEnded(ok, failure); });
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
     });

@@ -1,6 +1,7 @@
 #include "engine/worker_pool.h"
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -140,6 +141,11 @@ std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(db::Connection& adc, const 
         try {
             SpustVlakno(adc, S1, shownText);
             return;
+        } catch (const db::ConnectionLostError&) {
+            // Already told and counted by the statement runner; the run stops on it.
+            std::lock_guard lock(lostMutex_);
+            if (!lost_) lost_ = std::current_exception();
+            return;
         } catch (...) {
             text = statementFailureText(shownText);
         }
@@ -161,6 +167,7 @@ void WorkerPool::dispatch(const std::string& batch, const std::string& shownText
         slot = &slots_[current_];
     }
     if (slot->task) slot->task->join();
+    throwLost();
     slot->task = CreateVlakno(*slot->connection, batch, shownText);
     slot->task->start();
 }
@@ -206,6 +213,12 @@ void WorkerPool::close() {
     // What the last tasks queued is written before the pool is gone.
     calls_.drain();
     release();
+    throwLost();
+}
+
+void WorkerPool::throwLost() {
+    std::lock_guard lock(lostMutex_);
+    if (lost_) std::rethrow_exception(std::exchange(lost_, nullptr));
 }
 
 void WorkerPool::release() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,7 @@ public:
     void findSlot();
     // Pool closing: "Pred ukoncenim vlaken", waits for every started task in slices of at
     // most one second while serving the workers, releases the connections (slot 0 first).
+    // A worker's lost connection is thrown on here and by the next dispatch.
     void close();
 
     // The work of one worker for one batch.
@@ -125,6 +127,10 @@ private:
     std::array<Slot, kSlots> slots_;
     int current_ = 0;
     bool open_ = false;
+    // The first lost connection of a worker, for the serving thread to throw on.
+    std::mutex lostMutex_;
+    std::exception_ptr lost_;
+    void throwLost();
 };
 
 }  // namespace vz
