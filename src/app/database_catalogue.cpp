@@ -9,6 +9,7 @@
 #include "admin/compatibility_level.h"
 #include "admin/run_lock.h"
 #include "run/database_list.h"
+#include "run/progress.h"
 #include "run/run_state.h"
 #include "service/service_installer.h"
 #include "session/credentials.h"
@@ -77,6 +78,9 @@ bool DatabaseCatalogue::listDatabases() {
     ui_.setValue("RG_Hlaseni", 1);
     WaitCursor wait(ui_);
 
+    // Every statement of the login, the lock and the listing must succeed for an unattended run:
+    // a list left short would take a database for one that is not there.
+    const long long failedBefore = progress_.failedStatements();
     if (!credentials_.prihlaseni()) {
         wait.release();
         ui_.setVisible("B_Instal", true);
@@ -98,7 +102,6 @@ bool DatabaseCatalogue::listDatabases() {
         return false;
     }
 
-    const long long failedBefore = sql_.failures();
     auto databases = sql_._SQLOpen(*s.ADC_master, "exec sp_helpdb");
     s.FSeznamDBZemo.clear();
     ui_.setItems("dxListBox", {});
@@ -112,19 +115,17 @@ bool DatabaseCatalogue::listDatabases() {
     }
     Nuluj(databases);
     ui_.setItems("dxListBox", listed);
-    // A read that failed leaves the list short: nobody must take a database left out for one that
-    // is not there. The operator reads the errors in the log; an unattended run ends here.
-    if (sql_.failures() != failedBefore && s.mode.runsWithoutOperator()) {
-        const std::string reason = "Seznam databází serveru nelze úplně načíst, chyby jsou v logu";
-        log_.line(reason);
-        s.noteFailure(ExitRunFailed, reason);
-        wait.release();
-        return false;
-    }
 
     ui_.showPage("Tab_Vyber");
     wait.release();
     checks_.CheckSQL2014ServicePack();
+    // The operator reads the errors in the log and chooses; an unattended run ends here.
+    if (progress_.failedStatements() != failedBefore && s.mode.runsWithoutOperator()) {
+        const std::string reason = "Při přihlášení a načtení seznamu databází selhal příkaz SQL, podrobnosti jsou v logu";
+        log_.line(reason);
+        s.noteFailure(ExitRunFailed, reason);
+        return false;
+    }
     return true;
 }
 

@@ -68,7 +68,6 @@ std::string quoteIdentifier(const std::string& name) {
 
 StatementFailure SqlHelpers::failed(const std::string& statement) {
     StatementFailure failure = statementFailureOf(statement);
-    ++failures_;
     if (outcomes_) outcomes_(false, failure);
     return failure;
 }

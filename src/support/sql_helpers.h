@@ -25,9 +25,6 @@ public:
     void setSleeper(Sleeper sleeper) { sleep_ = std::move(sleeper); }
     // Told of every failed statement, as `StatementRunner` tells its outcomes; set by the composition root.
     void setOutcomeObserver(StatementRunner::Outcomes observer) { outcomes_ = std::move(observer); }
-    // Statements that failed through these helpers since the program started: a caller that
-    // needs all of its reads compares it before and after them.
-    long long failures() const { return failures_; }
 
     // The open result, positioned on its first row; nothing (null) after a reported failure.
     std::unique_ptr<db::ResultSet> _SQLOpen(db::Connection& connection, const std::string& statement);
@@ -49,7 +46,6 @@ private:
     Clock clock_ = systemClock();
     Sleeper sleep_ = realSleeper();
     StatementRunner::Outcomes outcomes_;
-    long long failures_ = 0;
 };
 
 // Releases a result set and clears the reference; nothing when it is already empty.

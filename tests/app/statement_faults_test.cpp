@@ -25,7 +25,7 @@ struct FaultedRun {
     std::string logText;
     JsonDocument report;
     std::string faultedBatch;              // the text of the batch that met the fault
-    int sentAgain = 0;                     // how often that text was sent after the fault
+    bool sentAgainAtOnce = false;          // the next batch on its connection was the same
     std::vector<std::string> sentToDead;   // batches tried on a connection after its cut
 };
 
@@ -53,7 +53,10 @@ FaultedRun runUnattended(int at, Fault kind, int times, int* batches = nullptr) 
     if (at > 0 && at <= static_cast<int>(sent.size())) {
         run.faultedBatch = sent[at - 1].sql;
         for (std::size_t i = at; i < sent.size(); ++i)
-            if (sent[i].sql == run.faultedBatch && sent[i].connection == sent[at - 1].connection) ++run.sentAgain;
+            if (sent[i].connection == sent[at - 1].connection) {
+                run.sentAgainAtOnce = sent[i].sql == run.faultedBatch;
+                break;
+            }
     }
     run.sentToDead = t.server.sentToDeadConnections();
     if (batches) *batches = t.server.batchCount();
@@ -64,6 +67,9 @@ std::string firstLineOfBatch(const std::string& sql) {
     const std::string line = sql.substr(0, sql.find_first_of("\r\n"));
     return line.size() > 120 ? line.substr(0, 120) + "..." : line;
 }
+
+// What every connection sends first, as it is made.
+const char kConnectionSetUp[] = "SET ARITHABORT ON";
 
 // The statuses the README lists for an unattended run that started (10 is a refused start).
 const std::set<int> kListedStatuses = {0, 2, 3, 4, 5, 6, 7, 8, 9, 11};
@@ -113,11 +119,19 @@ TEST(StatementFaults, AFaultAtEveryStatementOfAnUnattendedRunEndsWithATrueStatus
             expectReportAgrees(run);
             switch (kind.fault) {
                 case Fault::cut:
+                    EXPECT_TRUE(run.sentToDead.empty()) << run.sentToDead.front();
+                    if (run.faultedBatch == kConnectionSetUp && run.status != ExitRunFailed) {
+                        // Cut while it was being set up, the connection was never made: the login
+                        // (2) or the install database's connection (5) failed, as for a server
+                        // that does not answer.
+                        EXPECT_TRUE(run.status == ExitLoginRefused || run.status == ExitInstallDatabaseFailed)
+                            << run.status << "\n" << run.logText;
+                        break;
+                    }
                     EXPECT_EQ(run.status, ExitRunFailed) << run.logText;
                     EXPECT_NE(run.report["reason"].get<std::string>().find("spojení se serverem bylo přerušeno: "),
                               std::string::npos)
                         << run.report.dump();
-                    EXPECT_TRUE(run.sentToDead.empty()) << run.sentToDead.front();
                     break;
                 case Fault::error:
                     EXPECT_NE(run.status, 0) << run.logText;
@@ -127,7 +141,7 @@ TEST(StatementFaults, AFaultAtEveryStatementOfAnUnattendedRunEndsWithATrueStatus
                         EXPECT_NE(run.status, 0) << run.logText;
                     } else if (run.status == 0) {
                         // It passed because it was sent again, and the log tells of the retry.
-                        EXPECT_EQ(run.sentAgain, 1);
+                        EXPECT_TRUE(run.sentAgainAtOnce);
                         EXPECT_NE(run.logText.find("Příkaz SQL se zopakuje za 250 ms (pokus 1 z 3)"), std::string::npos);
                     }
                     break;

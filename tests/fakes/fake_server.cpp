@@ -45,6 +45,7 @@ public:
     ~FakeConnection() override { server_.recordRelease(number_); }
 
     void close() override { open_ = false; }
+    // A cut connection is closed, as the driver closes it.
     bool connected() const override { return open_; }
 
     void execute(const std::string& sql) override { run(sql, false); }
@@ -74,7 +75,7 @@ public:
     void rollback() override {
         inTransaction_ = false;
         // A rollback while a lost connection unwinds is no attempt to go on: it fails, unrecorded.
-        if (server_.dead(number_)) raise(deadLink(), "ROLLBACK TRANSACTION");
+        if (lost_) raise(deadLink(), "ROLLBACK TRANSACTION");
         server_.recordTransaction(number_, "rollback");
     }
     bool inTransaction() const override { return inTransaction_; }
@@ -91,14 +92,14 @@ protected:
             ++server_.opened_;
         }
         // A new session: whatever cut the previous one is over.
-        server_.revive(number_);
+        lost_ = false;
         open_ = true;
     }
 
 private:
     // A cut connection fails as the driver fails on a link that is gone; nothing reaches the server.
     void failIfDead(const std::string& sql) {
-        if (!server_.dead(number_)) return;
+        if (!lost_) return;
         server_.recordDeadAttempt(sql);
         errors_ = recordsOf(deadLink());
         raise(deadLink(), sql);
@@ -115,8 +116,8 @@ private:
     }
 
     FakeServer::Response run(const std::string& sql, bool isQuery) {
-        if (!open_) throw db::DataAccessError("Spojení není otevřeno");
         failIfDead(sql);
+        if (!open_) throw db::DataAccessError("Spojení není otevřeno");
         FakeServer::Batch batch{number_, catalogOf(connectionString()), sql, isQuery};
         server_.record(batch);
         std::optional<FakeServer::Response> fault = server_.faultFor(batch);
@@ -125,6 +126,10 @@ private:
         errors_.clear();
         if (r.failure != FakeServer::Response::Failure::None) {
             if (r.failure == FakeServer::Response::Failure::Provider) errors_ = recordsOf(r);
+            if (r.failure == FakeServer::Response::Failure::Provider && db::connectionLost(errors_)) {
+                open_ = false;
+                lost_ = true;
+            }
             raise(r, sql);
         }
         if (isQuery && !r.rows) r.rows = db::ResultSet({{"Column1", db::ColumnType::Text, false}}, {});
@@ -134,6 +139,7 @@ private:
     FakeServer& server_;
     int number_;
     bool open_ = false;
+    bool lost_ = false;   // cut: nothing reaches the server until it is opened again
     bool inTransaction_ = false;
 };
 
@@ -274,7 +280,6 @@ std::optional<FakeServer::Response> FakeServer::faultFor(const Batch& batch) {
                 r.nativeError = 10054;
                 r.sqlState = "08S01";
                 r.severity = 0;
-                dead_.push_back(batch.connection);
                 break;
             case Fault::deadlock:
                 // MSSQLSERVER_1205: severity 13, SQLSTATE 40001; the server rolled back the transaction.
@@ -296,16 +301,6 @@ std::optional<FakeServer::Response> FakeServer::faultFor(const Batch& batch) {
         return r;
     }
     return std::nullopt;
-}
-
-bool FakeServer::dead(int connection) const {
-    std::lock_guard lock(mutex_);
-    return std::find(dead_.begin(), dead_.end(), connection) != dead_.end();
-}
-
-void FakeServer::revive(int connection) {
-    std::lock_guard lock(mutex_);
-    dead_.erase(std::remove(dead_.begin(), dead_.end(), connection), dead_.end());
 }
 
 void FakeServer::recordDeadAttempt(const std::string& sql) {

@@ -91,10 +91,8 @@ public:
     int nextConnectionNumber();
     void recordTransaction(int connection, const std::string& event);
     void recordRelease(int connection);
-    // The fault planned for a batch (counted here), if any; `cut` also marks the batch's connection.
+    // The fault planned for a batch (counted here), if any.
     std::optional<Response> faultFor(const Batch& batch);
-    bool dead(int connection) const;
-    void revive(int connection);
     void recordDeadAttempt(const std::string& sql);
 
 private:
@@ -122,7 +120,6 @@ private:
     };
     std::vector<PlannedFault> faults_;
     int counted_ = 0;
-    std::vector<int> dead_;
     std::vector<std::string> deadAttempts_;
     friend class FakeConnection;
 };

@@ -111,20 +111,21 @@ TEST(StatementOutcomes, NoStatementIsRepeatedAloneInsideATransactionOrForAnother
 }
 
 // A read that fails is a failed statement of the run, though its caller still gets the empty
-// answer; the helpers keep the count a caller compares before and after its reads.
+// answer.
 TEST(StatementOutcomes, AFailedReadIsToldAsAFailedStatement) {
     test::TestApp t;
     JenDoLogu = true;
-    Told told(t);
+    const long long before = t.app->progress.failedStatements();
     t.server.failWith("select max(verze)", 208, "Invalid object name 'T09Verze'.");
-    const long long before = t.app->sql.failures();
+    EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.target.ADC_data, "select max(verze) from T09Verze"), -1);
+    EXPECT_EQ(t.app->progress.failedStatements(), before + 1);   // as the composition root wires it
+    Told told(t);
     EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.target.ADC_data, "select max(verze) from T09Verze"), -1);
     EXPECT_EQ(t.app->sql._SQLText(*t.app->state.target.ADC_data, "select max(verze) from T09Verze"), "");
     EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.target.ADC_data, "select 0"), 0);
     ASSERT_EQ(told.failures.size(), 2u);
     EXPECT_EQ(told.failures.front().errorNumber, 208);
     EXPECT_EQ(told.failures.front().firstLine, "select max(verze) from T09Verze");
-    EXPECT_EQ(t.app->sql.failures(), before + 2);
 }
 
 // A lost connection is no empty answer: it is told as a failed statement, thrown on with the
