@@ -43,7 +43,8 @@ auto withLockConflictRetries(db::Connection& connection, const Sleeper& sleep, c
     }
 }
 
-// The log's line of a retry.
-std::string lockConflictRetryLine(int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal);
+// The log's line of a retry: when, which attempt, the server's error number and the statement.
+std::string lockConflictRetryLine(int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal,
+                                  const std::string& statement);
 
 }  // namespace vz

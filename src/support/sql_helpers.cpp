@@ -77,8 +77,9 @@ void SqlHelpers::connectionLost(const std::string& statement) {
     log_.rawLine(failed(statement).text);
 }
 
-void SqlHelpers::retryLogged(int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
-    log_.rawLine(lockConflictRetryLine(retry, pause, refusal));
+void SqlHelpers::retryLogged(int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal,
+                             const std::string& statement) {
+    log_.rawLine(lockConflictRetryLine(retry, pause, refusal, statement));
 }
 
 std::unique_ptr<db::ResultSet> SqlHelpers::_SQLOpen(db::Connection& connection, const std::string& statement) {
@@ -87,8 +88,8 @@ std::unique_ptr<db::ResultSet> SqlHelpers::_SQLOpen(db::Connection& connection, 
     log_.libraryLine("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), LogPriority::trace);
     std::unique_ptr<db::ResultSet> result;
     const std::string quoted = statementLines(statement);
-    const auto notice = [this](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
-        retryLogged(retry, pause, refusal);
+    const auto notice = [&](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
+        retryLogged(retry, pause, refusal, statement);
     };
     try {
         result = std::make_unique<db::ResultSet>(
@@ -145,8 +146,8 @@ bool SqlHelpers::_SQLExec(db::Connection& connection, const std::string& stateme
     log_.libraryLine("Zacatek prikazu " + statement, LogPriority::trace);
     log_.libraryLine("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), LogPriority::trace);
     const std::string quoted = statementLines(statement);
-    const auto notice = [this](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
-        retryLogged(retry, pause, refusal);
+    const auto notice = [&](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
+        retryLogged(retry, pause, refusal, statement);
     };
     try {
         withLockConflictRetries(connection, sleep_, notice, [&] { connection.execute(statement); });

@@ -68,8 +68,8 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     const auto start = clock_();
 
     std::optional<StatementFailure> failure;
-    const auto notice = [this](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
-        calls_.post([this, line = lockConflictRetryLine(retry, pause, refusal)] { log_.line(line); });
+    const auto notice = [&](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
+        calls_.post([this, line = lockConflictRetryLine(retry, pause, refusal, shownText)] { log_.line(line); });
     };
     try {
         withLockConflictRetries(Database, sleep_, notice, [&] { Database.execute(Sqltext); });

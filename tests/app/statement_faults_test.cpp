@@ -30,13 +30,11 @@ struct FaultedRun {
 };
 
 // "/AUTO" over the unattended scenario, as a scheduler runs it; `kind` at the `at`-th batch
-// (none when 0). Nobody answers the boxes and nobody waits for the pauses before a retry.
+// (none when 0). Nobody answers the boxes (and the test kit waits for no pause before a retry).
 FaultedRun runUnattended(int at, Fault kind, int times, int* batches = nullptr) {
     test::TestApp t(false);
     t.writeIni(test::kUnattendedIni);
     t.ui->nobodyAnswers = true;
-    t.app->sql.setSleeper([](std::chrono::milliseconds) {});
-    t.app->exec.setSleeper([](std::chrono::milliseconds) {});
     test::scriptUnattendedRun(t.server);
     if (at > 0) t.server.faultAt(at, kind, times);
 

@@ -79,7 +79,7 @@ TEST(StatementOutcomes, ALockConflictIsSentAgainAfterGrowingPausesAndFailsOnlyWh
                 EXPECT_EQ(told.failures.front().errorNumber, c.error);
             }
             EXPECT_TRUE(t.logHas("Příkaz SQL se zopakuje za 250 ms (pokus 1 z 3), server ho odmítl chybou " +
-                                 std::to_string(c.error) + ": Transaction was deadlocked"))
+                                 std::to_string(c.error) + ": " + kUpdate))
                 << t.logText();
             EXPECT_EQ(t.logHas("se zopakuje za 1000 ms (pokus 3 z 3)"), c.pauses.size() == 3);
         }
