@@ -89,9 +89,19 @@ void OdbcConnection::check(SQLRETURN rc, const odbc::Handle& handle, const char*
     fail(errors_, {});
 }
 
+bool OdbcConnection::driverSaysDead() const {
+    // SQL_ATTR_CONNECTION_DEAD ("SQLGetConnectAttr"): the driver's latest knowledge that the
+    // connection to the server has been lost (SQL_CD_TRUE). FreeTDS tells a server gone under a
+    // statement only so, with a general error (HY000) as the statement's record.
+    if (!connection_) return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return odbc::succeeded(SQLGetConnectAttrW(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
 void OdbcConnection::fail(const std::vector<ProviderErrorInfo>& records, const std::string& statement) {
     errors_ = records;
-    if (connectionLost(records)) {
+    if (connectionLost(records) || driverSaysDead()) {
         close();
         lost_ = true;
         errors_ = records;

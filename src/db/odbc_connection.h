@@ -52,6 +52,7 @@ private:
     // Throws the records of a failed call. Records that say the connection is gone close it first:
     // nothing more is sent on it until it is opened again.
     [[noreturn]] void fail(const std::vector<ProviderErrorInfo>& records, const std::string& statement);
+    bool driverSaysDead() const;
     std::string info(SQLUSMALLINT type) const;
 
     OdbcOptionsSource options_;
