@@ -135,6 +135,18 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
         {"preview with losses", {"/NAHLED"}, "", [](test::TestApp& t) { test::scriptLossyDatabase(t.server); }, 9,
          "Změněný sloupec T1.Nazev (varchar(100) na varchar(50)): hodnot, které se nevejdou, 3", false, false,
          "dataLoss"},
+        {"preview with a failed read", {"/NAHLED"}, "",
+         [](test::TestApp& t) {
+             t.server.on([](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
+                 if (b.database != "FIRMA" || b.sql.find("from rei_aktmoduly") == std::string::npos) return std::nullopt;
+                 test::FakeServer::Response refused;
+                 refused.failure = test::FakeServer::Response::Failure::Provider;
+                 refused.nativeError = 208;
+                 refused.message = "Invalid object name 'rei_aktmoduly'.";
+                 return refused;
+             });
+         },
+         6, "Náhled změn databáze FIRMA není úplný: selhal příkaz SQL, podrobnosti jsou v logu", false, false, "phase"},
         {"preview of a missing database", {"/NAHLED"}, "[SQL]\nRei_DATABAZE=CHYBI\n", [](test::TestApp&) {}, 7,
          "Databáze CHYBI nebyla na serveru nalezena mezi databázemi ZEMO", false, false, "databaseMissing"},
     };
