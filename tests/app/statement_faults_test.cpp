@@ -5,13 +5,15 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
 #include "run/run_report.h"
-#include "support/lock_conflict_retry.h"
 #include "support/json_document.h"
+#include "support/lock_conflict_retry.h"
+#include "support/statement_runner.h"
 
 namespace vz {
 namespace {
@@ -61,11 +63,6 @@ FaultedRun runUnattended(int at, Fault kind, int times, int* batches = nullptr) 
     return run;
 }
 
-std::string firstLineOfBatch(const std::string& sql) {
-    const std::string line = sql.substr(0, sql.find_first_of("\r\n"));
-    return line.size() > 120 ? line.substr(0, 120) + "..." : line;
-}
-
 // What every connection sends first, as it is made.
 const char kConnectionSetUp[] = "SET ARITHABORT ON";
 
@@ -109,7 +106,7 @@ TEST(StatementFaults, AFaultAtEveryStatementOfAnUnattendedRunEndsWithATrueStatus
         for (int at = 1; at <= batches; ++at) {
             const FaultedRun run = runUnattended(at, kind.fault, kind.times);
             const std::string where = std::string(kind.name) + " at statement " + std::to_string(at) + ": " +
-                                      firstLineOfBatch(run.faultedBatch);
+                                      statementFirstLine(run.faultedBatch);
             SCOPED_TRACE(where);
             ++statuses[run.status];
             EXPECT_TRUE(run.closedItself);

@@ -1,6 +1,5 @@
 #include "fakes/fake_server.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <thread>
 

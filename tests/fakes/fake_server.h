@@ -50,12 +50,13 @@ public:
     // Any rule: the handler answers or declines (nullopt) each batch.
     FakeServer& on(Handler handler, int times = -1);
 
-    // A fault at one batch of a run: the `batch`-th batch the server receives (numbered from 1 for
-    // the first one on any connection, `clear` notwithstanding) fails so. `cut`: the connection is lost (the driver's communication link
-    // failure); the connection is dead from then on, every later batch on it fails the same way
-    // without reaching the server, until it is opened again. `deadlock`: the server chose the
-    // batch as a deadlock victim (1205) `times` times in a row, the batch sent again included.
-    // `error`: a plain error of severity 16 that a batch raises itself (50000).
+    // A fault at one batch of a run: the `batch`-th batch the server receives (numbered from 1
+    // for the first one on any connection, `clear` notwithstanding) fails so. `cut`: the
+    // connection is lost (the driver's communication link failure); it is closed from then on,
+    // and every later batch on it fails the same way without reaching the server, until it is
+    // opened again. `deadlock`: the server chooses the batch as a deadlock victim (1205) `times`
+    // times in a row, the batch sent again included. `error`: a plain error of severity 16 that
+    // the batch raises itself (50000).
     enum class Fault { cut, deadlock, error };
     FakeServer& faultAt(int batch, Fault kind, int times = 1);
     // The same fault at the batches containing `fragment`, `times` times.
