@@ -42,7 +42,7 @@ std::string usageText() {
            "   3  zámek reinstalace nebo kontrola serveru běh odmítly\n"
            "   4  záloha databáze se nezdařila\n"
            "   5  reinstalační databázi nelze připravit\n"
-           "   6  chyba zastavila reinstalaci\n"
+           "   6  chyba zastavila reinstalaci nebo náhled, nebo se přerušilo spojení se serverem\n"
            "   7  databáze Rei_DATABAZE na serveru není\n"
            "   8  /NOVADATABAZE: databáze nebyla založena\n"
            "   9  databáze by ztratila data (/NAHLED, ZTRATADAT=STOP)\n"

@@ -10,6 +10,7 @@
 #include "admin/run_lock.h"
 #include "engine/install_catalogue.h"
 #include "run/database_list.h"
+#include "run/progress.h"
 #include "run/run_state.h"
 #include "service/service_installer.h"
 #include "session/credentials.h"
@@ -78,6 +79,9 @@ bool DatabaseCatalogue::listDatabases() {
     ui_.setValue("RG_Hlaseni", 1);
     WaitCursor wait(ui_);
 
+    // Every statement of the login, the lock and the listing must succeed for an unattended run:
+    // a list left short would take a database for one that is not there.
+    const long long failedBefore = progress_.failedStatements();
     if (!credentials_.prihlaseni()) {
         wait.release();
         ui_.setVisible("B_Instal", true);
@@ -116,6 +120,13 @@ bool DatabaseCatalogue::listDatabases() {
     ui_.showPage("Tab_Vyber");
     wait.release();
     checks_.CheckSQL2014ServicePack();
+    // The operator reads the errors in the log and chooses; an unattended run ends here.
+    if (progress_.failedStatements() != failedBefore && s.mode.runsWithoutOperator()) {
+        const std::string reason = "Při přihlášení a načtení seznamu databází selhal příkaz SQL, podrobnosti jsou v logu";
+        log_.line(reason);
+        s.noteFailure(ExitRunFailed, reason);
+        return false;
+    }
     return true;
 }
 

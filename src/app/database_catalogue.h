@@ -9,6 +9,7 @@ struct RunState;
 class Log;
 class Ui;
 class SqlHelpers;
+class Progress;
 class KwLib;
 class Credentials;
 class RunLock;
@@ -21,10 +22,10 @@ class ServiceInstaller;
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
-    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, KwLib& kwlib, DatabaseList& databases,
-                      Credentials& credentials, RunLock& runLock,
+    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Progress& progress, KwLib& kwlib,
+                      DatabaseList& databases, Credentials& credentials, RunLock& runLock,
                       ServerChecks& checks, CompatibilityLevel& level, ServiceInstaller& service)
-        : state_(state), log_(log), ui_(ui), sql_(sql), kwlib_(kwlib), databases_(databases),
+        : state_(state), log_(log), ui_(ui), sql_(sql), progress_(progress), kwlib_(kwlib), databases_(databases),
           credentials_(credentials), runLock_(runLock), checks_(checks), level_(level), service_(service) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
@@ -49,6 +50,7 @@ private:
     Log& log_;
     Ui& ui_;
     SqlHelpers& sql_;
+    Progress& progress_;
     KwLib& kwlib_;
     DatabaseList& databases_;
     Credentials& credentials_;

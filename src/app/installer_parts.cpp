@@ -20,8 +20,8 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
       serverChecks(state, log, window, os, sql),
       runLock(state, log, person, sql, exec),
       databases(state, log, window),
-      catalogue(state, log, window, sql, kwlib, databases, credentials, runLock, serverChecks, compatibilityLevel,
-                service),
+      catalogue(state, log, window, sql, progress, kwlib, databases, credentials, runLock, serverChecks,
+                compatibilityLevel, service),
       backup(state, log, window, person, sql, progress, databases),
       scripts(state, log, window, calls, connections, sql, exec, progress, compatibilityLevel),
       connectedUsers(state, log, window, os, sql, plan),
@@ -46,6 +46,8 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
     progress.observe(progressDisplay);
     progress.observe(runLock);
     exec.setOutcomeObserver([this](bool ok, const StatementFailure& failure) { progress.statementEnded(ok, failure); });
+    // A failed read is a failed statement of the run as well, never an empty answer taken for success.
+    sql.setOutcomeObserver([this](bool ok, const StatementFailure& failure) { progress.statementEnded(ok, failure); });
     exec.setErrorReport([this](const std::string& title, const std::string& text, bool logIt) {
         progress._error(title, text, logIt);
     });

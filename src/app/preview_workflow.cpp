@@ -42,6 +42,8 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
     Written written;
     try {
         written.preview = preview_.compute();
+    } catch (const db::ConnectionLostError&) {
+        throw;   // the unattended start ends on it with its reason
     } catch (const std::exception& e) {
         wait.release();
         ui_.showMessage(kApplicationTitle, "Náhled změn se nezdařil: " + std::string(e.what()));
@@ -87,10 +89,22 @@ void PreviewWorkflow::runUnattended() {
             "Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO";
         log_.line(missing);
         s.noteFailure(ExitDatabaseNotFound, missing);
-    } else if (const auto written = previewOf(database); !written) {
+        ui_.closeMainWindow();
+        return;
+    }
+    const long long failedBefore = progress_.failedStatements();
+    const auto written = previewOf(database);
+    if (!written) {
         s.noteFailure(s.FObnovainstal ? ExitRunFailed : ExitInstallDatabaseFailed,
                       "Náhled změn databáze " + database + " se nepodařilo připravit");
     } else {
+        // A read that failed leaves the preview short of what it would have found.
+        if (progress_.failedStatements() != failedBefore) {
+            const std::string incomplete =
+                "Náhled změn databáze " + database + " není úplný: selhal příkaz SQL, podrobnosti jsou v logu";
+            log_.line(incomplete);
+            s.noteFailure(ExitRunFailed, incomplete);
+        }
         if (written->htmlFile.empty()) s.noteFailure(ExitRunFailed, "Náhled změn nelze zapsat vedle logu");
         if (!written->preview.emptyCatalogue.empty())
             s.noteFailure(ExitInstallDatabaseFailed,

@@ -64,7 +64,15 @@ void ReinstallWorkflow::reinstallDatabases() {
     ui_.setEnabled("B_reinstalace", false);
     ui_.setEnabled("B_zpet", false);
     // Only now: the operator has seen the connected users, or the unattended run ended them.
-    run_.switchSnapshotIsolation();
+    try {
+        run_.switchSnapshotIsolation();
+    } catch (const std::exception& e) {
+        const Outcome outcome = RunStop(log_, ui_, person_)(e);
+        log_.line("Reinstalace zastavena: " + outcome.reason);
+        state_.noteFailure(outcome.exitStatus(), outcome.reason);
+        stopRun();
+        return;
+    }
 
     const std::vector<std::string> databases = plan_.databases;
     for (const auto& name : databases) {

@@ -12,9 +12,11 @@
 #include "app/pages.h"
 #include "app/run_end.h"
 #include "constraints/column_indexes.h"
+#include "db/errors.h"
 #include "platform/os.h"
 #include "run/progress.h"
 #include "run/run_state.h"
+#include "run/run_stop.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
 #include "setup/environment.h"
@@ -311,6 +313,19 @@ void Startup::showDriverMissing(const std::string& cause) {
 
 void Startup::Start() {
     Trace trace(log_, "TFrm_srvMain.Start");
+    try {
+        startUnattended();
+    } catch (const db::ConnectionLostError& e) {
+        // Nothing more can be done without the server; the scheduler learns why from the status.
+        const std::string reason = RunStop::connectionLostReason(e.statement());
+        log_.line(reason);
+        state_.noteFailure(ExitRunFailed, reason);
+        ui_.setCursor(Ui::Cursor::Default);
+        ui_.closeMainWindow();
+    }
+}
+
+void Startup::startUnattended() {
     if (state_.mode.is(RunMode::newDatabase)) {
         if (newDatabase_) newDatabase_();
         return;

@@ -74,7 +74,8 @@ public:
     void postUnattendedStart();
     // The posted offer of the driver's installation (the window is shown by now).
     void offerDriver();
-    // The posted unattended start: lists the databases and starts the reinstallation.
+    // The posted unattended start: lists the databases and starts the reinstallation. A lost
+    // connection ends it with its reason and status 6.
     void Start();
     // The main window closes (or a refused start ends): writes the run report, folds the log.
     void foldLog();
@@ -90,6 +91,7 @@ public:
     std::filesystem::path programFolder() const { return executable_.parent_path(); }
 
 private:
+    void startUnattended();
     void takeRunMode(const std::vector<std::string>& parameters);
     // The start-up box of a missing driver, with its cause.
     void showDriverMissing(const std::string& cause);

@@ -110,6 +110,8 @@ void ConstraintCatalogue::Natahniconstraints() {
         db::Transaction transaction(data);
         data.execute(command);
         transaction.commit();
+    } catch (const db::ConnectionLostError&) {
+        throw;   // the run stops on it as a lost connection
     } catch (const std::exception& e) {
         throw ConstraintCaptureError(e.what());
     }

@@ -18,7 +18,7 @@ bool endsTheBatch(const std::vector<ProviderErrorInfo>& records) {
     if (records.empty()) return true;
     for (const auto& r : records)
         if (r.sqlState.rfind("08", 0) == 0 || r.sqlState == "HY010" || r.sqlState == "HYT00") return true;
-    return false;
+    return connectionLost(records);
 }
 
 }  // namespace
@@ -27,6 +27,7 @@ OdbcConnection::~OdbcConnection() { close(); }
 
 void OdbcConnection::doOpen() {
     close();
+    lost_ = false;
     errors_.clear();
     odbc::Handle environment = odbc::makeEnvironment();
     odbc::Handle connection(SQL_HANDLE_DBC, environment.get());
@@ -49,7 +50,13 @@ void OdbcConnection::doOpen() {
     }
     const SQLRETURN rc = SQLDriverConnectW(connection.get(), nullptr, odbc::wide(text), static_cast<SQLSMALLINT>(text.size()),
                                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    check(rc, connection, "The connection could not be opened");
+    if (!odbc::succeeded(rc)) {
+        // A login that fails is a refused or unreachable server, never a connection lost.
+        errors_ = odbc::diagnostics(connection);
+        if (errors_.empty()) errors_.push_back({"The connection could not be opened", 0, "HY000"});
+        odbc::raise(errors_);
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO) errors_ = odbc::diagnostics(connection);
     environment_ = std::move(environment);
     connection_ = std::move(connection);
     connected_ = true;
@@ -66,7 +73,11 @@ void OdbcConnection::close() {
     inTransaction_ = false;
 }
 
-void OdbcConnection::requireOpen() const {
+void OdbcConnection::requireOpen(const std::string& statement) const {
+    if (lost_) {
+        const std::string why = "The connection to the server was lost";
+        throw ConnectionLostError(why, {{why, 0, "08003"}}, statement);
+    }
     if (!connected_) throw DataAccessError("The connection is not open");
 }
 
@@ -75,11 +86,32 @@ void OdbcConnection::check(SQLRETURN rc, const odbc::Handle& handle, const char*
     errors_ = odbc::diagnostics(handle);
     if (rc == SQL_SUCCESS_WITH_INFO) return;
     if (errors_.empty()) errors_.push_back({what, 0, "HY000"});
-    odbc::raise(errors_);
+    fail(errors_, {});
+}
+
+bool OdbcConnection::driverSaysDead() const {
+    // SQL_ATTR_CONNECTION_DEAD ("SQLGetConnectAttr"): the driver's latest knowledge that the
+    // connection to the server has been lost (SQL_CD_TRUE). FreeTDS tells a server gone under a
+    // statement only so, with a general error (HY000) as the statement's record.
+    if (!connection_) return false;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return odbc::succeeded(SQLGetConnectAttrW(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+void OdbcConnection::fail(const std::vector<ProviderErrorInfo>& records, const std::string& statement) {
+    errors_ = records;
+    if (connectionLost(records) || driverSaysDead()) {
+        close();
+        lost_ = true;
+        errors_ = records;
+        throw ConnectionLostError(odbc::leadingMessage(records), records, statement);
+    }
+    odbc::raise(records);
 }
 
 std::optional<ResultSet> OdbcConnection::run(const std::string& sql, bool wantRows) {
-    requireOpen();
+    requireOpen(sql);
     errors_.clear();
     odbc::Handle statement(SQL_HANDLE_STMT, connection_.get());
     SQLSetStmtAttrW(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
@@ -129,7 +161,11 @@ std::optional<ResultSet> OdbcConnection::run(const std::string& sql, bool wantRo
         if (rc == SQL_NO_DATA) break;
     }
     errors_ = records;
-    if (failed) odbc::raise(records);
+    if (failed) {
+        // The statement's handle goes before a lost connection's handle does.
+        statement.reset();
+        fail(records, sql);
+    }
     return first;
 }
 
@@ -170,7 +206,7 @@ std::string OdbcConnection::currentDatabase() {
 }
 
 void OdbcConnection::beginTransaction() {
-    requireOpen();
+    requireOpen("BEGIN TRANSACTION");
     if (inTransaction_) throw DataAccessError("A transaction is already active");
     errors_.clear();
     check(SQLSetConnectAttrW(connection_.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
@@ -182,7 +218,8 @@ void OdbcConnection::commit() { endTransaction(SQL_COMMIT); }
 void OdbcConnection::rollback() { endTransaction(SQL_ROLLBACK); }
 
 void OdbcConnection::endTransaction(SQLSMALLINT completion) {
-    requireOpen();
+    const char* statement = completion == SQL_COMMIT ? "COMMIT TRANSACTION" : "ROLLBACK TRANSACTION";
+    requireOpen(statement);
     if (!inTransaction_) throw DataAccessError("No transaction is active");
     errors_.clear();
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_.get(), completion);
@@ -194,7 +231,7 @@ void OdbcConnection::endTransaction(SQLSMALLINT completion) {
     errors_ = endRecords;
     if (!odbc::succeeded(rc)) {
         if (errors_.empty()) errors_.push_back({"The transaction could not be ended", 0, "HY000"});
-        odbc::raise(errors_);
+        fail(errors_, statement);
     }
 }
 

@@ -45,15 +45,21 @@ private:
     // Runs a batch to its end; answers its first result set when asked for rows.
     std::optional<ResultSet> run(const std::string& sql, bool wantRows);
     void endTransaction(SQLSMALLINT completion);
-    void requireOpen() const;
+    // Throws unless the connection is open; a lost one says so, with the statement that was to go.
+    void requireOpen(const std::string& statement = {}) const;
     // Keeps the records of a call that did not simply succeed; throws when it failed.
     void check(SQLRETURN rc, const odbc::Handle& handle, const char* what);
+    // Throws the records of a failed call. Records that say the connection is gone close it first:
+    // nothing more is sent on it until it is opened again.
+    [[noreturn]] void fail(const std::vector<ProviderErrorInfo>& records, const std::string& statement);
+    bool driverSaysDead() const;
     std::string info(SQLUSMALLINT type) const;
 
     OdbcOptionsSource options_;
     odbc::Handle environment_;   // declared first: freed after the connection handle
     odbc::Handle connection_;
     bool connected_ = false;
+    bool lost_ = false;          // closed because the server or the network ended it
     bool inTransaction_ = false;
 };
 

@@ -36,6 +36,23 @@ Handle makeEnvironment() {
     return env;
 }
 
+namespace {
+
+// The Microsoft drivers' own diagnostic field with the server's severity of a record
+// (SQL_DIAG_SS_SEVERITY of "SQLGetDiagField" of the SQL Server drivers, a signed 32-bit integer).
+constexpr SQLSMALLINT kSeverityField = -1151;
+
+int severityOf(const Handle& handle, SQLSMALLINT record) {
+    SQLINTEGER severity = 0;
+    // A driver without the field (FreeTDS, a record of the driver itself) answers an error: unknown.
+    if (!succeeded(SQLGetDiagFieldW(handle.type(), handle.get(), record, kSeverityField, &severity, SQL_IS_INTEGER,
+                                    nullptr)))
+        return 0;
+    return static_cast<int>(severity);
+}
+
+}  // namespace
+
 std::vector<ProviderErrorInfo> diagnostics(const Handle& handle) {
     std::vector<ProviderErrorInfo> records;
     if (!handle) return records;
@@ -54,7 +71,7 @@ std::vector<ProviderErrorInfo> diagnostics(const Handle& handle) {
         if (!succeeded(rc)) break;
         const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(length), message.size() - 1);
         records.push_back({withoutDriverPrefixes(toUtf8(message.data(), used)), static_cast<long>(native),
-                           toUtf8(state, 5)});
+                           toUtf8(state, 5), severityOf(handle, i)});
     }
     return records;
 }

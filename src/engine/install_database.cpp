@@ -113,7 +113,7 @@ Outcome InstallDatabase::ObnovaDat() {
             s.FNAZEVINSTAL = found;
         } else if (!createInstallDatabase(*databases)) {
             Nuluj(databases);
-            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, "Nelze pokračovat v instalaci");
         }
     } else {
         // No listing: nothing is known to stand in the way of the install database.
@@ -128,8 +128,9 @@ Outcome InstallDatabase::ObnovaDat() {
         auto files = sql_._SQLOpen(master, "EXEC " + quoteIdentifier(name) + "..sp_helpfile");
         if (!files || files->fieldIndex("filename") < 0) {
             Nuluj(files);
-            person_.tell(kApplicationTitle, "Systémová chyba.Zkontrolujte databáze na MSSQL");
-            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
+            const std::string failed = "Systémová chyba.Zkontrolujte databáze na MSSQL";
+            person_.tell(kApplicationTitle, failed);
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, failed);
         }
         if (!files->eof()) {
             file1 = trimmed(files->field("filename").asString());
@@ -177,8 +178,9 @@ Outcome InstallDatabase::ObnovaDat() {
     progress_.phaseStarted({Phase::InstallDatabaseRestore, statement});
     if (restore) {
         if (!sql_._SQLExec(master, statement)) {
-            person_.tell(kApplicationTitle, "Chyba při obnově reinstalační databáze " + backupFile);
-            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed);
+            const std::string failed = "Chyba při obnově reinstalační databáze " + backupFile;
+            person_.tell(kApplicationTitle, failed);
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, failed);
         }
         progress_.phaseEnded({Phase::InstallDatabaseRestore, statement});
     }

@@ -179,6 +179,8 @@ long long ReinstallPreview::countOf(const std::string& statement) {
     try {
         const db::ResultSet rows = state_.target.ADC_data->query(statement);
         return rows.allRows().empty() ? 0 : rows.allRows().front().front().asInt();
+    } catch (const db::ConnectionLostError&) {
+        throw;
     } catch (const std::exception& e) {
         log_.line("Náhled změn: počet nelze zjistit: " + std::string(e.what()));
         return -1;
@@ -231,6 +233,8 @@ void ReinstallPreview::countLosses(Preview& preview) {
             const db::ResultSet rows = state_.target.ADC_data->query(statement);
             for (std::size_t i = 0; i < probes.size(); ++i)
                 probes[i].store(rows.allRows().empty() ? 0 : rows.allRows().front().at(i).asInt());
+        } catch (const db::ConnectionLostError&) {
+            throw;
         } catch (const std::exception& e) {
             log_.line("Náhled změn: počty tabulky " + table + " nelze zjistit: " + e.what());
             for (auto& p : probes) p.store(-1);

@@ -100,6 +100,7 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
     std::string shown;
 
     WorkerPool pool(state_, log_, ui_, calls_, connections_, progress_);
+    pool.setSleeper(exec_.sleeper());
     const bool workers = Vlakna && pool.open();   // never with BEZVLAKNA = "1"
     bool lastInlineFailed = false;
     ScriptReader reader(TS);

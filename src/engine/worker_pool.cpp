@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -123,6 +124,7 @@ bool WorkerPool::open() {
     for (auto& slot : slots_) {
         slot.runner = std::make_unique<StatementRunner>(log_, calls_);
         slot.runner->setClock(clock_);
+        slot.runner->setSleeper(sleep_);
         slot.runner->setOutcomeObserver(
             [this, &slot](bool ok, const StatementFailure& failure) { workerOutcome(slot, ok, failure); });
         slot.runner->setErrorReport([this, &slot](const std::string& title, const std::string& text, bool logIt) {
@@ -169,6 +171,11 @@ std::unique_ptr<WorkerTask> WorkerPool::CreateVlakno(Slot& slot, const std::stri
         try {
             SpustVlakno(slot, S1, shownText);
             return;
+        } catch (const db::ConnectionLostError&) {
+            // Already told and counted by the statement runner; the run stops on it.
+            std::lock_guard lock(lostMutex_);
+            if (!lost_) lost_ = std::current_exception();
+            return;
         } catch (...) {
             text = statementFailureText(shownText);
         }
@@ -193,6 +200,7 @@ void WorkerPool::dispatch(const std::string& batch, const std::string& shownText
         slot = &slots_[current_];
     }
     if (slot->task) slot->task->join();
+    throwLost();
     slot->batch = batch;
     slot->shownText = shownText;
     slot->order = dispatched_++;
@@ -241,6 +249,12 @@ void WorkerPool::close() {
     // What the last tasks queued is written before the pool is gone.
     calls_.drain();
     release();
+    throwLost();
+}
+
+void WorkerPool::throwLost() {
+    std::lock_guard lock(lostMutex_);
+    if (lost_) std::rethrow_exception(std::exchange(lost_, nullptr));
 }
 
 void WorkerPool::release() {

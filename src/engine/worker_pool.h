@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,8 @@ public:
 
     // The clock of the workers' statements; before `open`.
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // The pause of the workers' runners before a lock conflict is sent again.
+    void setSleeper(Sleeper sleeper) { sleep_ = std::move(sleeper); }
 
     // Pool opening: makes and opens the four worker connections, current slot 0. Answers
     // false, and opens nothing, while workers are switched off (`FBezVlakna`). A connection
@@ -112,6 +115,7 @@ public:
     void findSlot();
     // Pool closing: "Pred ukoncenim vlaken", waits for every started task in slices of at
     // most one second while serving the workers, releases the connections (slot 0 first).
+    // A worker's lost connection is thrown on here and by the next dispatch.
     void close();
 
     // After closing: the held batches, in the order they were dispatched; the pool forgets them.
@@ -157,6 +161,7 @@ private:
     db::ConnectionFactory& connections_;
     Progress& progress_;
     Clock clock_ = systemClock();
+    Sleeper sleep_ = realSleeper();
     std::array<Slot, kSlots> slots_;
     int current_ = 0;
     bool open_ = false;
@@ -164,6 +169,10 @@ private:
     // Both on the user-interface thread only.
     std::vector<std::pair<std::size_t, HeldBatch>> held_;
     bool workerFailed_ = false;
+    // The first lost connection of a worker, for the serving thread to throw on.
+    std::mutex lostMutex_;
+    std::exception_ptr lost_;
+    void throwLost();
 };
 
 }  // namespace vz

@@ -19,6 +19,7 @@ struct Outcome {
         InstallDatabaseUnreachable,  // the restored install database could not be connected
         CatalogueEmpty,              // the install catalogue has no tables or no columns
         DataLoss,                    // the database would lose data and the guard left it alone
+        ConnectionLost,              // the connection to the server was lost; the reason names the statement
     };
 
     Kind kind = Kind::Done;
@@ -43,7 +44,8 @@ struct Outcome {
             case Cause::InstallBackupMissing:
             case Cause::InstallDatabaseUnreachable:
             case Cause::CatalogueEmpty: return ExitInstallDatabaseFailed;
-            case Cause::Error: return ExitRunFailed;
+            case Cause::Error:
+            case Cause::ConnectionLost: return ExitRunFailed;
             case Cause::DataLoss: return ExitDataLoss;
             case Cause::None: break;
         }

@@ -30,6 +30,7 @@ void Progress::pozice(int position) {
 }
 
 void Progress::statementEnded(bool ok, const StatementFailure& failure) {
+    if (!ok) ++failed_;
     for (RunObserver* observer : observers_) observer->statementEnded(ok, failure);
 }
 

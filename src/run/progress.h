@@ -31,6 +31,9 @@ public:
     // A position inside a stretch that the caller was given.
     void pozice(int position);
     void statementEnded(bool ok, const StatementFailure& failure);
+    // Statements told as failed since the program started (user-interface thread): a part that
+    // needs all of its statements compares it before and after them.
+    long long failedStatements() const { return failed_; }
 
     // Reports an error of the run: first error kept, log-only mode honoured.
     void _error(const std::string& Nadpis, const std::string& Hlaseni, bool log);
@@ -46,6 +49,7 @@ private:
     Log& log_;
     Ui& ui_;
     std::vector<RunObserver*> observers_;
+    long long failed_ = 0;
 };
 
 }  // namespace vz

@@ -46,6 +46,7 @@ void RunReport::start(const std::string& mode, const std::string& server) {
     server_ = server;
     startedAt_ = now();
     databases_.clear();
+    outsideDatabases_.clear();
 }
 
 bool RunReport::started() const {
@@ -118,7 +119,11 @@ void RunReport::phaseEnded(const RunPhase& phase) {
 void RunReport::statementEnded(bool ok, const StatementFailure& failure) {
     std::lock_guard lock(mutex_);
     Database* d = current();
-    if (!d || d->outcome != "running") return;
+    if (!d || d->outcome != "running") {
+        // The run's own statements (its preparation, its end) count too: a failure there is no success.
+        if (started_ && !ok) outsideDatabases_.push_back({{}, failure.firstLine, failure.errorNumber, failure.message});
+        return;
+    }
     ++d->statements;
     if (ok) return;
     ++d->failed;
@@ -131,7 +136,7 @@ void RunReport::statementEnded(bool ok, const StatementFailure& failure) {
 
 long long RunReport::failedStatements() const {
     std::lock_guard lock(mutex_);
-    long long failed = 0;
+    long long failed = static_cast<long long>(outsideDatabases_.size());
     for (const Database& d : databases_) failed += d.failed;
     return failed;
 }
@@ -147,6 +152,13 @@ std::string RunReport::json(const RunEnd& end) const {
     j["exitStatus"] = end.exitStatus;
     j["cause"] = end.cause;
     j["reason"] = end.reason;
+    long long failed = static_cast<long long>(outsideDatabases_.size());
+    for (const Database& d : databases_) failed += d.failed;
+    j["failedStatements"] = failed;
+    j["failures"] = jsonArray(outsideDatabases_, [](const FailedStatement& f) -> JsonDocument {
+        return {{"database", ""}, {"phase", f.phase}, {"statement", f.firstLine}, {"errorNumber", f.errorNumber},
+                {"message", f.message}};
+    });
     j["databases"] = jsonArray(databases_, [](const Database& d) {
         JsonDocument database = {{"name", d.name},
                                  {"outcome", d.outcome},

@@ -73,7 +73,7 @@ public:
     void statementEnded(bool ok, const StatementFailure& failure) override;
 
     bool started() const;
-    // Statements that failed in the run, over all its databases.
+    // Statements that failed in the run, over all its databases and outside them.
     long long failedStatements() const;
     std::string json(const RunEnd& end) const;
     // Writes `vurazavur-run.json` into `folder`. Throws std::system_error when it cannot.
@@ -91,6 +91,8 @@ private:
     std::string server_;
     std::string startedAt_;
     std::vector<Database> databases_;
+    // Failed statements of the run outside any database's reinstallation (its preparation, its end).
+    std::vector<FailedStatement> outsideDatabases_;
 };
 
 }  // namespace vz

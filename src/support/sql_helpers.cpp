@@ -69,16 +69,40 @@ std::string quoteIdentifier(const std::string& name) {
     return out + "]";
 }
 
+StatementFailure SqlHelpers::failed(const std::string& statement) {
+    StatementFailure failure = statementFailureOf(statement);
+    if (outcomes_) outcomes_(false, failure);
+    return failure;
+}
+
+void SqlHelpers::connectionLost(const std::string& statement) {
+    // The run stops on it and says why; no box of its own here.
+    log_.rawLine(failed(statement).text);
+}
+
+void SqlHelpers::retryLogged(int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal,
+                             const std::string& statement) {
+    log_.rawLine(lockConflictRetryLine(retry, pause, refusal, statement));
+}
+
 std::unique_ptr<db::ResultSet> SqlHelpers::_SQLOpen(db::Connection& connection, const std::string& statement) {
     log_.libraryLine("Zacatek prikazu " + statement, LogPriority::trace);
     const auto start = clock_();
     log_.libraryLine("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), LogPriority::trace);
     std::unique_ptr<db::ResultSet> result;
     const std::string quoted = statementLines(statement);
+    const auto notice = [&](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
+        retryLogged(retry, pause, refusal, statement);
+    };
     try {
-        result = std::make_unique<db::ResultSet>(connection.query(statement));
+        result = std::make_unique<db::ResultSet>(
+            withLockConflictRetries(connection, sleep_, notice, [&] { return connection.query(statement); }));
+    } catch (const db::ConnectionLostError&) {
+        connectionLost(statement);
+        throw;
     } catch (const db::DataAccessError& e) {
         log_._ShowError("Chyba u SQL příkazu ", "Chyba u SQL příkazu " + quoted + " " + e.what());
+        failed(statement);
         return nullptr;
     } catch (const std::exception& e) {
         std::string database;
@@ -87,9 +111,11 @@ std::unique_ptr<db::ResultSet> SqlHelpers::_SQLOpen(db::Connection& connection, 
         } catch (...) {
         }
         log_._ShowError("Chyba sql příkazu ", "Chyba sql příkazu \"" + quoted + "Database" + database + " " + e.what());
+        failed(statement);
         return nullptr;
     } catch (...) {
         log_._ShowError("Chyba u SQL příkazu ", "Chyba u SQL příkazu " + quoted);
+        failed(statement);
         throw db::DataAccessError("Chyba u příkazu sql");
     }
     const long long seconds = wholeSeconds(start, clock_());
@@ -123,16 +149,25 @@ bool SqlHelpers::_SQLExec(db::Connection& connection, const std::string& stateme
     log_.libraryLine("Zacatek prikazu " + statement, LogPriority::trace);
     log_.libraryLine("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), LogPriority::trace);
     const std::string quoted = statementLines(statement);
+    const auto notice = [&](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
+        retryLogged(retry, pause, refusal, statement);
+    };
     try {
-        connection.execute(statement);
+        withLockConflictRetries(connection, sleep_, notice, [&] { connection.execute(statement); });
+    } catch (const db::ConnectionLostError&) {
+        connectionLost(statement);
+        throw;
     } catch (const db::DataAccessError& e) {
         log_._ShowError("Chyba u SQL prikazu", "Chyba u SQL prikazu " + quoted + " / " + e.what());
+        failed(statement);
         return false;
     } catch (const db::ProviderError& e) {
         log_._ShowError("Chyba u SQL prikazu  AA ", "Neznama chyba u SQL prikazu " + quoted + "/" + e.what());
+        failed(statement);
         return false;
     } catch (...) {
         log_._ShowError("Chyba u SQL prikazu BB ", "Neznama chyba u SQL prikazu " + quoted + "/");
+        failed(statement);
         throw db::DataAccessError("Chyba u prikazu sql");
     }
     log_.libraryLine("Konec prikazu " + statement, LogPriority::trace);

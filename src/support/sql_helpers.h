@@ -4,6 +4,8 @@
 
 #include "db/connection.h"
 #include "support/clock.h"
+#include "support/lock_conflict_retry.h"
+#include "support/statement_runner.h"
 
 namespace vz {
 
@@ -12,11 +14,17 @@ class Ui;
 
 // The four statement helpers of the support library: every statement gets the same trace
 // lines, the connection's command time-out, the uniform error report and the slow-query mark.
+// A failure is reported and counts as a failed statement of the run (the outcome observer);
+// the caller gets the empty answer, except for a lost connection, which is thrown on: nothing
+// more can be done on it. A lock conflict is retried first (`withLockConflictRetries`).
 // User-interface thread only.
 class SqlHelpers {
 public:
     SqlHelpers(Log& log, Ui& ui) : log_(log), ui_(ui) {}
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setSleeper(Sleeper sleeper) { sleep_ = std::move(sleeper); }
+    // Told of every failed statement, as `StatementRunner` tells its outcomes; set by the composition root.
+    void setOutcomeObserver(StatementRunner::Outcomes observer) { outcomes_ = std::move(observer); }
 
     // The open result, positioned on its first row; nothing (null) after a reported failure.
     std::unique_ptr<db::ResultSet> _SQLOpen(db::Connection& connection, const std::string& statement);
@@ -28,9 +36,17 @@ public:
     bool _SQLExec(db::Connection& connection, const std::string& statement);
 
 private:
+    // Counts the failure being handled as a failed statement (call them in a catch block).
+    StatementFailure failed(const std::string& statement);
+    void connectionLost(const std::string& statement);
+    void retryLogged(int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal,
+                     const std::string& statement);
+
     Log& log_;
     Ui& ui_;
     Clock clock_ = systemClock();
+    Sleeper sleep_ = realSleeper();
+    StatementRunner::Outcomes outcomes_;
 };
 
 // Releases a result set and clears the reference; nothing when it is already empty.

@@ -9,9 +9,7 @@
 
 namespace vz {
 
-namespace {
-
-std::string firstLineOf(const std::string& statement) {
+std::string statementFirstLine(const std::string& statement) {
     constexpr std::size_t kLongest = 200;
     std::size_t from = 0;
     while (from < statement.size()) {
@@ -24,11 +22,9 @@ std::string firstLineOf(const std::string& statement) {
     return {};
 }
 
-}  // namespace
-
 StatementFailure statementFailureOf(const std::string& statement) {
     StatementFailure failure;
-    failure.firstLine = firstLineOf(statement);
+    failure.firstLine = statementFirstLine(statement);
     try {
         throw;
     } catch (const db::DataAccessError& e) {
@@ -72,8 +68,19 @@ bool StatementRunner::_updateSqlWorkI(db::Connection& Database, const std::strin
     const auto start = clock_();
 
     std::optional<StatementFailure> failure;
+    const auto notice = [&](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
+        calls_.post([this, line = lockConflictRetryLine(retry, pause, refusal, shownText)] { log_.line(line); });
+    };
     try {
-        Database.execute(Sqltext);
+        withLockConflictRetries(Database, sleep_, notice, [&] { Database.execute(Sqltext); });
+    } catch (const db::ConnectionLostError&) {
+        const StatementFailure lost = statementFailureOf(shownText);
+        // The run stops on it and says why; no box of its own here.
+        onUi([&] {
+            if (outcomes_) outcomes_(false, lost);
+            log_.line(lost.text);
+        });
+        throw;
     } catch (...) {
         failure = statementFailureOf(shownText);
     }

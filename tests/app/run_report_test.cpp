@@ -34,6 +34,10 @@ TEST(RunReport, PhasesOpenAndCloseAsTheRunTellsAndStatementsCountForTheCurrentDa
     EXPECT_NE(json.find("\"ended\": \"\""), std::string::npos) << json;   // Script po never closed
     EXPECT_EQ(json.find("neotevřená"), std::string::npos);
     EXPECT_EQ(json.find("dataLoss"), std::string::npos);
+    // The failure before any database is the run's own: it counts, in the run's list.
+    EXPECT_EQ(report.failedStatements(), 3);
+    EXPECT_NE(json.find("\"failedStatements\": 3,\n  \"failures\": [\n    {\n      \"database\": \"\""), std::string::npos)
+        << json;
 }
 
 const char kIni[] = "[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\nbackup=0\nBEZRESTORE=1\nAUTOZPRAVA=1\n"

@@ -67,7 +67,7 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
          },
          0, "Databáze FIRMA přeskočena: Stávající verze je novějsí než instalovaná", false, true, ""},
         {"failed statements are no success", {"/AUTO"}, "",
-         [](test::TestApp& t) { t.server.failWith("SET ARITHABORT ON", 8134, "Divide by zero error encountered."); }, 11,
+         [](test::TestApp& t) { t.server.failWith("drop table ##SloupceA", 8134, "Divide by zero error encountered."); }, 11,
          "Příkazy SQL, které skončily chybou: ", true, true, "statementErrors"},
         {"login refused", {"/AUTO"}, "",
          [](test::TestApp& t) { t.server.refuseLogin("Initial Catalog=master", 18456, "Login failed for user 'sa'"); }, 2,
@@ -111,6 +111,19 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
         {"error stops the run", {"/AUTO"}, "",
          [](test::TestApp& t) { t.server.refuseLogin("Initial Catalog=FIRMA", 4060, "Cannot open database FIRMA"); }, 6,
          "Reinstalace databáze FIRMA zastavena: ", false, false, "phase"},
+        {"a statement of the login fails", {"/AUTO"}, "",
+         [](test::TestApp& t) { t.server.failWith("SET ARITHABORT ON", 8134, "Divide by zero error encountered."); }, 6,
+         "Při přihlášení a načtení seznamu databází selhal příkaz SQL, podrobnosti jsou v logu", false, false, "phase"},
+        {"connection lost in the run", {"/AUTO"}, "",
+         [](test::TestApp& t) { t.server.faultAt("from Rei_UpdatePred", test::FakeServer::Fault::cut); }, 6,
+         "spojení se serverem bylo přerušeno: select * from Rei_UpdatePred", true, false, "phase"},
+        {"connection lost in the listing", {"/AUTO"}, "",
+         [](test::TestApp& t) { t.server.faultAt("from sys.databases order by name", test::FakeServer::Fault::cut); }, 6,
+         "spojení se serverem bylo přerušeno: select name from sys.databases order by name", false, false, "phase"},
+        {"a read of the listing fails", {"/AUTO"}, "",
+         [](test::TestApp& t) { t.server.failWith("select object_ID(N'[FIRMA]..T20KFH')", 4060, "Cannot open database"); },
+         6, "Při přihlášení a načtení seznamu databází selhal příkaz SQL, podrobnosti jsou v logu", false, false,
+         "phase"},
         {"configured database missing", {"/AUTO"}, "[SQL]\nRei_DATABAZE=CHYBI\n", [](test::TestApp&) {}, 7,
          "Databáze CHYBI nebyla na serveru nalezena mezi databázemi ZEMO", false, true, "databaseMissing"},
         {"data at stake logged", {"/AUTO"}, "", [](test::TestApp& t) { test::scriptLossyDatabase(t.server); }, 0,
@@ -122,6 +135,18 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
         {"preview with losses", {"/NAHLED"}, "", [](test::TestApp& t) { test::scriptLossyDatabase(t.server); }, 9,
          "Změněný sloupec T1.Nazev (varchar(100) na varchar(50)): hodnot, které se nevejdou, 3", false, false,
          "dataLoss"},
+        {"preview with a failed read", {"/NAHLED"}, "",
+         [](test::TestApp& t) {
+             t.server.on([](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
+                 if (b.database != "FIRMA" || b.sql.find("from rei_aktmoduly") == std::string::npos) return std::nullopt;
+                 test::FakeServer::Response refused;
+                 refused.failure = test::FakeServer::Response::Failure::Provider;
+                 refused.nativeError = 208;
+                 refused.message = "Invalid object name 'rei_aktmoduly'.";
+                 return refused;
+             });
+         },
+         6, "Náhled změn databáze FIRMA není úplný: selhal příkaz SQL, podrobnosti jsou v logu", false, false, "phase"},
         {"preview of a missing database", {"/NAHLED"}, "[SQL]\nRei_DATABAZE=CHYBI\n", [](test::TestApp&) {}, 7,
          "Databáze CHYBI nebyla na serveru nalezena mezi databázemi ZEMO", false, false, "databaseMissing"},
     };

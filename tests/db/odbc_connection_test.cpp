@@ -184,6 +184,32 @@ TEST_F(OdbcConnectionTest, LongTextAndBinaryValuesArriveWhole) {
     EXPECT_EQ(r[2][2], Value(Value::Bytes{}));
 }
 
+// A server that goes away under an open connection: the driver's communication link failure is
+// a lost connection that names its statement, the connection is closed, and nothing more is sent
+// on it until it is opened again.
+TEST_F(OdbcConnectionTest, AServerThatGoesAwayIsALostConnectionThatSendsNothingMore) {
+    auto server = std::make_unique<TdsResponder>();
+    OdbcConnection c;
+    c.setConnectionString(server->connectionString("sa", "heslo", "master"));
+    c.open();
+    c.execute("SELECT 1");
+    server.reset();
+    try {
+        c.execute("SELECT 2");
+        ADD_FAILURE() << "no error";
+    } catch (const ConnectionLostError& e) {
+        EXPECT_EQ(e.statement(), "SELECT 2");
+    }
+    EXPECT_FALSE(c.connected());
+    try {
+        c.query("SELECT 3");
+        ADD_FAILURE() << "no error";
+    } catch (const ConnectionLostError& e) {
+        EXPECT_EQ(e.statement(), "SELECT 3");
+        EXPECT_EQ(e.errors().front().sqlState, "08003");
+    }
+}
+
 TEST_F(OdbcConnectionTest, ServerErrorsCarryTheirNumberAndText) {
     responder->on("T_NEEXISTUJE", {TdsResponder::Error{208, "Invalid object name 'T_NEEXISTUJE'.", 1, 16}});
     auto c = open();
@@ -199,6 +225,7 @@ TEST_F(OdbcConnectionTest, ServerErrorsCarryTheirNumberAndText) {
             ASSERT_EQ(c->errors().size(), 1u);
             EXPECT_EQ(c->errors()[0].nativeError, 208);
             EXPECT_EQ(c->errors()[0].sqlState, "42S02");
+            EXPECT_FALSE(dynamic_cast<const ConnectionLostError*>(&e));
         }
     }
     c->execute("SELECT 1");   // the connection goes on

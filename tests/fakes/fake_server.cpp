@@ -15,11 +15,17 @@ std::string catalogOf(const std::string& connectionString) {
     return connectionString.substr(p + key.size(), end == std::string::npos ? std::string::npos : end - p - key.size());
 }
 
-[[noreturn]] void raise(const FakeServer::Response& r) {
+std::vector<db::ProviderErrorInfo> recordsOf(const FakeServer::Response& r) {
+    return {{r.message, r.nativeError, r.sqlState, r.severity}};
+}
+
+// As the data-access layer raises a failure: records that say the connection is gone are a lost connection.
+[[noreturn]] void raise(const FakeServer::Response& r, const std::string& statement = {}) {
     using F = FakeServer::Response::Failure;
     switch (r.failure) {
         case F::Provider:
-            throw db::ProviderError(r.message, {{r.message, r.nativeError, "42000"}});
+            if (db::connectionLost(recordsOf(r))) throw db::ConnectionLostError(r.message, recordsOf(r), statement);
+            throw db::ProviderError(r.message, recordsOf(r));
         case F::Timeout:
             throw db::TimeoutError(r.message, {{r.message, 0, "HYT00"}});
         case F::Layer:
@@ -38,6 +44,7 @@ public:
     ~FakeConnection() override { server_.recordRelease(number_); }
 
     void close() override { open_ = false; }
+    // A cut connection is closed, as the driver closes it.
     bool connected() const override { return open_; }
 
     void execute(const std::string& sql) override { run(sql, false); }
@@ -54,9 +61,22 @@ public:
     }
     std::string currentDatabase() override { return catalogOf(connectionString()); }
 
-    void beginTransaction() override { server_.recordTransaction(number_, "begin"); inTransaction_ = true; }
-    void commit() override { server_.recordTransaction(number_, "commit"); inTransaction_ = false; }
-    void rollback() override { server_.recordTransaction(number_, "rollback"); inTransaction_ = false; }
+    void beginTransaction() override {
+        failIfDead("BEGIN TRANSACTION");
+        server_.recordTransaction(number_, "begin");
+        inTransaction_ = true;
+    }
+    void commit() override {
+        inTransaction_ = false;
+        failIfDead("COMMIT TRANSACTION");
+        server_.recordTransaction(number_, "commit");
+    }
+    void rollback() override {
+        inTransaction_ = false;
+        // A rollback while a lost connection unwinds is no attempt to go on: it fails, unrecorded.
+        if (lost_) raise(deadLink(), "ROLLBACK TRANSACTION");
+        server_.recordTransaction(number_, "rollback");
+    }
     bool inTransaction() const override { return inTransaction_; }
 
 protected:
@@ -70,21 +90,46 @@ protected:
             std::lock_guard lock(server_.mutex_);
             ++server_.opened_;
         }
+        // A new session: whatever cut the previous one is over.
+        lost_ = false;
         open_ = true;
     }
 
 private:
+    // A cut connection fails as the driver fails on a link that is gone; nothing reaches the server.
+    void failIfDead(const std::string& sql) {
+        if (!lost_) return;
+        server_.recordDeadAttempt(sql);
+        errors_ = recordsOf(deadLink());
+        raise(deadLink(), sql);
+    }
+
+    static FakeServer::Response deadLink() {
+        FakeServer::Response r;
+        r.failure = FakeServer::Response::Failure::Provider;
+        r.message = "Communication link failure";
+        r.nativeError = 10054;
+        r.sqlState = "08S01";
+        r.severity = 0;
+        return r;
+    }
+
     FakeServer::Response run(const std::string& sql, bool isQuery) {
+        failIfDead(sql);
         if (!open_) throw db::DataAccessError("Spojení není otevřeno");
         FakeServer::Batch batch{number_, catalogOf(connectionString()), sql, isQuery};
         server_.record(batch);
-        FakeServer::Response r = server_.answer(batch);
+        std::optional<FakeServer::Response> fault = server_.faultFor(batch);
+        FakeServer::Response r = fault ? *fault : server_.answer(batch);
         if (r.delay.count() > 0) std::this_thread::sleep_for(r.delay);
         errors_.clear();
         if (r.failure != FakeServer::Response::Failure::None) {
-            if (r.failure == FakeServer::Response::Failure::Provider)
-                errors_ = {{r.message, r.nativeError, "42000"}};
-            raise(r);
+            if (r.failure == FakeServer::Response::Failure::Provider) errors_ = recordsOf(r);
+            if (r.failure == FakeServer::Response::Failure::Provider && db::connectionLost(errors_)) {
+                open_ = false;
+                lost_ = true;
+            }
+            raise(r, sql);
         }
         if (isQuery && !r.rows) r.rows = db::ResultSet({{"Column1", db::ColumnType::Text, false}}, {});
         return r;
@@ -93,6 +138,7 @@ private:
     FakeServer& server_;
     int number_;
     bool open_ = false;
+    bool lost_ = false;   // cut: nothing reaches the server until it is opened again
     bool inTransaction_ = false;
 };
 
@@ -194,6 +240,76 @@ FakeServer::Response FakeServer::answer(const Batch& batch) {
 void FakeServer::record(const Batch& batch) {
     std::lock_guard lock(mutex_);
     batches_.push_back(batch);
+    ++counted_;
+}
+
+FakeServer& FakeServer::faultAt(int batch, Fault kind, int times) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back({batch, kind, times, {}, {}});
+    return *this;
+}
+
+FakeServer& FakeServer::faultAt(const std::string& fragment, Fault kind, int times) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back({0, kind, times, {}, fragment});
+    return *this;
+}
+
+int FakeServer::batchCount() const {
+    std::lock_guard lock(mutex_);
+    return counted_;
+}
+
+std::optional<FakeServer::Response> FakeServer::faultFor(const Batch& batch) {
+    std::lock_guard lock(mutex_);
+    for (PlannedFault& fault : faults_) {
+        const bool planned = fault.batch == 0 ? batch.sql.find(fault.fragment) != std::string::npos
+                                              : fault.batch == counted_;
+        // A deadlocked batch sent again meets the deadlock again while it lasts.
+        const bool repeated = fault.kind == Fault::deadlock && !fault.sql.empty() && fault.sql == batch.sql;
+        if (fault.times <= 0 || !(planned || repeated)) continue;
+        --fault.times;
+        Response r;
+        r.failure = Response::Failure::Provider;
+        switch (fault.kind) {
+            case Fault::cut:
+                // What the Microsoft drivers and FreeTDS tell of a connection the network or the
+                // server closed: SQLSTATE 08S01, communication link failure (ODBC Appendix A).
+                r.message = "TCP Provider: An existing connection was forcibly closed by the remote host.";
+                r.nativeError = 10054;
+                r.sqlState = "08S01";
+                r.severity = 0;
+                break;
+            case Fault::deadlock:
+                // MSSQLSERVER_1205: severity 13, SQLSTATE 40001; the server rolled back the transaction.
+                r.message = "Transaction (Process ID 55) was deadlocked on lock resources with another process and "
+                            "has been chosen as the deadlock victim. Rerun the transaction.";
+                r.nativeError = 1205;
+                r.sqlState = "40001";
+                r.severity = 13;
+                fault.sql = batch.sql;
+                break;
+            case Fault::error:
+                // RAISERROR / THROW with a message text: error 50000, the severity given (16).
+                r.message = "Chyba vyvolaná příkazem";
+                r.nativeError = 50000;
+                r.sqlState = "42000";
+                r.severity = 16;
+                break;
+        }
+        return r;
+    }
+    return std::nullopt;
+}
+
+void FakeServer::recordDeadAttempt(const std::string& sql) {
+    std::lock_guard lock(mutex_);
+    deadAttempts_.push_back(sql);
+}
+
+std::vector<std::string> FakeServer::sentToDeadConnections() const {
+    std::lock_guard lock(mutex_);
+    return deadAttempts_;
 }
 
 int FakeServer::nextConnectionNumber() {

@@ -29,6 +29,8 @@ public:
         enum class Failure { None, Provider, Layer, Other, Timeout } failure = Failure::None;
         long nativeError = 0;
         std::string message;
+        std::string sqlState = "42000";   // of a provider failure
+        int severity = 16;                // of a provider failure
         std::chrono::milliseconds delay{0};
     };
 
@@ -47,6 +49,22 @@ public:
     FakeServer& delay(const std::string& fragment, std::chrono::milliseconds duration, int times = -1);
     // Any rule: the handler answers or declines (nullopt) each batch.
     FakeServer& on(Handler handler, int times = -1);
+
+    // A fault at one batch of a run: the `batch`-th batch the server receives (numbered from 1
+    // for the first one on any connection, `clear` notwithstanding) fails so. `cut`: the
+    // connection is lost (the driver's communication link failure); it is closed from then on,
+    // and every later batch on it fails the same way without reaching the server, until it is
+    // opened again. `deadlock`: the server chooses the batch as a deadlock victim (1205) `times`
+    // times in a row, the batch sent again included. `error`: a plain error of severity 16 that
+    // the batch raises itself (50000).
+    enum class Fault { cut, deadlock, error };
+    FakeServer& faultAt(int batch, Fault kind, int times = 1);
+    // The same fault at the batches containing `fragment`, `times` times.
+    FakeServer& faultAt(const std::string& fragment, Fault kind, int times = 1);
+    // Batches received so far (the numbering of `faultAt`).
+    int batchCount() const;
+    // Batches tried on a connection after it was cut (they never reached the server).
+    std::vector<std::string> sentToDeadConnections() const;
 
     // Connecting: a login refusal (e.g. 18456 or 4060) for connection strings containing `fragment`.
     FakeServer& refuseLogin(const std::string& fragment, long nativeError, const std::string& message);
@@ -74,6 +92,9 @@ public:
     int nextConnectionNumber();
     void recordTransaction(int connection, const std::string& event);
     void recordRelease(int connection);
+    // The fault planned for a batch (counted here), if any.
+    std::optional<Response> faultFor(const Batch& batch);
+    void recordDeadAttempt(const std::string& sql);
 
 private:
     struct Rule {
@@ -91,6 +112,16 @@ private:
     std::vector<int> released_;
     int connections_ = 0;
     int opened_ = 0;
+    struct PlannedFault {
+        int batch;             // 0: every batch containing the fragment
+        Fault kind;
+        int times;
+        std::string sql;       // the deadlocked batch, whose repetitions fail too
+        std::string fragment;
+    };
+    std::vector<PlannedFault> faults_;
+    int counted_ = 0;
+    std::vector<std::string> deadAttempts_;
     friend class FakeConnection;
 };
 

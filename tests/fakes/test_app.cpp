@@ -14,6 +14,9 @@ TestApp::TestApp(bool connect, const std::string& folderNameEnd) : dir(folderNam
     ui = std::make_unique<ScriptedUi>();
     program = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
     app = &InstallerAccess::parts(*program);
+    // Nobody waits for the pause before a statement is sent again.
+    app->sql.setSleeper([](std::chrono::milliseconds) {});
+    app->exec.setSleeper([](std::chrono::milliseconds) {});
     ui->setQueue(&app->calls);
     app->state.FTemp = utf8Of(dir.path());
     if (connect) {

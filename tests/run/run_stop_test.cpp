@@ -39,5 +39,21 @@ TEST(RunStop, AFailedCleanUpKeepsTheReasonInTheLog) {
     EXPECT_TRUE(t.ui->messages.empty());
 }
 
+// A lost connection stops the run at once: no clean-up (its statements would go nowhere), and
+// the reason says so with the statement's first line, for status 6.
+TEST(RunStop, ALostConnectionStopsWithoutTheCleanUpAndNamesTheStatement) {
+    test::TestApp t;
+    bool cleanedUp = false;
+    const db::ConnectionLostError lost("Communication link failure", {{"Communication link failure", 10054, "08S01"}},
+                                       "\r\n  select * from Rei_UpdatePred where Verze>10\r\n order by Verze");
+    const Outcome outcome = RunStop(t.app->log, t.app->window, t.app->person)(lost, [&] { cleanedUp = true; });
+    EXPECT_FALSE(cleanedUp);
+    EXPECT_EQ(outcome.cause, Outcome::Cause::ConnectionLost);
+    EXPECT_EQ(outcome.reason, "spojení se serverem bylo přerušeno: select * from Rei_UpdatePred where Verze>10");
+    EXPECT_EQ(outcome.exitStatus(), ExitRunFailed);
+    ASSERT_EQ(t.ui->messages.size(), 1u);
+    EXPECT_EQ(t.ui->messages[0].text, outcome.reason);
+}
+
 }  // namespace
 }  // namespace vz

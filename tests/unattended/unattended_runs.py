@@ -117,7 +117,9 @@ CASES = [
      2, "odmítl přihlašovací jméno nebo heslo (chyba 18456)", "login", [], []),
     ("server does not answer", ["/AUTO"], {}, None,
      2, "neodpověděl nebo není dosažitelný", "login", [], []),
-    ("preview of a missing database", ["/NAHLED"], {"SQL": {"Rei_DATABAZE": "CHYBI"}}, {"rules": SERVER},
+    # A server answers every select with a result set: the markers of the databases are not found.
+    ("preview of a missing database", ["/NAHLED"], {"SQL": {"Rei_DATABAZE": "CHYBI"}},
+     {"rules": SERVER, "unmatched": [rows([("Column1", "nvarchar(50)")], [])]},
      7, "Databáze CHYBI nebyla na serveru nalezena mezi databázemi ZEMO", "databaseMissing", [], []),
     ("lock of another installer", ["/AUTO"], {}, {"rules": lock_held_elsewhere() + SERVER},
      3, "Reinstalaci má spuštěn počítač PC-JINDE", "lock", [], ["pred 11"]),
