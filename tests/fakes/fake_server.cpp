@@ -19,7 +19,7 @@ std::string catalogOf(const std::string& connectionString) {
     using F = FakeServer::Response::Failure;
     switch (r.failure) {
         case F::Provider:
-            throw db::ProviderError(r.message, {{r.message, r.nativeError, "42000"}});
+            throw db::ProviderError(r.message, {{r.message, r.nativeError, r.sqlState}});
         case F::Timeout:
             throw db::TimeoutError(r.message, {{r.message, 0, "HYT00"}});
         case F::Layer:
@@ -63,7 +63,7 @@ protected:
     void doOpen() override {
         errors_.clear();
         if (auto refusal = server_.loginRefusal(connectionString())) {
-            errors_ = {{refusal->message, refusal->nativeError, "42000"}};
+            errors_ = {{refusal->message, refusal->nativeError, refusal->sqlState}};
             raise(*refusal);
         }
         {
@@ -83,7 +83,7 @@ private:
         errors_.clear();
         if (r.failure != FakeServer::Response::Failure::None) {
             if (r.failure == FakeServer::Response::Failure::Provider)
-                errors_ = {{r.message, r.nativeError, "42000"}};
+                errors_ = {{r.message, r.nativeError, r.sqlState}};
             raise(r);
         }
         if (isQuery && !r.rows) r.rows = db::ResultSet({{"Column1", db::ColumnType::Text, false}}, {});
@@ -153,11 +153,13 @@ FakeServer& FakeServer::on(Handler handler, int times) {
     return add([](const Batch&) { return true; }, std::move(handler), times);
 }
 
-FakeServer& FakeServer::refuseLogin(const std::string& fragment, long nativeError, const std::string& message) {
+FakeServer& FakeServer::refuseLogin(const std::string& fragment, long nativeError, const std::string& message,
+                                    const std::string& sqlState) {
     Response r;
     r.failure = Response::Failure::Provider;
     r.nativeError = nativeError;
     r.message = message;
+    r.sqlState = sqlState;
     std::lock_guard lock(mutex_);
     loginRefusals_.emplace_back(fragment, r);
     return *this;

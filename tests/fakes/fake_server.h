@@ -29,6 +29,7 @@ public:
         enum class Failure { None, Provider, Layer, Other, Timeout } failure = Failure::None;
         long nativeError = 0;
         std::string message;
+        std::string sqlState = "42000";                    // of a Provider failure
         std::chrono::milliseconds delay{0};
     };
 
@@ -49,7 +50,8 @@ public:
     FakeServer& on(Handler handler, int times = -1);
 
     // Connecting: a login refusal (e.g. 18456 or 4060) for connection strings containing `fragment`.
-    FakeServer& refuseLogin(const std::string& fragment, long nativeError, const std::string& message);
+    FakeServer& refuseLogin(const std::string& fragment, long nativeError, const std::string& message,
+                            const std::string& sqlState = "42000");
     // Provider properties answered after connect ("DBMS Version", "Data Source Name").
     std::map<std::string, std::string> properties{{"DBMS Version", "15.00.2000"}, {"Data Source Name", "SRV"}};
 

@@ -1,0 +1,56 @@
+#include "admin/backup_handover.h"
+
+#include <exception>
+
+#include "platform/os.h"
+#include "run/run_state.h"
+#include "support/atomic_file.h"
+#include "support/config.h"
+#include "support/file_utils.h"
+#include "support/log.h"
+#include "support/sql_helpers.h"
+#include "support/text_utils.h"
+
+namespace vz {
+
+std::optional<std::string> BackupHandover::serverMachine() {
+    auto answer = sql_._SQLOpen(*state_.ADC_master, "SELECT CAST(SERVERPROPERTY('MachineName') AS nvarchar(128))");
+    std::optional<std::string> machine;
+    if (answer && !answer->eof() && !answer->field(0).isNull()) machine = trimmed(answer->field(0).asString());
+    Nuluj(answer);
+    if (machine && machine->empty()) machine.reset();
+    return machine;
+}
+
+std::string BackupHandover::problem() {
+    if (!config::serverBackupFolder().empty()) return {};
+    const auto machine = serverMachine();
+    const std::string key = "nastavte v sekci SQL souboru vurazavur.ini klíč SLOZKAPROSERVER (sdílená složka, "
+                            "do které tento počítač zapíše zálohu a ze které ji server přečte)";
+    if (!machine)
+        return "Nelze zjistit, na kterém počítači server " + state_.FServer + " běží, a tedy zda přečte zálohu "
+               "z tohoto počítače: " + key;
+    const std::string here = os_.computerName();
+    if (upperAscii(*machine) == upperAscii(here)) return {};
+    return "Server " + state_.FServer + " běží na počítači " + *machine + ", ne na tomto (" + here +
+           "), a zálohu z tohoto počítače nepřečte: " + key;
+}
+
+std::optional<std::string> BackupHandover::pathForServer(const std::string& localFile) {
+    refusal_ = problem();
+    if (!refusal_.empty()) return std::nullopt;
+    const std::string folder = config::serverBackupFolder();
+    if (folder.empty()) return localFile;
+    const auto local = pathFromUtf8(localFile);
+    const auto copy = pathFromUtf8(folder) / local.filename();
+    try {
+        replaceFileWithCopyOf(copy, local);
+    } catch (const std::exception& e) {
+        refusal_ = "Zálohu " + localFile + " nelze zkopírovat do složky " + folder + " (klíč SLOZKAPROSERVER): " + e.what();
+        return std::nullopt;
+    }
+    log_.line("Záloha " + localFile + " zkopírována pro server do " + utf8Of(copy));
+    return utf8Of(copy);
+}
+
+}  // namespace vz

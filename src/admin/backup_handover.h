@@ -1,0 +1,42 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace vz {
+
+struct RunState;
+class Log;
+class Os;
+class SqlHelpers;
+
+// A backup that lies on this computer (the install kit's, the template), handed to the server
+// that restores it. RESTORE reads the server's own disk: a server on another computer gets a
+// copy in the folder that the configuration names for it (SLOZKAPROSERVER, a share that this
+// computer writes and the server reads); without that folder the restore is refused before it
+// changes anything. All statements run on `ADC_master`.
+class BackupHandover {
+public:
+    BackupHandover(RunState& state, Log& log, Os& os, SqlHelpers& sql) : state_(state), log_(log), os_(os), sql_(sql) {}
+    BackupHandover(const BackupHandover&) = delete;
+    BackupHandover& operator=(const BackupHandover&) = delete;
+
+    // Why the server cannot read a backup of this computer (it runs elsewhere and no folder is
+    // set, or where it runs cannot be read); empty when it can, directly or through the folder.
+    std::string problem();
+    // The path under which the server reads `localFile`: the file itself when the server runs
+    // here, else its copy in the folder. Nothing when it cannot be handed over; `refusal()` says why.
+    std::optional<std::string> pathForServer(const std::string& localFile);
+    const std::string& refusal() const { return refusal_; }
+
+private:
+    // The computer the server runs on, as it names itself; nothing when it cannot be read.
+    std::optional<std::string> serverMachine();
+
+    RunState& state_;
+    Log& log_;
+    Os& os_;
+    SqlHelpers& sql_;
+    std::string refusal_;
+};
+
+}  // namespace vz
