@@ -372,6 +372,8 @@ TEST_F(NovaDatabaze, EveryFailureEndsWithStatusEightAndItsReasonInTheLog) {
         a.writeIni("[SQL]\nSERVER=SRV\n[AUTOSTART]\nUSER=sa\nPASSWORD=x\n");
         a.dir.write("zData_Demo.bak", "template");
         a.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
+        a.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));
+        a.server.onQuery("RESTORE FILELISTONLY", fileList({{"D1", "x.mdf", "D"}, {"L1", "x.ldf", "L"}}));
         a.app->startup.initialize({"/NOVADATABAZE", c.name}, "DATECOMPILE:202412130900");
         c.arrange(a);
         a.app->startup.postUnattendedStart();

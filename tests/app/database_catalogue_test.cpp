@@ -159,7 +159,7 @@ TEST_F(CatalogueTest, TheListingLogsItsErrorsOnlyAndARefusedRestoreAfterItIsShow
     t.server.failWith("RESTORE DATABASE", 1801, "Database 'zData_Demo' already exists.");
     t.app->newDatabase.createDemoDatabase();
     ASSERT_EQ(t.ui->messages.size(), 1u);
-    EXPECT_NE(t.ui->messages[0].text.find("already exists"), std::string::npos);
+    EXPECT_NE(t.ui->messages[0].text.find("already exists"), std::string::npos) << t.ui->messages[0].text;
 
     // A cancelled login is a way out too.
     s.ADC_master->close();

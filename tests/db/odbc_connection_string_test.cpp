@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                     msDriver, {},
                     "Driver={ODBC Driver 18 for SQL Server};Server={SRV\\SQL2017};Database={FIRMA};UID={sa};PWD={heslo};APP={vurazavur}"},
         Translation{"PortFreeTdsEncryptionOff", "User ID=sa;Password=x;Initial Catalog=master;Data Source=srv.firma.cz, 14330", freeTds, {true, false},
-                    "Driver={FreeTDS};Server={srv.firma.cz};Port={14330};Database={master};UID={sa};PWD={x};"
+                    "Driver={FreeTDS};Server={srv.firma.cz};Port={14330};Database={master};UID={sa};PWD={x};APP={vurazavur};"
                     "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=off"},
         Translation{"TcpPrefixPortMsDriverEncryptionOff", "User ID=sa;Password=x;Data Source=tcp:srv,1433", msDriver, {true, false},
                     "Driver={ODBC Driver 18 for SQL Server};Server={srv,1433};UID={sa};PWD={x};APP={vurazavur};Encrypt=no"},
