@@ -35,8 +35,12 @@ SERVER = [
     {"contains": "SET ARITHABORT ON", "items": [{"done": 0}]},
     {"contains": "IF OBJECT_ID('tempdb..##ZEMOREINSTALACE') IS NOT NULL", "items": [{"done": 0}]},
     {"contains": "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", "items": [rows([("id", "int")], [[None]])]},
+    # The lock taken: SELECT ... INTO reports its one row.
+    {"contains": "INTO ##ZEMOREINSTALACE", "items": [{"done": 1}]},
     {"contains": "SERVERPROPERTY ('productversion')", "items": [rows([("VERSION", "nvarchar(50)")], [["15.0.2000.5"]])]},
     {"contains": "exec sp_helpdb", "items": [rows([("name", "nvarchar(128)")], [["master"], ["FIRMA"], ["ZDATA_INSTALC"]])]},
+    # Any object not named by a case's own rule is not there: OBJECT_ID answers NULL.
+    {"contains": "select object_ID('", "items": [rows([("id", "int")], [[None]])]},
 ]
 
 
