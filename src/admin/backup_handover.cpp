@@ -40,7 +40,10 @@ std::optional<std::string> BackupHandover::pathForServer(const std::string& loca
     refusal_ = problem();
     if (!refusal_.empty()) return std::nullopt;
     const std::string folder = config::serverBackupFolder();
-    if (folder.empty()) return localFile;
+    if (folder.empty()) {
+        letServerRead(localFile);
+        return localFile;
+    }
     const auto local = pathFromUtf8(localFile);
     const auto copy = pathFromUtf8(folder) / local.filename();
     try {
@@ -51,6 +54,32 @@ std::optional<std::string> BackupHandover::pathForServer(const std::string& loca
     }
     log_.line("Záloha " + localFile + " zkopírována pro server do " + utf8Of(copy));
     return utf8Of(copy);
+}
+
+void BackupHandover::letServerRead(const std::string& file) {
+    // Elsewhere than on Windows the server's account is the system's to arrange.
+    if (os_.windowsVersionCode() == 0) return;
+    // sys.dm_server_services: service_account of each service of the instance (VIEW SERVER STATE).
+    auto services = sql_._SQLOpen(*state_.ADC_master,
+                                  "SELECT service_account FROM sys.dm_server_services WHERE filename LIKE '%sqlservr.exe%'");
+    std::string account;
+    if (services && !services->eof()) account = trimmed(services->field(0).asString());
+    const bool read = services != nullptr;
+    Nuluj(services);
+    const std::string upper = upperAscii(account);
+    if (upper == "LOCALSYSTEM" || upper == "NT AUTHORITY\\SYSTEM") return;   // reads every file
+    if (account.empty() || account.find_first_of(":()") != std::string::npos) {
+        log_.line("Účet služby SQL Serveru " + std::string(read ? "nelze použít (" + account + ")" : "nelze zjistit") +
+                  ": právo číst zálohu " + file + " mu nebylo dáno; server ji přečte, jen má-li k ní přístup");
+        return;
+    }
+    const auto granted =
+        os_.startProcessArgs(os_.systemFolder() + "\\icacls.exe", {file, "/grant", account + ":(R)"}, true);
+    if (granted.started && granted.exitCode == 0)
+        log_.line("Účet " + account + " služby SQL Serveru smí číst zálohu " + file);
+    else
+        log_.line("Účtu " + account + " služby SQL Serveru nelze dát právo číst zálohu " + file + ": " +
+                  (granted.started ? "icacls skončil s kódem " + std::to_string(granted.exitCode) : granted.errorText));
 }
 
 }  // namespace vz

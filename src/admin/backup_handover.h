@@ -13,7 +13,9 @@ class SqlHelpers;
 // that restores it. RESTORE reads the server's own disk: a server on another computer gets a
 // copy in the folder that the configuration names for it (SLOZKAPROSERVER, a share that this
 // computer writes and the server reads); without that folder the restore is refused before it
-// changes anything. All statements run on `ADC_master`.
+// changes anything. A server on this computer reads the file where it lies, under its service's
+// own account: on Windows that account is given the right to read the file. All statements run
+// on `ADC_master`.
 class BackupHandover {
 public:
     BackupHandover(RunState& state, Log& log, Os& os, SqlHelpers& sql) : state_(state), log_(log), os_(os), sql_(sql) {}
@@ -24,13 +26,17 @@ public:
     // set, or where it runs cannot be read); empty when it can, directly or through the folder.
     std::string problem();
     // The path under which the server reads `localFile`: the file itself when the server runs
-    // here, else its copy in the folder. Nothing when it cannot be handed over; `refusal()` says why.
+    // here (its service's account may then read it), else its copy in the folder. Nothing when it
+    // cannot be handed over; `refusal()` says why.
     std::optional<std::string> pathForServer(const std::string& localFile);
     const std::string& refusal() const { return refusal_; }
 
 private:
     // The computer the server runs on, as it names itself; nothing when it cannot be read.
     std::optional<std::string> serverMachine();
+    // Windows: the account of the local server's service gets the right to read `file`
+    // (icacls); what could not be done is logged with its reason, the restore then tells the rest.
+    void letServerRead(const std::string& file);
 
     RunState& state_;
     Log& log_;
