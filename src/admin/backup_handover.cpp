@@ -1,6 +1,7 @@
 #include "admin/backup_handover.h"
 
 #include <exception>
+#include <system_error>
 
 #include "platform/os.h"
 #include "run/run_state.h"
@@ -53,7 +54,16 @@ std::optional<std::string> BackupHandover::pathForServer(const std::string& loca
         return std::nullopt;
     }
     log_.line("Záloha " + localFile + " zkopírována pro server do " + utf8Of(copy));
+    copy_ = copy;
     return utf8Of(copy);
+}
+
+void BackupHandover::removeCopy() {
+    if (!copy_) return;
+    std::error_code ec;
+    std::filesystem::remove(*copy_, ec);
+    if (ec) log_.line("Kopii zálohy " + utf8Of(*copy_) + " nelze smazat: " + ec.message());
+    copy_.reset();
 }
 
 void BackupHandover::letServerRead(const std::string& file) {

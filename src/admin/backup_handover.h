@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,18 +32,33 @@ public:
     std::optional<std::string> pathForServer(const std::string& localFile);
     const std::string& refusal() const { return refusal_; }
 
+    // While it lives the copy that `pathForServer` left in the folder stays; then it is removed
+    // (a backup of the kit is not left lying on a share).
+    class CopyRemoval {
+    public:
+        explicit CopyRemoval(BackupHandover& handover) : handover_(handover) {}
+        ~CopyRemoval() { handover_.removeCopy(); }
+        CopyRemoval(const CopyRemoval&) = delete;
+        CopyRemoval& operator=(const CopyRemoval&) = delete;
+
+    private:
+        BackupHandover& handover_;
+    };
+
 private:
     // The computer the server runs on, as it names itself; nothing when it cannot be read.
     std::optional<std::string> serverMachine();
     // Windows: the account of the local server's service gets the right to read `file`
     // (icacls); what could not be done is logged with its reason, the restore then tells the rest.
     void letServerRead(const std::string& file);
+    void removeCopy();
 
     RunState& state_;
     Log& log_;
     Os& os_;
     SqlHelpers& sql_;
     std::string refusal_;
+    std::optional<std::filesystem::path> copy_;   // left in the folder by the last hand-over
 };
 
 }  // namespace vz

@@ -147,6 +147,7 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
             return;
         }
         const auto forServer = handover_.pathForServer(utf8Of(templateFile));
+        const BackupHandover::CopyRemoval copyRemoval(handover_);
         if (!forServer) {
             tell(handover_.refusal());
             return;

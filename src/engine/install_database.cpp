@@ -156,8 +156,10 @@ Outcome InstallDatabase::ObnovaDat() {
     }
     std::string backupFile = *unpacked;
     std::string logical1, logical2;
+    std::optional<BackupHandover::CopyRemoval> copyRemoval;
     if (restore) {
         const auto forServer = handover_.pathForServer(backupFile);
+        copyRemoval.emplace(handover_);
         if (!forServer) {
             ui_.setCursor(Ui::Cursor::Default);
             person_.tell(kApplicationTitle, handover_.refusal());

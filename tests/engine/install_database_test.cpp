@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/install_database.h"
 #include "fakes/test_app.h"
@@ -110,13 +111,20 @@ TEST(InstallDatabaseHandover, AServerElsewhereReadsTheBackupFromItsFolderOrIsRef
                                                       {{"Z", 1, "D:\\Data\\zi.mdf"}, {"Z_log", 2, "D:\\Data\\zi.ldf"}}));
         t.server.onQuery("RESTORE FILELISTONLY", test::rows({"LogicalName", "PhysicalName"}, {{"Z", "x"}, {"Z_log", "y"}}));
         t.ui->answers = {true};
+        std::optional<std::string> copyAtRestore;   // the copy's content when the server read it
+        t.server.on([&](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
+            if (b.sql.rfind("RESTORE DATABASE", 0) == 0 && std::filesystem::exists(share / "ZDATA_INSTAL.DAT"))
+                copyAtRestore = t.dir.read("share/ZDATA_INSTAL.DAT");
+            return std::nullopt;
+        });
 
         const Outcome outcome = t.app->installDatabase.ObnovaDat();
         EXPECT_EQ(outcome.isDone(), c.restored) << outcome.reason;
         const auto restores = t.server.sqlContaining("RESTORE DATABASE");
         if (c.restored) {
             const std::string copy = (share / "ZDATA_INSTAL.DAT").string();
-            EXPECT_EQ(t.dir.read("share/ZDATA_INSTAL.DAT"), "backup");
+            EXPECT_EQ(copyAtRestore, std::optional<std::string>("backup"));
+            EXPECT_FALSE(std::filesystem::exists(share / "ZDATA_INSTAL.DAT")) << "the copy is left on the share";
             ASSERT_EQ(restores.size(), 1u);
             EXPECT_NE(restores[0].find("FROM DISK='" + copy + "'"), std::string::npos) << restores[0];
         } else {
