@@ -35,18 +35,16 @@ bool ConnectedUsers::existPripojeniUzivatele(const std::string& databaseName) {
     db::Connection& master = *state_.ADC_master;
     const int own = sql_._SQLInt(master, "select @@SPID");
     auto sessions = sql_._SQLOpen(master, "exec sp_who2");
-    bool found = false;
     if (!sessions) {
         log_.line("Připojené uživatele databáze " + databaseName + " nelze zjistit, počítá se s nimi");
         return true;
     }
-    {
-        const std::string wanted = upperAscii(databaseName);
-        for (sessions->first(); !sessions->eof() && !found; sessions->next()) {
-            const auto spid = sessionNumber(sessions->field("spid").asString());
-            if (!spid || *spid < 50) continue;
-            if (upperAscii(sessions->field("dbname").asString()) == wanted && *spid != own) found = true;
-        }
+    bool found = false;
+    const std::string wanted = upperAscii(databaseName);
+    for (sessions->first(); !sessions->eof() && !found; sessions->next()) {
+        const auto spid = sessionNumber(sessions->field("spid").asString());
+        if (!spid || *spid < 50) continue;
+        if (upperAscii(sessions->field("dbname").asString()) == wanted && *spid != own) found = true;
     }
     Nuluj(sessions);
     return found;
