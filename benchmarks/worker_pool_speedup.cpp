@@ -63,7 +63,7 @@ Figures run(vz::db::ConnectionFactory& factory, const std::string& connectionStr
 
     const double cpuBefore = threadCpuSeconds();
     const auto start = steady_clock::now();
-    vz::WorkerPool pool(app.state, app.log, app.window, app.calls, factory, app.exec, app.progress);
+    vz::WorkerPool pool(app.state, app.log, app.window, app.calls, factory, app.progress);
     const bool workers = pool.open();
     for (const auto& batch : batches) {
         if (workers) {

@@ -35,14 +35,16 @@ bool ConnectedUsers::existPripojeniUzivatele(const std::string& databaseName) {
     db::Connection& master = *state_.ADC_master;
     const int own = sql_._SQLInt(master, "select @@SPID");
     auto sessions = sql_._SQLOpen(master, "exec sp_who2");
+    if (!sessions) {
+        log_.line("Připojené uživatele databáze " + databaseName + " nelze zjistit, počítá se s nimi");
+        return true;
+    }
     bool found = false;
-    if (sessions) {
-        const std::string wanted = upperAscii(databaseName);
-        for (sessions->first(); !sessions->eof() && !found; sessions->next()) {
-            const auto spid = sessionNumber(sessions->field("spid").asString());
-            if (!spid || *spid < 50) continue;
-            if (upperAscii(sessions->field("dbname").asString()) == wanted && *spid != own) found = true;
-        }
+    const std::string wanted = upperAscii(databaseName);
+    for (sessions->first(); !sessions->eof() && !found; sessions->next()) {
+        const auto spid = sessionNumber(sessions->field("spid").asString());
+        if (!spid || *spid < 50) continue;
+        if (upperAscii(sessions->field("dbname").asString()) == wanted && *spid != own) found = true;
     }
     Nuluj(sessions);
     return found;
@@ -66,6 +68,7 @@ void ConnectedUsers::endSessions(const std::vector<GridRow>& rows) {
             continue;
         }
         sql_._SQLExec(*state_.ADC_master, "kill " + std::to_string(*number));
+        sessionsEnded_ = true;
         send(row[kHostName], "Byl jste odpojen od databáze (" + state_.target.name +
                                  ").Provádí se instalace nové verze.Ukončete zemo,protože následující operace se "
                                  "neprovedou");
@@ -160,6 +163,31 @@ void ConnectedUsers::quitFromUsersPage() {
 void ConnectedUsers::ukoncitVsechnyUzivatele() {
     openSessionList();
     endSessions(shown_);
+}
+
+void ConnectedUsers::logSessionsBackAfterEnd() {
+    if (!sessionsEnded_) return;
+    sessionsEnded_ = false;
+    db::Connection& master = *state_.ADC_master;
+    const int own = sql_._SQLInt(master, "select @@SPID");
+    auto sessions = sql_._SQLOpen(master, "exec sp_who2");
+    if (!sessions) {
+        log_.line("Nelze zjistit, zda se uživatelé po ukončení relací znovu připojili");
+        return;
+    }
+    std::vector<std::string> wanted;
+    for (const auto& name : plan_.databases) wanted.push_back(upperAscii(name));
+    for (sessions->first(); !sessions->eof(); sessions->next()) {
+        const auto spid = sessionNumber(sessions->field("spid").asString());
+        if (!spid || *spid < 50 || *spid == own) continue;
+        const std::string database = trimmed(sessions->field("dbname").asString());
+        if (std::find(wanted.begin(), wanted.end(), upperAscii(database)) == wanted.end()) continue;
+        log_.line("Po ukončení relací je k databázi " + database + " znovu připojen program " +
+                  trimmed(sessions->field("ProgramName").asString()) + " z počítače " +
+                  trimmed(sessions->field("HostName").asString()) + " (přihlášení " +
+                  trimmed(sessions->field("Login").asString()) + ", relace " + std::to_string(*spid) + ")");
+    }
+    Nuluj(sessions);
 }
 
 }  // namespace vz

@@ -25,7 +25,8 @@ public:
     ConnectedUsers(const ConnectedUsers&) = delete;
     ConnectedUsers& operator=(const ConnectedUsers&) = delete;
 
-    // Whether a session other than our own master session works in the database.
+    // Whether a session other than our own master session works in the database. A list that
+    // cannot be read counts as users connected: nobody's work is rolled back unasked.
     bool existPripojeniUzivatele(const std::string& databaseName);
     // A network message to a computer; where none can be delivered it goes to the log.
     void send(const std::string& Komu, const std::string& Co);
@@ -44,6 +45,9 @@ public:
 
     // The unattended modes: every session of the chosen databases is ended without asking.
     void ukoncitVsechnyUzivatele();
+    // After sessions were ended: every session found in the run's databases again (reconnected,
+    // or new) goes to the log, before anything rolls its work back. Looks once per ending.
+    void logSessionsBackAfterEnd();
 
 private:
     using GridRow = std::vector<std::string>;   // cells in the grid's column order
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<db::ResultSet> ADP_SP_who2;
     std::vector<std::string> filterNames_;
     std::vector<GridRow> shown_;
+    bool sessionsEnded_ = false;
 };
 
 // The session number of an `sp_who2` row ("53   "), when the text is a whole number.

@@ -1,9 +1,11 @@
 #include "admin/new_database.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <system_error>
 
+#include "admin/backup_handover.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "reporting/download_window.h"
@@ -17,6 +19,7 @@
 #include "support/log.h"
 #include "support/scoped_flag.h"
 #include "support/sql_helpers.h"
+#include "support/text_utils.h"
 #include "support/ui_port.h"
 #include "support/wait_cursor.h"
 
@@ -60,17 +63,26 @@ std::string newDatabaseNameProblem(const std::string& name) {
     return "Název databáze nesmí být prázdný, začínat ani končit mezerou a nesmí obsahovat znaky \\ / : * ? \" < > | { }";
 }
 
-std::string restoreStatement(const std::string& name, const std::string& templateFile, const std::string& dataFolder) {
+std::string restoreStatement(const std::string& name, const std::string& templateFile, const std::string& dataFolder,
+                             const std::vector<BackupFile>& files) {
+    std::string moves;
+    int dataFiles = 0;
+    int logFiles = 0;
+    for (const BackupFile& file : files) {
+        const bool log = file.type == 'L';
+        const int number = log ? ++logFiles : ++dataFiles;
+        const std::string suffix = number == 1 ? (log ? ".ldf" : ".mdf") : "_" + std::to_string(number) + (log ? ".ldf" : ".ndf");
+        if (!moves.empty()) moves += " ,\r\n ";
+        moves += "MOVE " + quoteLiteral(file.logicalName) + " TO " + quoteLiteral(dataFolder + name + suffix);
+    }
     return " RESTORE DATABASE " + quoteIdentifier(name) + std::string(11, ' ') + "\r\n" +
-           " FROM DISK = " + quoteLiteral(templateFile) + std::string(12, ' ') + "\r\n" +
-           "with MOVE 'zData_Demo_2000_Data' TO " + quoteLiteral(dataFolder + name + ".mdf") + " ,\r\n" +
-           " MOVE 'zData_Demo_2000_log' TO " + quoteLiteral(dataFolder + name + ".ldf") + " ,STATS ";
+           " FROM DISK = " + quoteLiteral(templateFile) + std::string(12, ' ') + "\r\n" + "with " + moves + " ,STATS ";
 }
 
 NewDatabase::NewDatabase(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, KwLib& kwlib,
-                         Credentials& credentials, fs::path programFolder)
+                         Credentials& credentials, BackupHandover& handover, fs::path programFolder)
     : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), kwlib_(kwlib), credentials_(credentials),
-      programFolder_(std::move(programFolder)) {}
+      handover_(handover), programFolder_(std::move(programFolder)) {}
 
 void NewDatabase::createDemoDatabase() {
     Trace trace(log_, "TFrm_srvMain.B_ZalozNoveDemoClick");
@@ -134,8 +146,16 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
                  " .Instalace přerušena");
             return;
         }
+        const auto forServer = handover_.pathForServer(utf8Of(templateFile));
+        const BackupHandover::CopyRemoval copyRemoval(handover_);
+        if (!forServer) {
+            tell(handover_.refusal());
+            return;
+        }
+        const auto files = templateFiles(*forServer);
+        if (!files) return;
         step("Obnova databáze " + name + " do složky " + dataFolder);
-        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, utf8Of(templateFile), dataFolder));
+        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, *forServer, dataFolder, *files));
 
         const fs::path unpacked = pathFromUtf8(s.FTemp2) / pathFromUtf8(Nazev + ".bak");
         if (!s.FTemp2.empty() && isFile(unpacked)) kwlib_._DeleteFile(utf8Of(unpacked));
@@ -145,6 +165,37 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
         }
     }();
     return created;
+}
+
+std::optional<std::vector<BackupFile>> NewDatabase::templateFiles(const std::string& templateFile) {
+    // The names the backup gives its files are the template's own: the server lists them.
+    auto listed = sql_._SQLOpen(*state_.ADC_master, "RESTORE FILELISTONLY FROM DISK = " + quoteLiteral(templateFile));
+    std::vector<BackupFile> files;
+    std::string refused;
+    if (listed) {
+        const int name = listed->fieldIndex("LogicalName");
+        const int type = listed->fieldIndex("Type");
+        for (listed->first(); name >= 0 && type >= 0 && !listed->eof(); listed->next()) {
+            const std::string kind = trimmed(listed->field(type).asString());
+            const BackupFile file{listed->field(name).asString(), kind.empty() ? '?' : kind.front()};
+            if (file.type != 'D' && file.type != 'L') refused = file.logicalName + " (typ " + kind + ")";
+            files.push_back(file);
+        }
+    }
+    Nuluj(listed);
+    const auto hasType = [&](char type) {
+        return std::any_of(files.begin(), files.end(), [type](const BackupFile& f) { return f.type == type; });
+    };
+    if (!refused.empty()) {
+        tell("Vzorová záloha " + templateFile + " obsahuje soubor " + refused +
+             ", který se neumí obnovit .Instalace přerušena");
+        return std::nullopt;
+    }
+    if (!hasType('D') || !hasType('L')) {
+        tell("Server nepřečetl soubory vzorové zálohy " + templateFile + " (RESTORE FILELISTONLY) .Instalace přerušena");
+        return std::nullopt;
+    }
+    return files;
 }
 
 bool NewDatabase::login() {

@@ -19,12 +19,15 @@ namespace vz {
 
 namespace {
 
-// The clean-up every installer sends before it looks at the lock; all installers share this text.
+// The clean-up before the lock is looked at: a lock is stale only when the session that took it
+// no longer exists. That session has the lock's SPID and logged in before it took the lock (a
+// later session with the same number is another one). Without VIEW SERVER STATE the login sees
+// only its own session and could not tell, so it leaves the lock alone.
 const char kCleanUp[] =
-    " DECLARE @DBID int  SELECT @DBID=DBID FROM master..sysprocesses with(nolock) WHERE SPID=@@SPID  "
-    "if OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')<>0 and  (Exists(SELECT 1 FROM master..sysprocesses with(nolock) "
-    "WHERE (STATUS<>'sleeping' OR DATEDIFF(mi,last_batch,getdate())<=30) AND program_name='VURAZAVUR') )  "
-    "DROP TABLE TEMPDB..##ZEMOREINSTALACE  ";
+    "IF OBJECT_ID('tempdb..##ZEMOREINSTALACE') IS NOT NULL AND HAS_PERMS_BY_NAME(NULL, NULL, 'VIEW SERVER STATE') = 1 "
+    "IF NOT EXISTS (SELECT 1 FROM ##ZEMOREINSTALACE L JOIN sys.dm_exec_sessions S "
+    "ON S.session_id = L.SPID AND S.login_time <= L.SPUSTENO) "
+    "DROP TABLE ##ZEMOREINSTALACE";
 
 const char kTake[] =
     "DECLARE @DBID int  SELECT @DBID=DBID FROM master..sysprocesses with(nolock) WHERE SPID=@@SPID  "

@@ -6,7 +6,9 @@
 
 namespace vz {
 
-db::OdbcOptions odbcOptionsFromConfiguration() { return {config::odbcDriver(), config::encryptionOff()}; }
+db::OdbcOptions odbcOptionsFromConfiguration() {
+    return {config::odbcDriver(), {config::encryptionOff(), config::trustServerCertificate()}};
+}
 
 Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
     : parts_(executable, ui, os, connections) {}

@@ -12,7 +12,7 @@ namespace db { struct OdbcOptions; }
 namespace test { struct InstallerAccess; }
 
 // The connections' driver and encryption as the configuration sets them (section SQL, keys
-// ODBCDRIVER and ENCRYPT).
+// ODBCDRIVER, ENCRYPT and TRUSTSERVERCERTIFICATE).
 db::OdbcOptions odbcOptionsFromConfiguration();
 
 // The composition root: builds the run state and every subsystem and keeps them to itself. The

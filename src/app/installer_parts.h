@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "admin/backup.h"
+#include "admin/backup_handover.h"
 #include "admin/compatibility_level.h"
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
@@ -101,6 +102,7 @@ struct InstallerParts {
     ConnectedUsers connectedUsers;
     Pages pages;
     Startup startup;
+    BackupHandover backupHandover;
     InstallDatabase installDatabase;
     ServiceInstaller service;
     MailReport mail;

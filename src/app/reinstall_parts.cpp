@@ -21,6 +21,8 @@ bool ReinstallParts::existPripojeniUzivatele(const std::string& database) {
 
 void ReinstallParts::ukoncitVsechnyUzivatele() { p_.users.ukoncitVsechnyUzivatele(); }
 
+void ReinstallParts::logSessionsBackAfterEnd() { p_.users.logSessionsBackAfterEnd(); }
+
 Outcome ReinstallParts::ObnovaDat() { return p_.installDatabase.ObnovaDat(); }
 
 void ReinstallParts::enableReadCommittedSnapshot(const std::string& database) {

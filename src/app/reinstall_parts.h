@@ -44,6 +44,7 @@ public:
 
     bool existPripojeniUzivatele(const std::string& database) override;
     void ukoncitVsechnyUzivatele() override;
+    void logSessionsBackAfterEnd() override;
     Outcome ObnovaDat() override;
     void enableReadCommittedSnapshot(const std::string& database) override;
     bool serviceInstallsDuringRun(const std::vector<std::string>& databases) override;

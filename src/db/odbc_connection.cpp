@@ -43,7 +43,7 @@ void OdbcConnection::doOpen() {
                                         : "The configured ODBC driver \"" + options.driver + "\" is not installed";
             throw ProviderError(why, {{why, 0, "IM002"}});
         }
-        text = odbc::toUtf16(toOdbcConnectionString(connectionString(), *driver, options.encryptionOff));
+        text = odbc::toUtf16(toOdbcConnectionString(connectionString(), *driver, options.transport));
     } catch (const ProviderError& e) {
         errors_ = e.errors();
         throw;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/connection.h"
+#include "db/odbc_connection_string.h"
 #include "db/odbc_handle.h"
 
 namespace vz::db {
@@ -11,14 +12,14 @@ namespace vz::db {
 // How a connection reaches the driver; the caller fills it (from the configuration).
 struct OdbcOptions {
     std::string driver;          // registered driver name; empty: the best installed SQL Server driver
-    bool encryptionOff = false;  // transport encryption switched off
+    TransportSecurity transport;  // encryption off, or the server's own certificate accepted
 };
 // Asked at every open, so that a changed configuration takes effect on the next connection.
 using OdbcOptionsSource = std::function<OdbcOptions()>;
 
 // A SQL Server connection through the ODBC wide-character API. The driver is the one the
-// options name or the best installed SQL Server driver; the connection keeps the driver's
-// default application name.
+// options name or the best installed SQL Server driver; the server records the session under
+// the program's name (APP).
 class OdbcConnection : public Connection {
 public:
     explicit OdbcConnection(OdbcOptionsSource options = {}) : options_(std::move(options)) {}

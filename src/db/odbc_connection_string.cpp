@@ -117,7 +117,16 @@ ConnectionSettings parseConnectionString(const std::string& text) {
     return s;
 }
 
-std::string toOdbcConnectionString(const std::string& systemString, const std::string& driver, bool encryptionOff) {
+bool knowsTrustServerCertificate(const std::string& driver) {
+    // DSN and Connection String Keywords and Attributes (ODBC Driver for SQL Server), and Using
+    // Connection String Keywords with SQL Server Native Client: both list TrustServerCertificate.
+    const std::string name = lower(trimmed(driver));
+    const bool microsoftOdbc = startsWithNoCase(name, "odbc driver ") && name.find("for sql server") != std::string::npos;
+    return microsoftOdbc || startsWithNoCase(name, "sql server native client");
+}
+
+std::string toOdbcConnectionString(const std::string& systemString, const std::string& driver,
+                                   const TransportSecurity& transport) {
     const ConnectionSettings s = parseConnectionString(systemString);
     const bool freeTds = isFreeTds(driver);
     const ServerAddress a = addressOf(s.server, freeTds);
@@ -134,8 +143,10 @@ std::string toOdbcConnectionString(const std::string& systemString, const std::s
         out += freeTds ? "Trusted_Connection=Yes;" : "Trusted_Connection=yes;";
     else
         out += "UID=" + quoted(s.user) + ";PWD=" + quoted(s.password) + ";";
+    out += "APP=" + quoted(kProgramName) + ";";
     if (freeTds) out += "TDS_Version=7.4;ClientCharset=UTF-8;";
-    if (encryptionOff) out += freeTds ? "Encryption=off;" : "Encrypt=no;";
+    if (transport.encryptionOff) out += freeTds ? "Encryption=off;" : "Encrypt=no;";
+    if (transport.trustServerCertificate && knowsTrustServerCertificate(driver)) out += "TrustServerCertificate=yes;";
     out.pop_back();
     return out;
 }

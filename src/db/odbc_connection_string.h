@@ -20,11 +20,28 @@ struct ConnectionSettings {
 // occurrence of a keyword wins.
 ConnectionSettings parseConnectionString(const std::string& text);
 
-// The driver's connection string for the system's one. `driver` is the ODBC driver's name;
-// `encryptionOff` switches transport encryption off, otherwise the driver's default stands.
-// Throws ProviderError for a value that the driver cannot take whole (FreeTDS ends a braced
-// value at the first "};"), rather than let the rest be read as further keywords.
-std::string toOdbcConnectionString(const std::string& systemString, const std::string& driver, bool encryptionOff);
+// The name under which the server records the program's sessions (the ODBC keyword APP), so that
+// its sessions are told from the others' (the run lock, the connected users).
+inline constexpr const char* kProgramName = "vurazavur";
+
+// How the transport to the server is protected.
+struct TransportSecurity {
+    bool encryptionOff = false;            // encryption switched off altogether
+    bool trustServerCertificate = false;   // encryption kept, the server's own certificate accepted
+};
+
+// The driver's connection string for the system's one. `driver` is the ODBC driver's name. The
+// driver's default encryption stands unless `transport` switches it off; the server's own
+// certificate is accepted only where asked and only by the drivers that know the keyword.
+// Every string names the program (APP). Throws ProviderError for a value that the driver
+// cannot take whole (FreeTDS ends a braced value at the first "};"), rather than let the rest
+// be read as further keywords.
+std::string toOdbcConnectionString(const std::string& systemString, const std::string& driver,
+                                   const TransportSecurity& transport);
+
+// Whether the driver takes the keyword TrustServerCertificate: the Microsoft ODBC drivers and
+// the Native Client do; the system's old "SQL Server" driver and FreeTDS do not.
+bool knowsTrustServerCertificate(const std::string& driver);
 
 // The SQL Server drivers a connection may use, best first.
 const std::vector<std::string>& sqlServerDrivers();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "admin/backup_handover.h"
 #include "admin/connected_users.h"
 #include "engine/install_catalogue.h"
 #include "run/operator.h"
@@ -105,6 +106,13 @@ Outcome InstallDatabase::ObnovaDat() {
     if (s.FObnovainstal) return Outcome::done();
     db::Connection& master = *s.ADC_master;
     progress_.status("Obnova databáze");
+    const bool restore = !config::bezRestore();
+    // A server that cannot read the backup is refused before anything on it changes.
+    if (const std::string problem = restore ? handover_.problem() : std::string(); !problem.empty()) {
+        ui_.setCursor(Ui::Cursor::Default);
+        person_.tell(kApplicationTitle, problem);
+        return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, problem);
+    }
 
     auto databases = sql_._SQLOpen(master, catalogue::kServerDatabasesQuery);
     if (databases) {
@@ -147,10 +155,18 @@ Outcome InstallDatabase::ObnovaDat() {
                                             "souboru vurazavur.log. \r\n Reinstalace ukončena.");
         return Outcome::stopped(Outcome::Cause::InstallBackupMissing, "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit");
     }
-    const std::string backupFile = *unpacked;
-    const bool restore = !config::bezRestore();
+    std::string backupFile = *unpacked;
     std::string logical1, logical2;
+    std::optional<BackupHandover::CopyRemoval> copyRemoval;
     if (restore) {
+        const auto forServer = handover_.pathForServer(backupFile);
+        copyRemoval.emplace(handover_);
+        if (!forServer) {
+            ui_.setCursor(Ui::Cursor::Default);
+            person_.tell(kApplicationTitle, handover_.refusal());
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, handover_.refusal());
+        }
+        backupFile = *forServer;
         const std::string fileList = "RESTORE FILELISTONLY FROM DISK = " + quoteLiteral(backupFile);
         log_.line(fileList);
         auto list = sql_._SQLOpen(master, fileList);

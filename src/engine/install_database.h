@@ -15,17 +15,18 @@ class Progress;
 class KwLib;
 class Credentials;
 class ConnectedUsers;
+class BackupHandover;
 namespace db { class ResultSet; }
 
 // Preparation of the install database: found or created on the server, everybody else
-// disconnected, restored from the install backup beside the program, `ADC_INSTAL` connected.
-// Done once per program run.
+// disconnected, restored from the install backup beside the program (handed to a server on
+// another computer through its folder), `ADC_INSTAL` connected. Done once per program run.
 class InstallDatabase {
 public:
     InstallDatabase(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, Progress& progress,
-                    KwLib& kwlib, Credentials& credentials, ConnectedUsers& users)
+                    KwLib& kwlib, Credentials& credentials, ConnectedUsers& users, BackupHandover& handover)
         : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), progress_(progress), kwlib_(kwlib),
-          credentials_(credentials), users_(users) {}
+          credentials_(credentials), users_(users), handover_(handover) {}
     InstallDatabase(const InstallDatabase&) = delete;
     InstallDatabase& operator=(const InstallDatabase&) = delete;
 
@@ -53,6 +54,7 @@ private:
     KwLib& kwlib_;
     Credentials& credentials_;
     ConnectedUsers& users_;
+    BackupHandover& handover_;
 };
 
 }  // namespace vz

@@ -198,6 +198,9 @@ void ReinstallRun::restoreAfterStop(bool constraintsSwitchedOff) {
 }
 
 void ReinstallRun::switchSnapshotIsolation() {
+    // The switch rolls back whatever the sessions in these databases have open: who came back
+    // after their sessions were ended is logged first.
+    administration_.logSessionsBackAfterEnd();
     for (const auto& name : plan_.databases) administration_.enableReadCommittedSnapshot(name);
 }
 

@@ -17,6 +17,8 @@ public:
     // ---- before the databases
     virtual bool existPripojeniUzivatele(const std::string& database) = 0;
     virtual void ukoncitVsechnyUzivatele() = 0;
+    // Sessions found again in the run's databases after sessions were ended go to the log.
+    virtual void logSessionsBackAfterEnd() = 0;
     // The install database is ready: done, or why the run cannot start.
     virtual Outcome ObnovaDat() = 0;
     virtual void enableReadCommittedSnapshot(const std::string& database) = 0;

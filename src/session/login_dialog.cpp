@@ -20,7 +20,23 @@ const char* const kCaption = kApplicationTitle;
 
 }  // namespace
 
+namespace {
+
+// The drivers report a certificate they do not trust as a failed connection (08001) in the words
+// of their SSL provider: "SSL Provider: The certificate chain was issued by an authority that is
+// not trusted" (Windows), "SSL Provider: [error:...:certificate verify failed:self-signed
+// certificate]" (Linux).
+bool certificateRefused(const db::ProviderErrorInfo& error) {
+    if (error.sqlState.rfind("08", 0) != 0) return false;
+    const std::string text = upperAscii(error.description);
+    return text.find("CERTIFICATE") != std::string::npos || text.find("SSL PROVIDER") != std::string::npos;
+}
+
+}  // namespace
+
 LoginFailure loginFailureOf(const std::vector<db::ProviderErrorInfo>& errors) {
+    for (const auto& error : errors)
+        if (certificateRefused(error)) return LoginFailure::certificate;
     bool numbered = false;
     for (const auto& error : errors) {
         if (error.nativeError == 18456) return LoginFailure::refused;
@@ -36,6 +52,11 @@ std::string loginFailureText(LoginFailure failure, const std::string& server) {
         case LoginFailure::refused:
             return "Server " + server + " odmítl přihlašovací jméno nebo heslo (chyba 18456). Zkontrolujte jméno "
                    "a heslo přihlášení bez obsluhy (vurazavur.ini, příkazový řádek, proměnná VURAZAVUR_HESLO).";
+        case LoginFailure::certificate:
+            return "Ovladač odmítl šifrované spojení se serverem " + server + ": nedůvěřuje certifikátu serveru. "
+                   "V sekci SQL souboru vurazavur.ini nastavte TRUSTSERVERCERTIFICATE=1 (spojení zůstane "
+                   "šifrované a přijme vlastní certifikát serveru), nebo ENCRYPT=0 (šifrování se vypne úplně); "
+                   "lepší je dát serveru certifikát, kterému tento počítač důvěřuje.";
         case LoginFailure::unreachable:
             return "Server " + server + " neodpověděl nebo není dosažitelný. Zkontrolujte název serveru "
                    "(klíč SERVER v sekci SQL), síť a zda server běží.";
@@ -127,7 +148,9 @@ void LoginDialog::reportFailedLogin(const std::string& why) {
             description = error.description;
         }
     }
-    if (number == 18456)
+    if (loginFailureOf(master.errors()) == LoginFailure::certificate)
+        ui_.showMessage(kCaption, loginFailureText(LoginFailure::certificate, state_.FServer));
+    else if (number == 18456)
         ui_.showMessage(kCaption, "Špatné jméno nebo heslo");
     else if (number == 4060)
         ui_.showMessage(kCaption, "Nelze otevřít databázi \"" + initialCatalogOf(master.connectionString()) + "\"");

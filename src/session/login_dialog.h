@@ -50,9 +50,10 @@ private:
 };
 
 // What kept a login out, by the driver's records: the server refused the name or the password
-// (18456); it did not answer or could not be reached (a network or time-out state, an unknown
-// host, no number at all); or something else the server said.
-enum class LoginFailure { refused, unreachable, other };
+// (18456); the driver did not trust the certificate of an encrypted connection (a network state
+// whose text names the certificate or the SSL provider); it did not answer or could not be reached
+// (a network or time-out state, an unknown host, no number at all); or something else the server said.
+enum class LoginFailure { refused, certificate, unreachable, other };
 LoginFailure loginFailureOf(const std::vector<db::ProviderErrorInfo>& errors);
 // The sentence that tells the operator (and the log and the report) what to check.
 std::string loginFailureText(LoginFailure failure, const std::string& server);

@@ -45,6 +45,8 @@ bool bezRestore() { return _ReadIni("SQL", "BEZRESTORE") == "1"; }
 bool stopOnDataLoss() { return upperAscii(trimmed(_ReadIni("SQL", "ZTRATADAT"))) == "STOP"; }
 std::string odbcDriver() { return _ReadIni("SQL", "ODBCDRIVER"); }
 bool encryptionOff() { return _ReadIni("SQL", "ENCRYPT") == "0"; }
+std::string serverBackupFolder() { return trimmed(_ReadIni("SQL", "SLOZKAPROSERVER")); }
+bool trustServerCertificate() { return _ReadIni("SQL", "TRUSTSERVERCERTIFICATE") == "1"; }
 std::string workFolder() { return _ReadIni("SQL", "WORKFOLDER"); }
 std::string adminCode() { return _ReadIni("SQL", "KODSPRAVCE"); }
 

@@ -25,6 +25,10 @@ bool bezRestore();                   // BEZRESTORE = "1": the install database i
 bool stopOnDataLoss();               // ZTRATADAT = "STOP" (any case): a database that would lose data is left alone
 std::string odbcDriver();            // ODBCDRIVER: ODBC driver name; empty: best installed one
 bool encryptionOff();                // ENCRYPT = "0": transport encryption switched off
+bool trustServerCertificate();       // TRUSTSERVERCERTIFICATE = "1": encryption kept, the server's own
+                                     // certificate accepted
+std::string serverBackupFolder();    // SLOZKAPROSERVER: folder (a share) where a server on another
+                                     // computer reads the backups it restores; empty: none
 std::string workFolder();            // WORKFOLDER: work folder for unpacked backups (not Windows)
 std::string adminCode();             // KODSPRAVCE: administrator code of the login dialog; empty: none
 std::string sql2008Sp2Url();         // SQL2008SP2URL: download page of the 2008 Service Pack 2

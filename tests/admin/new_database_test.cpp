@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "admin/new_database.h"
 #include "app/startup.h"
@@ -20,8 +21,17 @@ using test::rows;
 
 constexpr char kDataFolderQuery[] = "SELECT SUBSTRING(physical_name, 1, CHARINDEX(N'master.mdf'";
 
+// The template's files as the backup names them.
+const std::vector<BackupFile> kTemplateFiles{{"zData_Demo_2000_Data", 'D'}, {"zData_Demo_2000_log", 'L'}};
+
 std::string statementLike(const fs::path& templateFile, const std::string& name) {
-    return restoreStatement(name, templateFile.string(), "D:\\SQLData\\");
+    return restoreStatement(name, templateFile.string(), "D:\\SQLData\\", kTemplateFiles);
+}
+
+// RESTORE FILELISTONLY (RESTORE Statements - FILELISTONLY, Transact-SQL): one row per file of the
+// backup, LogicalName nvarchar(128), PhysicalName nvarchar(260), Type char(1) (L, D, F, S).
+db::ResultSet fileList(const std::vector<std::vector<db::Value>>& files) {
+    return rows({"LogicalName", "PhysicalName", "Type"}, files);
 }
 
 void writeZip(const fs::path& archive, const std::string& entry, const std::string& content) {
@@ -39,6 +49,10 @@ protected:
         t.app->state.FTemp2 = (t.dir / "work").string();
         fs::create_directory(t.app->state.FTemp2);
         t.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
+        t.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));
+        t.server.onQuery("RESTORE FILELISTONLY FROM DISK = ",
+                         fileList({{"zData_Demo_2000_Data", "C:\\Old\\zData.mdf", "D"},
+                                   {"zData_Demo_2000_log", "C:\\Old\\zData.ldf", "L"}}));
     }
     std::vector<std::string> restores() const { return t.server.sqlContaining("RESTORE DATABASE"); }
     std::vector<std::string> messageTexts() const {
@@ -52,17 +66,86 @@ protected:
 };
 
 TEST(RestoreStatement, FourLinesWithTheFilesInTheServersDataFolder) {
-    EXPECT_EQ(restoreStatement("zData_Demonova", "C:\\ZEMO\\zData_Demo.bak", "D:\\SQLData\\"),
+    EXPECT_EQ(restoreStatement("zData_Demonova", "C:\\ZEMO\\zData_Demo.bak", "D:\\SQLData\\", kTemplateFiles),
               " RESTORE DATABASE [zData_Demonova]           \r\n"
               " FROM DISK = N'C:\\ZEMO\\zData_Demo.bak'            \r\n"
-              "with MOVE 'zData_Demo_2000_Data' TO N'D:\\SQLData\\zData_Demonova.mdf' ,\r\n"
-              " MOVE 'zData_Demo_2000_log' TO N'D:\\SQLData\\zData_Demonova.ldf' ,STATS ");
+              "with MOVE N'zData_Demo_2000_Data' TO N'D:\\SQLData\\zData_Demonova.mdf' ,\r\n"
+              " MOVE N'zData_Demo_2000_log' TO N'D:\\SQLData\\zData_Demonova.ldf' ,STATS ");
     // Apostrophes stay inside their literals.
-    EXPECT_EQ(restoreStatement("O'Neil", "C:\\Jana's\\zData_Demo.bak", "D:\\SQLData\\"),
+    EXPECT_EQ(restoreStatement("O'Neil", "C:\\Jana's\\zData_Demo.bak", "D:\\SQLData\\", kTemplateFiles),
               " RESTORE DATABASE [O'Neil]           \r\n"
               " FROM DISK = N'C:\\Jana''s\\zData_Demo.bak'            \r\n"
-              "with MOVE 'zData_Demo_2000_Data' TO N'D:\\SQLData\\O''Neil.mdf' ,\r\n"
-              " MOVE 'zData_Demo_2000_log' TO N'D:\\SQLData\\O''Neil.ldf' ,STATS ");
+              "with MOVE N'zData_Demo_2000_Data' TO N'D:\\SQLData\\O''Neil.mdf' ,\r\n"
+              " MOVE N'zData_Demo_2000_log' TO N'D:\\SQLData\\O''Neil.ldf' ,STATS ");
+}
+
+TEST(RestoreStatement, EveryFileOfTheBackupIsMovedUnderItsOwnLogicalName) {
+    EXPECT_EQ(restoreStatement("Firma", "C:\\ZEMO\\zData_Demo.bak", "D:\\SQLData\\",
+                               {{"Demo", 'D'}, {"Demo_log", 'L'}, {"Demo_archiv", 'D'}}),
+              " RESTORE DATABASE [Firma]           \r\n"
+              " FROM DISK = N'C:\\ZEMO\\zData_Demo.bak'            \r\n"
+              "with MOVE N'Demo' TO N'D:\\SQLData\\Firma.mdf' ,\r\n"
+              " MOVE N'Demo_log' TO N'D:\\SQLData\\Firma.ldf' ,\r\n"
+              " MOVE N'Demo_archiv' TO N'D:\\SQLData\\Firma_2.ndf' ,STATS ");
+}
+
+// The restore names the files the backup has, and a backup the server cannot read or whose
+// files cannot be restored into the data folder is refused before the restore.
+// A server with its data folder and the template beside the program; the list of the backup's
+// files as each case gives it.
+struct TemplateRestoreWorld {
+    TemplateRestoreWorld() {
+        t.app->state.FTemp2 = (t.dir / "work").string();
+        fs::create_directory(t.app->state.FTemp2);
+        t.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
+        t.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));
+        t.dir.write("zData_Demo.bak", "template");
+    }
+    test::TestApp t;
+};
+
+TEST(NewDatabaseTemplate, TheTemplatesFilesComeFromTheServersListOfTheBackup) {
+    struct Case {
+        const char* name;
+        std::function<void(test::FakeServer&)> list;
+        std::string restoreHas;   // empty: no restore
+        std::string told;
+    };
+    const Case cases[] = {
+        {"names of a newer template",
+         [](test::FakeServer& s) {
+             s.onQuery("RESTORE FILELISTONLY", fileList({{"ZEMO_Data", "x.mdf", "D"}, {"ZEMO_Log", "x.ldf", "L"}}));
+         },
+         "with MOVE N'ZEMO_Data' TO N'D:\\SQLData\\zData_Demo.mdf' ,\r\n MOVE N'ZEMO_Log' TO", "Databáze zData_Demo založena "},
+        // The backup cannot be read: "Cannot open backup device" (3201, severity 16).
+        {"unreadable",
+         [](test::FakeServer& s) {
+             s.failWith("RESTORE FILELISTONLY", 3201,
+                        "Cannot open backup device 'C:\\ZEMO\\zData_Demo.bak'. Operating system error 5(Access is denied.).");
+         },
+         "", "Server nepřečetl soubory vzorové zálohy "},
+        {"a file stream",
+         [](test::FakeServer& s) {
+             s.onQuery("RESTORE FILELISTONLY",
+                       fileList({{"D1", "x.mdf", "D"}, {"L1", "x.ldf", "L"}, {"Dokumenty", "C:\\fs", "S"}}));
+         },
+         "", "obsahuje soubor Dokumenty (typ S), který se neumí obnovit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemplateRestoreWorld w;
+        c.list(w.t.server);
+        w.t.app->newDatabase.createDemoDatabase();
+        const auto restored = w.t.server.sqlContaining("RESTORE DATABASE");
+        if (c.restoreHas.empty()) {
+            EXPECT_TRUE(restored.empty());
+        } else {
+            ASSERT_EQ(restored.size(), 1u);
+            EXPECT_NE(restored[0].find(c.restoreHas), std::string::npos) << restored[0];
+        }
+        ASSERT_FALSE(w.t.ui->messages.empty());
+        EXPECT_NE(w.t.ui->messages.back().text.find(c.told), std::string::npos) << w.t.ui->messages.back().text;
+    }
 }
 
 TEST_F(NewDatabaseTest, DemoFromTheTemplateBesideTheProgram) {
@@ -227,6 +310,10 @@ protected:
     NovaDatabaze() : cwd_(fs::current_path()) {
         t.writeIni("[SQL]\nSERVER=SRV\n[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n");
         t.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
+        t.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));
+        t.server.onQuery("RESTORE FILELISTONLY FROM DISK = ",
+                         fileList({{"zData_Demo_2000_Data", "C:\\Old\\zData.mdf", "D"},
+                                   {"zData_Demo_2000_log", "C:\\Old\\zData.ldf", "L"}}));
     }
     ~NovaDatabaze() override { fs::current_path(cwd_); }
 
@@ -285,6 +372,8 @@ TEST_F(NovaDatabaze, EveryFailureEndsWithStatusEightAndItsReasonInTheLog) {
         a.writeIni("[SQL]\nSERVER=SRV\n[AUTOSTART]\nUSER=sa\nPASSWORD=x\n");
         a.dir.write("zData_Demo.bak", "template");
         a.server.onQuery(kDataFolderQuery, rows({"folder"}, {{"D:\\SQLData\\"}}));
+        a.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));
+        a.server.onQuery("RESTORE FILELISTONLY", fileList({{"D1", "x.mdf", "D"}, {"L1", "x.ldf", "L"}}));
         a.app->startup.initialize({"/NOVADATABAZE", c.name}, "DATECOMPILE:202412130900");
         c.arrange(a);
         a.app->startup.postUnattendedStart();

@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <map>
 
+#include "app/startup.h"
+#include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
 #include "run/run_mode.h"
 #include "support/unit_vars.h"
@@ -13,10 +17,10 @@ namespace {
 using test::rows;
 
 const char kCleanUp[] =
-    " DECLARE @DBID int  SELECT @DBID=DBID FROM master..sysprocesses with(nolock) WHERE SPID=@@SPID  if "
-    "OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')<>0 and  (Exists(SELECT 1 FROM master..sysprocesses with(nolock) WHERE "
-    "(STATUS<>'sleeping' OR DATEDIFF(mi,last_batch,getdate())<=30) AND program_name='VURAZAVUR') )  DROP TABLE "
-    "TEMPDB..##ZEMOREINSTALACE  ";
+    "IF OBJECT_ID('tempdb..##ZEMOREINSTALACE') IS NOT NULL AND HAS_PERMS_BY_NAME(NULL, NULL, 'VIEW SERVER STATE') = 1 "
+    "IF NOT EXISTS (SELECT 1 FROM ##ZEMOREINSTALACE L JOIN sys.dm_exec_sessions S "
+    "ON S.session_id = L.SPID AND S.login_time <= L.SPUSTENO) "
+    "DROP TABLE ##ZEMOREINSTALACE";
 const char kTake[] =
     "DECLARE @DBID int  SELECT @DBID=DBID FROM master..sysprocesses with(nolock) WHERE SPID=@@SPID  SELECT "
     "HOSTNAME,DBID=@DBID,DBNAME=DB_NAME(@DBID),SPID=@@SPID,SPUSTENO=GETDATE(),Reinstalace_DB=DB_NAME(dbID)  "
@@ -114,6 +118,144 @@ TEST(RunLock, EachMessageOfTheCheckIsLoggedOnceWhenTheRunIsUnattended) {
         t.app->runLock.KontrolaInstalace();
         EXPECT_EQ(t.logCopies(c.message), 1) << t.logText();
         EXPECT_EQ(t.ui->messages.size(), 1u);
+    }
+}
+
+// The server's side of the lock: the global temporary table and the sessions that exist. Each
+// connection of the fake server is a session (its @@SPID is 100 + its number) that logged in
+// when it first spoke; every batch that names the lock is answered as SQL Server would, and
+// one it does not know fails the test.
+class LockServer {
+public:
+    struct Lock {
+        int spid;
+        long long taken;
+        std::string host;
+    };
+    struct Session {
+        long long loginTime;
+    };
+
+    std::optional<Lock> lock;
+    std::map<int, Session> sessions;
+    bool viewServerState = true;   // the login may see every session (sysadmin has it)
+
+    // Another installer's session 61 took the lock and still runs.
+    void heldByAnotherInstaller() {
+        sessions[61] = {tick()};
+        lock = Lock{61, tick(), "PC-UCTARNA"};
+    }
+
+    void install(test::FakeServer& server) {
+        server.on([this](const test::FakeServer::Batch& b) { return answer(b); });
+    }
+
+private:
+    using Response = test::FakeServer::Response;
+
+    long long tick() { return ++clock_; }
+
+    static Response refused(long number, const std::string& message) {
+        Response r;
+        r.failure = Response::Failure::Provider;
+        r.nativeError = number;
+        r.message = message;
+        return r;
+    }
+    // Invalid object name, severity 16 (Database Engine errors, 208).
+    static Response missing() { return refused(208, "Invalid object name '##ZEMOREINSTALACE'."); }
+
+    std::optional<Response> answer(const test::FakeServer::Batch& b) {
+        if (b.sql.find("##ZEMOREINSTALACE") == std::string::npos) return std::nullopt;
+        const int spid = 100 + b.connection;
+        if (!sessions.count(spid)) sessions[spid] = {tick()};
+        if (b.sql == kCleanUp) {
+            // sys.dm_exec_sessions: one row per authenticated session, login_time when it was
+            // established; without VIEW SERVER STATE a login sees only its own session.
+            const auto holder = lock ? sessions.find(lock->spid) : sessions.end();
+            const bool holderAlive = holder != sessions.end() && holder->second.loginTime <= lock->taken;
+            if (lock && viewServerState && !holderAlive) lock.reset();
+            return Response{};
+        }
+        if (b.sql == kExists) return Response{rows({""}, {{lock ? db::Value(-1234567) : db::Value()}})};
+        if (b.sql.find("CASE WHEN SPID=@@SPID") != std::string::npos) {
+            if (!lock) return missing();
+            return Response{rows({""}, {{lock->spid == spid ? 1 : 0}})};
+        }
+        if (b.sql == "select * from ##ZEMOREINSTALACE") {
+            if (!lock) return missing();
+            return Response{rows({"HOSTNAME", "SPID", "SPUSTENO", "REINSTALACE_DB", "PROCENTO"},
+                                 {{lock->host, lock->spid, at(std::chrono::year{2024} / 3 / 5, 9, 5, 7), "FIRMA",
+                                   db::Value::DecimalText{"45.0000"}}})};
+        }
+        if (b.sql == kTake) {
+            // SELECT ... INTO an existing table: "There is already an object named ..." (2714).
+            if (lock) return refused(2714, "There is already an object named '##ZEMOREINSTALACE' in the database.");
+            lock = Lock{spid, tick(), "PC-TADY"};
+            return Response{};
+        }
+        if (b.sql.rfind("UPDATE ##ZEMOREINSTALACE", 0) == 0) return lock ? Response{} : missing();
+        if (b.sql == " DROP TABLE TEMPDB..##ZEMOREINSTALACE  ") {
+            // DROP TABLE of a table that is not there: 3701, severity 11.
+            if (!lock) return refused(3701, "Cannot drop the table '##ZEMOREINSTALACE', because it does not exist or "
+                                            "you do not have permission.");
+            lock.reset();
+            return Response{};
+        }
+        ADD_FAILURE() << "a statement on the run lock that the test server does not know: " << b.sql;
+        return refused(102, "Incorrect syntax");
+    }
+
+    long long clock_ = 0;
+};
+
+// Two installers at once: while the first one's session runs, the second is refused with 3 and
+// the first one's lock stays.
+TEST(RunLock, ASecondInstallerIsRefusedWhileTheFirstRuns) {
+    test::TestApp t(false);
+    LockServer locks;
+    locks.heldByAnotherInstaller();
+    locks.install(t.server);
+    t.writeIni(std::string(test::kUnattendedIni) + "AUTOZPRAVA=5\n");
+    t.ui->nobodyAnswers = true;
+    test::scriptUnattendedRun(t.server);
+
+    t.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
+    ASSERT_FALSE(t.app->startup.startRefused());
+    t.app->startup.postUnattendedStart();
+    t.ui->runPosted();
+
+    EXPECT_EQ(programExitStatus(t.app->state), ExitLockRefused);
+    ASSERT_TRUE(locks.lock.has_value());
+    EXPECT_EQ(locks.lock->spid, 61);
+    EXPECT_TRUE(t.logHas("Reinstalaci má spuštěn počítač PC-UCTARNA"));
+    EXPECT_EQ(t.server.countContaining("ALTER DATABASE"), 0);
+}
+
+// The clean-up removes a lock only when the session that took it no longer exists.
+TEST(RunLock, TheCleanUpRemovesOnlyALockWhoseHolderIsGone) {
+    struct Case {
+        const char* name;
+        std::function<void(LockServer&)> arrange;
+        bool takenHere;
+    };
+    const Case cases[] = {
+        {"holder runs", [](LockServer&) {}, false},
+        {"holder gone", [](LockServer& l) { l.sessions.erase(61); }, true},
+        {"its number taken by a later session", [](LockServer& l) { l.sessions[61] = {1000}; }, true},
+        {"sessions of others not visible", [](LockServer& l) { l.sessions.erase(61); l.viewServerState = false; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestApp t;
+        LockServer locks;
+        locks.heldByAnotherInstaller();
+        c.arrange(locks);
+        locks.install(t.server);
+        EXPECT_EQ(t.app->runLock.KontrolaInstalace(), !c.takenHere);
+        ASSERT_TRUE(locks.lock.has_value());
+        EXPECT_EQ(locks.lock->spid != 61, c.takenHere);
     }
 }
 

@@ -158,10 +158,13 @@ TEST_F(CatalogueTest, TheListingLogsItsErrorsOnlyAndARefusedRestoreAfterItIsShow
     // Back on the start page: a new database the server refuses.
     t.dir.write("zData_Demo.bak", "template");
     t.server.onQuery("SELECT SUBSTRING(physical_name, 1, CHARINDEX(N'master.mdf'", rows({"folder"}, {{"D:\\SQLData\\"}}));
+    t.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));
+    t.server.onQuery("RESTORE FILELISTONLY", rows({"LogicalName", "PhysicalName", "Type"},
+                                                  {{"zData_Demo_2000_Data", "x.mdf", "D"}, {"zData_Demo_2000_log", "x.ldf", "L"}}));
     t.server.failWith("RESTORE DATABASE", 1801, "Database 'zData_Demo' already exists.");
     t.app->newDatabase.createDemoDatabase();
     ASSERT_EQ(t.ui->messages.size(), 1u);
-    EXPECT_NE(t.ui->messages[0].text.find("already exists"), std::string::npos);
+    EXPECT_NE(t.ui->messages[0].text.find("already exists"), std::string::npos) << t.ui->messages[0].text;
 
     // A cancelled login is a way out too.
     s.ADC_master->close();

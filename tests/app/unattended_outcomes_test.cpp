@@ -75,6 +75,16 @@ TEST(UnattendedOutcomes, EveryRunEndsWithItsStatusAndItsReasonInTheLog) {
         {"server does not answer", {"/AUTO"}, "",
          [](test::TestApp& t) { t.server.refuseLogin("Initial Catalog=master", 0, "Login timeout expired"); }, 2,
          "Server SRV neodpověděl nebo není dosažitelný", false, false, "login"},
+        // Driver 18 encrypts by default and refuses a server's self-signed certificate (SQLSTATE 08001).
+        {"server certificate not trusted", {"/AUTO"}, "",
+         [](test::TestApp& t) {
+             t.server.refuseLogin("Initial Catalog=master", 0,
+                                  "[Microsoft][ODBC Driver 18 for SQL Server]SSL Provider: [error:0A000086:SSL "
+                                  "routines::certificate verify failed:self-signed certificate]",
+                                  "08001");
+         },
+         2, "nastavte TRUSTSERVERCERTIFICATE=1 (spojení zůstane šifrované a přijme vlastní certifikát serveru), nebo "
+            "ENCRYPT=0", false, false, "login"},
         {"no server configured", {"/AUTO"}, "[SQL]\nSERVER=\n", [](test::TestApp&) {}, 10,
          "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)", false, false, "configuration"},
         {"no database configured", {"/AUTO"}, "[SQL]\nRei_DATABAZE=\n", [](test::TestApp&) {}, 10,

@@ -57,7 +57,7 @@ protected:
 
 TdsResponder* OdbcConnectionTest::responder = nullptr;
 
-TEST_F(OdbcConnectionTest, LoginGivesTheServersVersionNameAndDatabaseAndNoApplicationName) {
+TEST_F(OdbcConnectionTest, LoginGivesTheServersVersionNameAndDatabaseAndTheProgramsName) {
     auto c = open("sa", "heslo", "FIRMA");
     EXPECT_TRUE(c->connected());
     EXPECT_EQ(c->property("DBMS Version"), "15.00.2000");
@@ -73,8 +73,8 @@ TEST_F(OdbcConnectionTest, LoginGivesTheServersVersionNameAndDatabaseAndNoApplic
     EXPECT_EQ(login.at("user"), "sa");
     EXPECT_EQ(login.at("password"), "heslo");
     EXPECT_EQ(login.at("database"), "FIRMA");
-    // The run lock's clean-up looks for sessions named after the program: ours must not be.
-    EXPECT_EQ(login.at("app").find("vurazavur"), std::string::npos);
+    // The server records the session under the program's name.
+    EXPECT_EQ(login.at("app"), "vurazavur");
 
     c->close();
     EXPECT_FALSE(c->connected());
@@ -189,6 +189,7 @@ TEST_F(OdbcConnectionTest, LongTextAndBinaryValuesArriveWhole) {
 // on it until it is opened again.
 TEST_F(OdbcConnectionTest, AServerThatGoesAwayIsALostConnectionThatSendsNothingMore) {
     auto server = std::make_unique<TdsResponder>();
+    server->on("SELECT 1", {TdsResponder::Rows{{{"", "int"}}, {{1}}}});
     OdbcConnection c;
     c.setConnectionString(server->connectionString("sa", "heslo", "master"));
     c.open();
@@ -228,6 +229,7 @@ TEST_F(OdbcConnectionTest, ServerErrorsCarryTheirNumberAndText) {
             EXPECT_FALSE(dynamic_cast<const ConnectionLostError*>(&e));
         }
     }
+    responder->on("SELECT 1", {TdsResponder::Rows{{{"", "int"}}, {{1}}}});
     c->execute("SELECT 1");   // the connection goes on
     EXPECT_TRUE(c->errors().empty());
 }
@@ -273,6 +275,7 @@ TEST_F(OdbcConnectionTest, BatchesAreWalkedToTheEnd) {
 }
 
 TEST_F(OdbcConnectionTest, TransactionsBeginCommitAndRollBackOnTheServer) {
+    responder->on("INSERT 1", {TdsResponder::RowCount{1}});
     auto c = open();
     const int connection = responder->events("login").back().connection;
     responder->clearEvents();
@@ -312,12 +315,12 @@ TEST_F(OdbcConnectionTest, StatementHeldLongerThanTheTimeOutFailsAsATimeOut) {
 }
 
 TEST_F(OdbcConnectionTest, DriverAndEncryptionComeFromTheCallersOptions) {
-    OdbcConnection freeTds([] { return OdbcOptions{"FreeTDS", true}; });
+    OdbcConnection freeTds([] { return OdbcOptions{"FreeTDS", {true, false}}; });
     freeTds.setConnectionString(responder->connectionString("sa", "heslo"));
     freeTds.open();
     EXPECT_TRUE(freeTds.connected());
 
-    OdbcConnection c([] { return OdbcOptions{"No Such Driver", false}; });
+    OdbcConnection c([] { return OdbcOptions{"No Such Driver", {}}; });
     c.setConnectionString(responder->connectionString("sa", "heslo"));
     try {
         c.open();

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/install_database.h"
 #include "fakes/test_app.h"
@@ -35,6 +36,8 @@ protected:
                                                       {{"ZDATA_INSTALC", 1, "D:\\Data\\zi.mdf  "},
                                                        {"ZDATA_INSTALC_log", 2, "D:\\Data\\zi_log.ldf"}}));
         t.dir.write("ZDATA_INSTAL.DAT", "backup");
+        // The server runs on this computer (the fake system's name).
+        t.server.onQuery("SERVERPROPERTY('MachineName')", test::rows({""}, {{"pc01"}}));
     }
     void backupListsTwoFiles() {
         t.server.onQuery("RESTORE FILELISTONLY", test::rows({"LogicalName", "PhysicalName"},
@@ -74,6 +77,66 @@ TEST_F(InstallDatabaseTest, TheMarkedOneOfTwoPrefixedDatabasesIsUsedAndNothingDr
     EXPECT_NE(t.app->state.ADC_INSTAL->connectionString().find("ZDATA_INSTALC2"), std::string::npos);
     EXPECT_TRUE(t.app->state.ADC_INSTAL->connected());
     EXPECT_EQ(t.ui->text("L_Hlaseni"), "");
+}
+
+// RESTORE reads the server's disk: a server on another computer gets the backup through the
+// configured folder, or is refused before anything on it changes.
+TEST(InstallDatabaseHandover, AServerElsewhereReadsTheBackupFromItsFolderOrIsRefusedFirst) {
+    struct Case {
+        const char* name;
+        db::Value machine;        // SERVERPROPERTY('MachineName'); null: cannot be read
+        bool folderSet;
+        bool restored;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"elsewhere, no folder", db::Value("SQLSRV"), false, false,
+         "Server SRV běží na počítači SQLSRV, ne na tomto (PC01), a zálohu z tohoto počítače nepřečte: nastavte v "
+         "sekci SQL souboru vurazavur.ini klíč SLOZKAPROSERVER"},
+        {"unknown, no folder", db::Value(), false, false, "Nelze zjistit, na kterém počítači server SRV běží"},
+        {"elsewhere, folder", db::Value("SQLSRV"), true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestApp t;
+        t.app->state.FServer = "SRV";
+        t.dir.write("ZDATA_INSTAL.DAT", "backup");
+        const auto share = t.dir / "share";
+        std::filesystem::create_directory(share);
+        if (c.folderSet) t.writeIni("[SQL]\nSLOZKAPROSERVER=" + share.string() + "\n");
+        // SERVERPROPERTY (Transact-SQL): MachineName, the Windows computer the instance runs on.
+        t.server.onQuery("SERVERPROPERTY('MachineName')", test::rows({""}, {{c.machine}}));
+        t.server.onQuery("exec sp_helpdb", databases({"ZDATA_INSTALC"}));
+        t.server.onQuery("..sp_helpfile", test::rows({"name", "fileid", "filename"},
+                                                      {{"Z", 1, "D:\\Data\\zi.mdf"}, {"Z_log", 2, "D:\\Data\\zi.ldf"}}));
+        t.server.onQuery("RESTORE FILELISTONLY", test::rows({"LogicalName", "PhysicalName"}, {{"Z", "x"}, {"Z_log", "y"}}));
+        t.ui->answers = {true};
+        std::optional<std::string> copyAtRestore;   // the copy's content when the server read it
+        t.server.on([&](const test::FakeServer::Batch& b) -> std::optional<test::FakeServer::Response> {
+            if (b.sql.rfind("RESTORE DATABASE", 0) == 0 && std::filesystem::exists(share / "ZDATA_INSTAL.DAT"))
+                copyAtRestore = t.dir.read("share/ZDATA_INSTAL.DAT");
+            return std::nullopt;
+        });
+
+        const Outcome outcome = t.app->installDatabase.ObnovaDat();
+        EXPECT_EQ(outcome.isDone(), c.restored) << outcome.reason;
+        const auto restores = t.server.sqlContaining("RESTORE DATABASE");
+        if (c.restored) {
+            const std::string copy = (share / "ZDATA_INSTAL.DAT").string();
+            EXPECT_EQ(copyAtRestore, std::optional<std::string>("backup"));
+            EXPECT_FALSE(std::filesystem::exists(share / "ZDATA_INSTAL.DAT")) << "the copy is left on the share";
+            ASSERT_EQ(restores.size(), 1u);
+            EXPECT_NE(restores[0].find("FROM DISK=N'" + copy + "'"), std::string::npos) << restores[0];
+        } else {
+            EXPECT_TRUE(restores.empty());
+            EXPECT_EQ(t.server.countContaining("DROP DATABASE") + t.server.countContaining("CREATE DATABASE") +
+                          t.server.countContaining("kill "),
+                      0);
+            ASSERT_EQ(t.ui->messages.size(), 1u);
+            EXPECT_NE(t.ui->messages[0].text.find(c.told), std::string::npos) << t.ui->messages[0].text;
+            EXPECT_NE(outcome.reason.find(c.told), std::string::npos);
+        }
+    }
 }
 
 TEST_F(InstallDatabaseTest, AnUnmarkedInstallDatabaseIsDroppedAndCreatedAfterTheQuestion) {

@@ -36,6 +36,7 @@ public:
         return false;   // nobody is connected
     }
     void ukoncitVsechnyUzivatele() override { did("end sessions"); }
+    void logSessionsBackAfterEnd() override { did("sessions back"); }
     Outcome ObnovaDat() override {
         did("install database");
         return Outcome::done();
@@ -171,7 +172,8 @@ TEST(ReinstallRunAlone, APlanOfTwoDatabasesRunsEveryStepOnEachInThePlansOrder) {
     LoneRun r;
     EXPECT_TRUE(r.runThePlan().isDone());
 
-    std::vector<std::string> expected{"users DB3", "users DB1", "install database", "snapshot DB3", "snapshot DB1"};
+    std::vector<std::string> expected{"users DB3", "users DB1", "install database", "sessions back", "snapshot DB3",
+                                      "snapshot DB1"};
     for (const std::string name : {"DB3", "DB1"}) {
         const std::vector<std::string> steps{
             "indexes forgotten",        "connect " + name,          "data loss " + name,
@@ -212,7 +214,8 @@ TEST(ReinstallRunAlone, AFailedPhaseRestoresTheDatabaseAndStopsWithItsCause) {
     ASSERT_TRUE(outcome.isStopped());
     EXPECT_EQ(outcome.reason, "Tabulku T1 nelze upravit");
     EXPECT_EQ(r.steps.steps,
-              (std::vector<std::string>{"users DB3", "users DB1", "install database", "snapshot DB3", "snapshot DB1",
+              (std::vector<std::string>{"users DB3", "users DB1", "install database", "sessions back", "snapshot DB3",
+                                      "snapshot DB1",
                                         "indexes forgotten", "connect DB3", "data loss DB3", "level DB3", "backup DB3",
                                         "objects dropped DB3", "constraints off DB3", "tables DB3",
                                         "objects missing? DB3", "objects created DB3", "constraints on DB3",

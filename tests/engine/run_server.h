@@ -7,8 +7,8 @@
 
 namespace vz::test {
 
-// A server with three application databases DB1..DB3; the install database is ready and
-// nobody else is connected. Version stamps and editions as each case sets them.
+// A server on this computer with three application databases DB1..DB3; the install database is
+// ready and nobody else is connected. Version stamps and editions as each case sets them.
 struct RunServer {
     using Batch = FakeServer::Batch;
     using Response = FakeServer::Response;
@@ -22,6 +22,7 @@ struct RunServer {
         t.ui->setItems("dxListBox", {"DB1", "DB2", "DB3"});
         t.server.onQuery("select @@SPID", rows({"spid"}, {{55}}));
         t.server.onQuery("SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{"15.0.2000.5"}}));
+        t.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));   // this computer
         t.server.on([install, customer](const Batch& b) -> std::optional<Response> {
             if (b.sql.find("from rei_aktmoduly") == std::string::npos) return std::nullopt;
             Response r;

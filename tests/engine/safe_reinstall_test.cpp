@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "engine/run_server.h"
@@ -160,6 +161,76 @@ TEST(SafeReinstall, SnapshotIsolationIsSwitchedOnlyAfterTheUsersWereSeen) {
         ASSERT_GE(killed, 0);
         EXPECT_GT(at(r.t.server, "ALTER DATABASE [DB2] SET READ_COMMITTED_SNAPSHOT ON"), killed);
     }
+}
+
+// The sessions of DB2 as the server lists them: ending one (KILL) removes it; the program of PC07
+// connects again at once under a new number.
+class ReconnectingSessions {
+public:
+    void install(test::FakeServer& server) {
+        server.on([this](const Batch& b) -> std::optional<Response> {
+            if (b.sql == "exec sp_who2") {
+                std::vector<std::vector<db::Value>> listed;
+                for (const auto& [spid, host] : sessions_) listed.push_back({std::to_string(spid) + "   ", host, "jan", "ZEMO", "DB2"});
+                return Response{rows({"SPID", "HostName", "Login", "ProgramName", "dbname"}, listed)};
+            }
+            if (b.sql.rfind("kill ", 0) != 0) return std::nullopt;
+            // KILL of a session that is not there: "Process ID %d is not an active process ID" (6106).
+            const int spid = std::stoi(b.sql.substr(5));
+            if (!sessions_.erase(spid)) {
+                Response r;
+                r.failure = Response::Failure::Provider;
+                r.nativeError = 6106;
+                r.message = "Process ID " + std::to_string(spid) + " is not an active process ID.";
+                return r;
+            }
+            sessions_[74] = "PC07";
+            return Response{};
+        });
+    }
+
+private:
+    std::map<int, std::string> sessions_{{61, "PC07"}};
+};
+
+// Whoever came back after the unattended run ended the sessions is in the log before the switch
+// rolls back its work.
+TEST(SafeReinstall, SessionsBackAfterTheirEndAreLoggedBeforeTheSwitch) {
+    static const char kBack[] =
+        "Po ukončení relací je k databázi DB2 znovu připojen program ZEMO z počítače PC07 (přihlášení jan, relace 74)";
+    RunServer r;
+    ReconnectingSessions sessions;
+    sessions.install(r.t.server);
+    r.t.server.onQuery("SELECT is_read_committed_snapshot_on", rows({"on"}, {{false}}));
+    std::optional<bool> loggedAtSwitch;
+    r.t.server.on([&](const Batch& b) -> std::optional<Response> {
+        if (b.sql.find("ALTER DATABASE [DB2] SET READ_COMMITTED_SNAPSHOT") != std::string::npos && !loggedAtSwitch)
+            loggedAtSwitch = r.t.logHas(kBack);
+        return std::nullopt;
+    });
+    r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
+    r.t.app->state.configuredDatabase = "DB2";
+    r.t.app->workflow.startReinstallation();
+
+    EXPECT_EQ(r.t.server.countContaining("kill 61"), 1);
+    EXPECT_TRUE(r.t.logHas(kBack)) << r.t.logText();
+    EXPECT_EQ(loggedAtSwitch, std::optional<bool>(true));
+}
+
+// A session list that cannot be read is no empty one: the operator sees the users page before
+// anything is rolled back.
+TEST(SafeReinstall, AnUnreadableSessionListCountsAsUsersConnected) {
+    RunServer r;
+    // sp_who2 refused, e.g. chosen as deadlock victim (1205).
+    r.t.server.failWith("exec sp_who2", 1205, "Transaction (Process ID 55) was deadlocked on lock resources with "
+                                              "another process and has been chosen as the deadlock victim. Rerun the "
+                                              "transaction.");
+    r.t.server.onQuery("SELECT is_read_committed_snapshot_on", rows({"on"}, {{false}}));
+    r.t.ui->setSelected("dxListBox", 1, true);
+    r.t.app->workflow.startReinstallation();
+    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uzivatele");
+    EXPECT_EQ(r.t.server.countContaining("WITH ROLLBACK IMMEDIATE"), 0);
+    EXPECT_TRUE(r.t.logHas("Připojené uživatele databáze DB2 nelze zjistit, počítá se s nimi"));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ protected:
     void doOpen() override {
         errors_.clear();
         if (auto refusal = server_.loginRefusal(connectionString())) {
-            errors_ = {{refusal->message, refusal->nativeError, "42000"}};
+            errors_ = {{refusal->message, refusal->nativeError, refusal->sqlState}};
             raise(*refusal);
         }
         {
@@ -199,11 +199,13 @@ FakeServer& FakeServer::on(Handler handler, int times) {
     return add([](const Batch&) { return true; }, std::move(handler), times);
 }
 
-FakeServer& FakeServer::refuseLogin(const std::string& fragment, long nativeError, const std::string& message) {
+FakeServer& FakeServer::refuseLogin(const std::string& fragment, long nativeError, const std::string& message,
+                                    const std::string& sqlState) {
     Response r;
     r.failure = Response::Failure::Provider;
     r.nativeError = nativeError;
     r.message = message;
+    r.sqlState = sqlState;
     std::lock_guard lock(mutex_);
     loginRefusals_.emplace_back(fragment, r);
     return *this;

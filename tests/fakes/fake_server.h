@@ -67,7 +67,8 @@ public:
     std::vector<std::string> sentToDeadConnections() const;
 
     // Connecting: a login refusal (e.g. 18456 or 4060) for connection strings containing `fragment`.
-    FakeServer& refuseLogin(const std::string& fragment, long nativeError, const std::string& message);
+    FakeServer& refuseLogin(const std::string& fragment, long nativeError, const std::string& message,
+                            const std::string& sqlState = "42000");
     // Provider properties answered after connect ("DBMS Version", "Data Source Name").
     std::map<std::string, std::string> properties{{"DBMS Version", "15.00.2000"}, {"Data Source Name", "SRV"}};
 

@@ -60,6 +60,7 @@ void scriptListedServer(FakeServer& server) {
     server.onQuery("..sp_helpfile", rows({"name", "filename"}, {{"ZDATA", "C:\\DATA\\ZDATA_INSTALC.mdf"},
                                                                  {"ZDATA_log", "C:\\DATA\\ZDATA_INSTALC.ldf"}}));
     server.onQuery("select @@SPID", rows({"spid"}, {{55}}));
+    server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));
     server.onQuery("SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{"15.0.2000.5"}}));
     server.onQuery("from rei_aktmoduly", rows({"DATUMCOMPILACE"}, {{"2024050100"}}));
 }

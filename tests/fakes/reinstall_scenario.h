@@ -13,7 +13,8 @@ inline constexpr char kUnattendedIni[] =
     "[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n";
 
 // A server that lists the install database and "FIRMA" as an application database, with the
-// install database's files, this connection's session and the server's version; FIRMA's
+// install database's files, this connection's session, the server's version and its computer
+// (this one, the fake system's); FIRMA's
 // version is that of the install catalogue, and the run lock is free.
 void scriptListedServer(FakeServer& server);
 

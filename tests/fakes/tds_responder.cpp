@@ -1,5 +1,6 @@
 #include "fakes/tds_responder.h"
 
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -205,6 +206,15 @@ std::vector<TdsResponder::Event> TdsResponder::events(const std::string& kind) c
     return out;
 }
 
-void TdsResponder::clearEvents() { std::ofstream(dir_ / "journal.txt", std::ios::trunc); }
+void TdsResponder::clearEvents() {
+    for (const auto& e : events("unmatched")) unmatched_.push_back(e.fields.at("sql"));
+    std::ofstream(dir_ / "journal.txt", std::ios::trunc);
+}
+
+TdsResponder::~TdsResponder() {
+    std::vector<std::string> unmatched = unmatched_;
+    for (const auto& e : events("unmatched")) unmatched.push_back(e.fields.at("sql"));
+    for (const auto& sql : unmatched) ADD_FAILURE() << "The test server has no answer scripted for the batch: " << sql;
+}
 
 }  // namespace vz::test

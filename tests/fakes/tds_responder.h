@@ -15,8 +15,9 @@ namespace vz::test {
 // A loopback SQL Server for tests of the real ODBC stack: a small wire-protocol responder
 // (tests/tds/tds_responder.py) started on a free port of 127.0.0.1 for the life of this object.
 // It accepts every login (but for the passwords and missing databases it is given), answers batches
-// by the first rule whose fragment they contain (none: success without rows), holds a batch
-// when told to, and answers the driver's cancel after a time-out. Every request is journaled.
+// by the first rule whose fragment they contain, holds a batch when told to, and answers the
+// driver's cancel after a time-out. Every request is journaled. A batch that no rule answers is
+// refused (error 50000 with its text), and fails the test that owns the responder when it ends.
 class TdsResponder {
 public:
     struct Column {
@@ -54,6 +55,7 @@ public:
     };
 
     TdsResponder();
+    ~TdsResponder();
     TdsResponder(const TdsResponder&) = delete;
     TdsResponder& operator=(const TdsResponder&) = delete;
 
@@ -73,7 +75,7 @@ public:
     TdsResponder& serverName(const std::string& name);
 
     std::vector<Event> events() const;
-    std::vector<Event> events(const std::string& kind) const;
+    std::vector<Event> events(const std::string& kind) const;   // "unmatched": the batches no rule answered
     void clearEvents();
 
 private:
@@ -90,6 +92,7 @@ private:
     std::vector<std::string> missingDatabases_;
     int version_[3] = {15, 0, 2000};
     std::string serverName_ = "RESPONDER";
+    std::vector<std::string> unmatched_;   // batches no rule answered, kept over clearEvents
     LoopbackScript script_;
 };
 

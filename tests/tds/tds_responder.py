@@ -8,7 +8,9 @@ and ends when its standard input closes.
 
 Script: {"version": [15, 0, 2000], "server_name": "...", "passwords": {user: password} (other
 users log in with any password), "missing_databases": [...], "rules": [{"contains": "...", "delay_ms": 0, "items": [...]}],
-"unmatched": [...] (the items of every batch no rule matches, but for "use"; without it: success without rows)}.
+"unmatched": [...] (the items of every batch no rule matches, but for "use")}. Without "unmatched", a
+batch that no rule matches is no success: it is refused with error 50000, "no rule answers the
+batch: " and its text, and journaled as "unmatched", so that the test that sent it fails with it.
 An item is {"columns": [{"name", "type", "identity", "computed"}], "rows": [[...]], "repeat": n},
 {"error": {"number", "message", "state", "class"}}, {"info": {...}} or {"done": rowcount}.
 Types: int bigint smallint tinyint bit float real money decimal(p,s) datetime nvarchar(n|max)
@@ -306,7 +308,9 @@ class Session(socketserver.BaseRequestHandler):
                           + message(0xAB, 5701, "Changed database context to '%s'." % self.database, 1, 0, server)
                           + done(0))
             else:
-                self.send(done(0))
+                journal(self.server.journal, self.number, "unmatched", sql=sql)
+                self.send(message(0xAA, 50000, "no rule answers the batch: " + sql[:3000], 1, 16, server)
+                          + done(DONE_ERROR))
             return
         if rule.get("delay_ms") and self.wait_for_attention(rule["delay_ms"] / 1000.0):
             return

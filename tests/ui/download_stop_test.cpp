@@ -30,6 +30,10 @@ TEST(DownloadStop, TheQuestionAnsweredAfterTheTransferEndedChangesNothing) {
     p.installer.state.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
     p.installer.state.ADC_master->open();
     p.server.onQuery("SELECT SUBSTRING(physical_name", rows({"folder"}, {{"D:\\SQLData\\"}}));
+    // The server runs on this computer and reads the template's two files.
+    p.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{p.os.computer}}));
+    p.server.onQuery("RESTORE FILELISTONLY", rows({"LogicalName", "PhysicalName", "Type"},
+                                                  {{"zData_Demo_2000_Data", "x.mdf", "D"}, {"zData_Demo_2000_log", "x.ldf", "L"}}));
     std::atomic<bool> restoring{false}, answered{false};
     p.server.on([&](const test::FakeServer::Batch& batch) -> std::optional<test::FakeServer::Response> {
         if (batch.sql.find("RESTORE DATABASE") == std::string::npos) return std::nullopt;

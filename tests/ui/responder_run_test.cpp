@@ -24,6 +24,17 @@ TEST(EngineThreadRun, WindowAliveWhileTheResponderHoldsAStatement) {
     constexpr char kHeld[] = "select Name,xtype from sysobjects where (XTYPE = 'U')";
     test::TdsResponder responder;
     responder.on(kHeld, {}, 2s);
+    // What the server answers the rest: a SET has no rows; MAX over a version table without
+    // the template's row is NULL, so the template's version is recorded.
+    responder.on("SET ARITHABORT ON", {});
+    responder.on("select max(verze) from T09Verze where poradi =4", {test::TdsResponder::Rows{{{"", "int"}}, {{db::Value()}}}});
+    // No constraint is switched off or untrusted: nothing to check again.
+    responder.on("FROM sys.foreign_keys WHERE (is_disabled = 1",
+                 {test::TdsResponder::Rows{{{"TABULKA", "nvarchar(300)"}, {"CONSTRAINTNAZEV", "nvarchar(300)"},
+                                            {"TABULKANAZEV", "nvarchar(128)"}, {"NAZEV", "nvarchar(128)"}},
+                                           {}}});
+    // The template version written: the old row deleted (none), the new one inserted.
+    responder.on("insert into t09verze(verze, datum,poradi)", {test::TdsResponder::RowCount{0}, test::TdsResponder::RowCount{1}});
     Program p(std::make_unique<db::OdbcConnectionFactory>(odbcOptionsFromConfiguration));
     JenDoLogu = true;
     p.installer.state.FServer = "127.0.0.1," + std::to_string(responder.port());

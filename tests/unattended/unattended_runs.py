@@ -31,9 +31,16 @@ def rows(columns, values):
 # What the server answers a start: its version, no other installer's lock, and the databases of
 # the application on it.
 SERVER = [
+    # SET statements and the lock's clean-up (nothing to drop) answer no rows.
+    {"contains": "SET ARITHABORT ON", "items": [{"done": 0}]},
+    {"contains": "IF OBJECT_ID('tempdb..##ZEMOREINSTALACE') IS NOT NULL", "items": [{"done": 0}]},
     {"contains": "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", "items": [rows([("id", "int")], [[None]])]},
+    # The lock taken: SELECT ... INTO reports its one row.
+    {"contains": "INTO ##ZEMOREINSTALACE", "items": [{"done": 1}]},
     {"contains": "SERVERPROPERTY ('productversion')", "items": [rows([("VERSION", "nvarchar(50)")], [["15.0.2000.5"]])]},
     {"contains": "select name from sys.databases order by name", "items": [rows([("name", "nvarchar(128)")], [["master"], ["FIRMA"], ["ZDATA_INSTALC"]])]},
+    # Any object not named by a case's own rule is not there: OBJECT_ID answers NULL.
+    {"contains": "select object_ID(N'", "items": [rows([("id", "int")], [[None]])]},
 ]
 
 
@@ -204,6 +211,11 @@ def run_case(work, program, wine, index, case):
     log = read_text(os.path.join(folder, "vurazavur.log"))
     received = read_text(responder.journal) if responder else ""
     faults = []
+    # A batch that no rule of the case answers was refused by the responder: the case lacks its answer.
+    for entry in received.splitlines():
+        fields = entry.split("\t")
+        if len(fields) > 2 and fields[1] == "unmatched":
+            faults.append("no answer scripted for the batch \"%s\"" % fields[2][len("sql="):])
     faults += ["the server did not receive \"%s\"" % sql for sql in sent if sql not in received]
     faults += ["the server received \"%s\"" % sql for sql in not_sent if sql in received]
     if ended != status:
