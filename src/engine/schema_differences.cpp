@@ -15,6 +15,16 @@ std::string keptTables(const std::string& D, const std::string& tableColumn) {
            tableColumn + " collate database_default) ";
 }
 
+// The catalogue's stored columns that the database has too (kept tables only) and that differ by
+// `difference` (R: the catalogue, S: the database), in the catalogue's order.
+std::string pairedColumnsWhere(const std::string& D, const std::string& difference) {
+    return "select R.TableName,R.Col_name from REI_Sloupce  as R  inner join " + D +
+           "..##SloupceA as S on (S.TableName collate database_default = R.TableName collate database_default "
+           "and R.Col_name collate database_default = S.Col_name collate database_default) where " + difference +
+           " and R.iscomputed <> 1 and S.IsComputed = 0 " + keptTables(D, "R.TableName") +
+           " order by R.TableName,R.col_ID ";
+}
+
 const char* const kNotInCatalogue =
     " where not exists (select Col_name from  REI_Sloupce  as R where  S.TableName collate database_default = "
     "R.TableName collate database_default and R.Col_name collate database_default = S.Col_name collate "
@@ -137,19 +147,11 @@ std::vector<std::string> SchemaDifferences::nullabilityTables(const std::string&
 }
 
 std::vector<ColumnRef> SchemaDifferences::nullabilityColumns(const std::string& D) {
-    return columns("select R.TableName,R.Col_name from REI_Sloupce  as R  inner join " + D +
-                   "..##SloupceA as S on (S.TableName collate database_default = R.TableName collate database_default "
-                   "and R.Col_name collate database_default = S.Col_name collate database_default) where S.col_null <> "
-                   "R.Col_null and R.iscomputed <> 1 and S.IsComputed = 0 " +
-                   keptTables(D, "R.TableName") + " order by R.TableName,R.col_ID ");
+    return columns(pairedColumnsWhere(D, "S.col_null <> R.Col_null"));
 }
 
 std::vector<ColumnRef> SchemaDifferences::identityColumns(const std::string& D) {
-    return columns("select R.TableName,R.Col_name from REI_Sloupce  as R  inner join " + D +
-                   "..##SloupceA as S on (S.TableName collate database_default = R.TableName collate database_default "
-                   "and R.Col_name collate database_default = S.Col_name collate database_default) where "
-                   "S.col_identity <> R.col_identity and R.iscomputed <> 1 and S.IsComputed = 0 " +
-                   keptTables(D, "R.TableName") + " order by R.TableName,R.col_ID ");
+    return columns(pairedColumnsWhere(D, "S.col_identity <> R.col_identity"));
 }
 
 void SchemaDifferences::dropCurrentColumns() {

@@ -149,6 +149,13 @@ std::vector<std::string> chunks(const std::string& text) {
     return out;
 }
 
+// The object id of the column's default constraint; 0 when it has none.
+int defaultObjectOf(const ModelTable& t, const ModelColumn& c) {
+    for (const auto& d : t.defaults)
+        if (sameName(d.column, c.name)) return d.objectId;
+    return 0;
+}
+
 Relation view(const ModelDatabase& db, const std::string& schema, const std::string& name) {
     const bool sys = sameName(schema, "sys");
     const bool info = sameName(schema, "INFORMATION_SCHEMA");
@@ -185,9 +192,7 @@ Relation view(const ModelDatabase& db, const std::string& schema, const std::str
                                "iscomputed", "isnullable"});
         for (const auto& [k, t] : db.tables)
             for (const auto& c : t.columns) {
-                int def = 0;
-                for (const auto& d : t.defaults)
-                    if (sameName(d.column, c.name)) def = d.objectId;
+                const int def = defaultObjectOf(t, c);
                 const auto scale = c.type.columnScale();
                 r.rows.push_back({n(t.objectId), V(c.name), n(c.id), n(typeId(c.type.name)), n(typeId(c.type.name)),
                                   n(c.type.storageLength()), n(c.type.columnPrecision()), scale ? n(*scale) : V(), n(def),
@@ -201,9 +206,7 @@ Relation view(const ModelDatabase& db, const std::string& schema, const std::str
                                "is_rowguidcol"});
         for (const auto& [k, t] : db.tables)
             for (const auto& c : t.columns) {
-                int def = 0;
-                for (const auto& d : t.defaults)
-                    if (sameName(d.column, c.name)) def = d.objectId;
+                const int def = defaultObjectOf(t, c);
                 const auto scale = c.type.columnScale();
                 r.rows.push_back({n(t.objectId), V(c.name), n(c.id), n(typeId(c.type.name)), n(typeId(c.type.name)),
                                   n(c.type.storageLength()), n(c.type.isExactNumeric() ? c.type.precision : 0),
