@@ -49,8 +49,12 @@ TEST(BackupHandover, TheLocalServersAccountMayReadTheBackupOnWindows) {
         } else {
             EXPECT_TRUE(t.os.started.empty());
         }
-        if (!c.logged.empty()) EXPECT_TRUE(t.logHas(c.logged)) << t.logText();
-        if (c.windows == 0) EXPECT_EQ(t.server.countContaining("sys.dm_server_services"), 0);
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(t.logHas(c.logged)) << t.logText();
+        }
+        if (c.windows == 0) {
+            EXPECT_EQ(t.server.countContaining("sys.dm_server_services"), 0);
+        }
     }
 }
 
