@@ -80,9 +80,10 @@ void SqlHelpers::connectionLost(const std::string& statement) {
     log_.rawLine(failed(statement).text);
 }
 
-void SqlHelpers::retryLogged(int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal,
-                             const std::string& statement) {
-    log_.rawLine(lockConflictRetryLine(retry, pause, refusal, statement));
+RetryNotice SqlHelpers::retryNotice(const std::string& statement) {
+    return [this, &statement](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
+        log_.rawLine(lockConflictRetryLine(retry, pause, refusal, statement));
+    };
 }
 
 std::unique_ptr<db::ResultSet> SqlHelpers::_SQLOpen(db::Connection& connection, const std::string& statement) {
@@ -91,9 +92,7 @@ std::unique_ptr<db::ResultSet> SqlHelpers::_SQLOpen(db::Connection& connection, 
     log_.libraryLine("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), LogPriority::trace);
     std::unique_ptr<db::ResultSet> result;
     const std::string quoted = statementLines(statement);
-    const auto notice = [&](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
-        retryLogged(retry, pause, refusal, statement);
-    };
+    const RetryNotice notice = retryNotice(statement);
     try {
         result = std::make_unique<db::ResultSet>(
             withLockConflictRetries(connection, sleep_, notice, [&] { return connection.query(statement); }));
@@ -149,9 +148,7 @@ bool SqlHelpers::_SQLExec(db::Connection& connection, const std::string& stateme
     log_.libraryLine("Zacatek prikazu " + statement, LogPriority::trace);
     log_.libraryLine("ConnectionTimeaut je " + std::to_string(connection.commandTimeout()), LogPriority::trace);
     const std::string quoted = statementLines(statement);
-    const auto notice = [&](int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal) {
-        retryLogged(retry, pause, refusal, statement);
-    };
+    const RetryNotice notice = retryNotice(statement);
     try {
         withLockConflictRetries(connection, sleep_, notice, [&] { connection.execute(statement); });
     } catch (const db::ConnectionLostError&) {

@@ -39,8 +39,8 @@ private:
     // Counts the failure being handled as a failed statement (call them in a catch block).
     StatementFailure failed(const std::string& statement);
     void connectionLost(const std::string& statement);
-    void retryLogged(int retry, std::chrono::milliseconds pause, const db::ProviderError& refusal,
-                     const std::string& statement);
+    // Logs each retry of `statement` after a lock conflict.
+    RetryNotice retryNotice(const std::string& statement);
 
     Log& log_;
     Ui& ui_;

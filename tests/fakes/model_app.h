@@ -15,15 +15,6 @@ namespace vz::test {
 // a ScriptedUi, a FakeOs, and the connections to "master", the install database and the
 // customer database opened on the model (the databases must exist in it first).
 class ModelApp {
-    // Start-up may make the program's folder the current one; it is left before the folder goes.
-    struct KeepCurrentFolder {
-        std::filesystem::path folder = std::filesystem::current_path();
-        ~KeepCurrentFolder() {
-            std::error_code ignored;
-            std::filesystem::current_path(folder, ignored);
-        }
-    };
-
 public:
     ModelApp(SqlModel& model, const std::string& installDatabase, const std::string& customerDatabase);
     ~ModelApp();

@@ -233,24 +233,21 @@ BatchRun::Action BatchRun::insert(Cursor& c) {
 
 BatchRun::Action BatchRun::deleteRows(Cursor& c) {
     c.expect("DELETE");
-    // DELETE [FROM] table [WHERE ...] or DELETE alias FROM table AS alias [WHERE ...].
-    auto q = std::make_shared<SelectQuery>();
-    std::string alias;
-    if (c.accept("FROM")) {
+    // DELETE [FROM] table [[AS] alias] or DELETE alias FROM table [AS] alias, then [WHERE ...].
+    const auto aliasedTable = [&c] {
         TableRef r;
         r.name = tableName(c);
         if (c.accept("AS")) r.alias = tableName(c).name();
         else if (c.peek().kind == Token::Kind::Name && !isReservedWord(c.peek())) r.alias = c.next().name();
-        q->from.push_back(r);
+        return r;
+    };
+    auto q = std::make_shared<SelectQuery>();
+    if (c.accept("FROM")) {
+        q->from.push_back(aliasedTable());
     } else {
         const Token first = tableName(c);
         if (c.accept("FROM")) {
-            alias = first.name();
-            TableRef r;
-            r.name = tableName(c);
-            if (c.accept("AS")) r.alias = tableName(c).name();
-            else if (c.peek().kind == Token::Kind::Name && !isReservedWord(c.peek())) r.alias = c.next().name();
-            q->from.push_back(r);
+            q->from.push_back(aliasedTable());
         } else {
             TableRef r;
             r.name = first;

@@ -25,6 +25,23 @@ private:
     std::filesystem::path path_;
 };
 
+// Start-up makes the program's folder (a temporary one in the tests) the current folder; the next
+// test must not find itself in a folder that no longer exists. Declared after the folder it
+// guards, so that it is left before the folder goes: Windows does not remove a current folder.
+class KeepCurrentFolder {
+public:
+    KeepCurrentFolder() : folder_(std::filesystem::current_path()) {}
+    ~KeepCurrentFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(folder_, ignored);
+    }
+    KeepCurrentFolder(const KeepCurrentFolder&) = delete;
+    KeepCurrentFolder& operator=(const KeepCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path folder_;
+};
+
 // Whole-file helpers for paths that are not names inside one TempDir; the writer makes the folders.
 void writeFile(const std::filesystem::path& file, const std::string& content);
 std::string readFile(const std::filesystem::path& file);

@@ -20,17 +20,6 @@ inline constexpr const char* kBuildStamp = "DATECOMPILE:202405091001";
 // vurazavur.ini go), a FakeServer, a ScriptedUi and a FakeOs. The three connections are
 // connected to the fake server ("master", "ZDATA_INSTALC", "FIRMA") unless told otherwise.
 class TestApp {
-    // Start-up makes the program's folder (a temporary one here) the current folder; the next
-    // test must not find itself in a folder that no longer exists. Declared after the folder, so
-    // that it is left before the folder goes: Windows does not remove a current folder.
-    struct KeepCurrentFolder {
-        std::filesystem::path folder = std::filesystem::current_path();
-        ~KeepCurrentFolder() {
-            std::error_code ignored;
-            std::filesystem::current_path(folder, ignored);
-        }
-    };
-
 public:
     // The program's folder is named ending with `folderNameEnd` (UTF-8) when one is given.
     explicit TestApp(bool connect = true, const std::string& folderNameEnd = {});
