@@ -13,6 +13,7 @@
 #include "fakes/repository_file.h"
 #include "run/run_report.h"
 #include "run/run_state.h"
+#include "support/text_utils.h"
 #include "twin/twin_status.h"
 
 namespace vz {
@@ -149,6 +150,27 @@ TEST(ReadmeCheck, TheCommandLineTableAsksWhatTheProgramAnswers) {
 TEST(ReadmeCheck, TheVersionShownIsTheOneItPrints) {
     const std::string version = versionText("DATECOMPILE:202612140530");
     EXPECT_NE(test::repositoryFile("README.md").find(version.substr(0, version.size() - 1)), std::string::npos);
+}
+
+// The sample configuration of the Windows package holds every key of the README's table, each
+// commented out in its section, and no other.
+TEST(ReadmeCheck, TheSampleConfigurationHoldsEveryKeyOfTheTable) {
+    std::set<std::string> documented;
+    for (const auto& line : readmeSection("## Configuration: `vurazavur.ini` beside the executable")) {
+        const auto cells = cellsOf(line);
+        if (cells.size() < 2 || quotedCode(cells[0]).size() != 1 || quotedCode(cells[1]).size() != 1) continue;
+        documented.insert(upperAscii(quotedCode(cells[0])[0] + "/" + quotedCode(cells[1])[0]));
+    }
+    std::set<std::string> sampled;
+    std::string section;
+    for (const auto& line : textLinesOf(test::repositoryFile("packaging/windows/vurazavur.ini"))) {
+        if (line.rfind('[', 0) == 0) section = line.substr(1, line.find(']') - 1);
+        const auto equals = line.find('=');
+        if (line.rfind(';', 0) == 0 && equals != std::string::npos && line.find(' ') > equals)
+            sampled.insert(upperAscii(section + "/" + line.substr(1, equals - 1)));
+    }
+    EXPECT_GT(documented.size(), 30u);
+    EXPECT_EQ(sampled, documented);
 }
 
 }  // namespace
