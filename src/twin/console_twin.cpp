@@ -37,8 +37,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
             return TRUE;
         case CTRL_LOGOFF_EVENT: return TRUE;
         default:
-            tellOnStandardError(L"vurazavur.com končí se zavřením konzole, " + startedProgram() +
-                                L" běží dál sám; jak skončil, řeknou vurazavur-run.json a log vedle něj.");
+            tellOnStandardError(std::wstring(L"vurazavur.com končí (") +
+                                (event == CTRL_SHUTDOWN_EVENT ? L"Windows se vypínají" : L"konzole se zavírá") +
+                                L"), " + startedProgram() +
+                                L" na něj nečeká; jak skončil, řeknou vurazavur-run.json a log vedle něj.");
             return FALSE;
     }
 }
