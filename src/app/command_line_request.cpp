@@ -31,6 +31,7 @@ std::string usageText() {
            "  vurazavur /ZEMOSTART [heslo]    úvodní stránka pro aplikaci; reinstalaci spouští obsluha\n"
            "  vurazavur /NOVADATABAZE název   založení nové databáze ze vzoru, bez obsluhy\n"
            "  vurazavur /NAHLED               náhled změn databáze Rei_DATABAZE, bez obsluhy\n"
+           "                                  (obnoví instalační databázi ze zálohy sady, není-li BEZRESTORE=1)\n"
            "  vurazavur /? | -? | /HELP | -h | --help   tento text\n"
            "  vurazavur /VERZE | --version    verze programu\n"
            "\n"
