@@ -113,6 +113,10 @@ TEST(RunReport, TheUnattendedRunWritesItBesideTheLog) {
             EXPECT_NE(json.find("\"name\": \"Rušení 2\""), std::string::npos);
         }
         EXPECT_NE(json.find("\"mode\": \"/AUTO\""), std::string::npos);
+        // BEZRESTORE=1: the restore is neither sent nor logged as if it were.
+        EXPECT_EQ(t.server.countContaining("RESTORE DATABASE"), 0);
+        EXPECT_FALSE(t.logHas("RESTORE DATABASE"));
+        EXPECT_TRUE(t.logHas("se ze zálohy neobnovuje (BEZRESTORE=1)"));
         EXPECT_NE(json.find("\"name\": \"FIRMA\""), std::string::npos);
     }
 }
