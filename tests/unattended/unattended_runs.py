@@ -106,6 +106,14 @@ def healthy_server():
             "unmatched": [rows([("Column1", "nvarchar(50)")], [])]}
 
 
+def slow_listing():
+    """A healthy server that takes 4 s to list its databases: a run can be killed meanwhile."""
+    server = healthy_server()
+    server["rules"].insert(0, {"contains": "select name from sys.databases order by name", "delay_ms": 4000,
+                               "items": [rows([("name", "nvarchar(128)")], [["master"], ["FIRMA"], ["ZDATA_INSTALC"]])]})
+    return server
+
+
 def lock_held_elsewhere():
     return [
         {"contains": "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", "items": [rows([("id", "int")], [[-7]])]},
@@ -173,6 +181,10 @@ CASES = [
      10, "Nic se nespustí: Režim /AUTO nebere další parametr: /NAHLED", "usage", [], ["sys.databases"]),
     ("configuration elsewhere", ["/AUTO"], {}, None,
      10, "vurazavur.ini nebyl nalezen", "configuration", [], [], {"no_ini": True}),
+    # Killed while it lists the databases: its report says it never ended; the next start (the
+    # case's own run) says so in the killed run's log before folding it.
+    ("a run killed half-way, then the next start", ["/AUTO"], {}, slow_listing(),
+     0, "Předchozí spuštění (/AUTO, začátek ", "", ["pred 11"], [], {"killed_after": 2}),
     ("password from VURAZAVUR_HESLO", ["/NAHLED"], {"AUTOSTART": {"PASSWORD": None}}, healthy_server(),
      0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], [],
      {"env": {"VURAZAVUR_HESLO": PASSWORD}}),
@@ -238,6 +250,25 @@ class Responder:
         self.process.wait(timeout=10)
 
 
+def killed_run(command, folder, env, seconds):
+    """Starts the program, kills it after `seconds` and checks the report it leaves."""
+    with open(os.path.join(folder, "killed.txt"), "wb") as out:
+        process = subprocess.Popen(command, cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL)
+        time.sleep(seconds)
+        if process.poll() is not None:
+            return "the run to be killed had ended by itself with %d" % process.returncode
+        process.kill()
+        process.wait(timeout=10)
+    try:
+        report = json.loads(read_text(os.path.join(folder, "vurazavur-run.json")))
+    except ValueError:
+        return "the killed run left no readable report"
+    if report.get("exitStatus") is not None or report.get("cause") != "running" or not report.get("started"):
+        return "the killed run's report says %s/%s" % (report.get("exitStatus"), report.get("cause"))
+    return None
+
+
 def run_case(work, program, wine, index, case):
     name, arguments, changes, script, status, line, cause, sent, not_sent = case[:9]
     options = case[9] if len(case) > 9 else {}
@@ -264,6 +295,10 @@ def run_case(work, program, wine, index, case):
                 env.pop(key, None)
             else:
                 env[key] = value
+        if options.get("killed_after"):
+            fault = killed_run(command, folder, env, options["killed_after"])
+            if fault:
+                return fault
         limit = options.get("limit", CASE_TIMEOUT)
         started = time.monotonic()
         with open(os.path.join(folder, "out.txt"), "wb") as out, open(os.path.join(folder, "err.txt"), "wb") as err:
@@ -339,11 +374,16 @@ def main():
     work, program = args
     os.makedirs(work, exist_ok=True)
     failed = 0
+    ran = 0
     for index, case in enumerate(CASES):
+        if wine and len(case) > 9 and case[9].get("killed_after"):
+            print("skipped under Wine: %s (killing the Windows process is not the shell's)" % case[0])
+            continue
+        ran += 1
         fault = run_case(work, program, wine, index, case)
         print("%s: %s%s" % ("FAILED" if fault else "passed", case[0], ": " + fault if fault else ""))
         failed += fault is not None
-    print("%d of %d unattended runs passed" % (len(CASES) - failed, len(CASES)))
+    print("%d of %d unattended runs passed" % (ran - failed, ran))
     return 1 if failed else 0
 
 
