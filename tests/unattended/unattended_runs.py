@@ -340,7 +340,8 @@ def run_case(work, program, wine, index, case):
         if mode != 0o600:
             faults.append("its log has the mode %o" % mode)
     errors = read_text(os.path.join(folder, "err.txt"))
-    if options.get("quiet") and errors.strip():
+    # (Wine writes its own notes to standard error; the check is the program's on Linux.)
+    if options.get("quiet") and not wine and errors.strip():
         faults.append("it wrote to standard error: %s" % errors.strip()[:300])
     report_text = read_text(os.path.join(folder, "vurazavur-run.json"))
     for text, where in ((log, "log"), (report_text, "report"), (errors, "standard error")):
