@@ -180,6 +180,15 @@ TEST_F(StartupTest, AMissingConfigurationIsNamedWithItsPath) {
     EXPECT_TRUE(t.logHas("Nic se nespustí: Soubor " + utf8Of(t.dir / "vurazavur.ini") + " nebyl nalezen"))
         << t.logText();
     EXPECT_EQ(t.server.openedConnections(), 0);
+
+    // A name that cannot be read as a file is named the same way, with the reason.
+    test::TestApp u(false);
+    std::filesystem::remove(u.dir / "vurazavur.ini");
+    std::filesystem::create_directory(u.dir / "vurazavur.ini");
+    u.app->startup.initialize({"/NAHLED"}, test::kBuildStamp);
+    EXPECT_TRUE(u.app->startup.startRefused());
+    EXPECT_TRUE(u.logHas("Nic se nespustí: Soubor " + utf8Of(u.dir / "vurazavur.ini") + " nelze přečíst: "))
+        << u.logText();
 }
 
 // From its start the report says the run goes on; a run killed then leaves that report, and
