@@ -21,6 +21,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESPONDER = os.path.join(HERE, "..", "tds", "tds_responder.py")
+HTTP_SERVER = os.path.join(HERE, "..", "http", "http_server.py")
 PASSWORD = "Tajne-heslo1"
 CASE_TIMEOUT = 180
 # A time stamp of the report and the preview: ISO 8601 with the offset from UTC.
@@ -185,6 +186,10 @@ CASES = [
     # case's own run) says so in the killed run's log before folding it.
     ("a run killed half-way, then the next start", ["/AUTO"], {}, slow_listing(),
      0, "Předchozí spuštění (/AUTO, začátek ", "", ["pred 11"], [], {"killed_after": 2}),
+    # The template backup trickles in at 200 B/s: the download ends as a stalled one does.
+    ("a download that trickles", ["/NOVADATABAZE", "Skola"], {"SQL": {"PRENOSTICHO": "2"}}, healthy_server(),
+     8, "pomaleji než 1 KiB/s po dobu 2 s", "newDatabase", [], ["RESTORE DATABASE"],
+     {"demo_url": "/trickle/1000000", "limit": 30}),
     ("password from VURAZAVUR_HESLO", ["/NAHLED"], {"AUTOSTART": {"PASSWORD": None}}, healthy_server(),
      0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], [],
      {"env": {"VURAZAVUR_HESLO": PASSWORD}}),
@@ -250,6 +255,22 @@ class Responder:
         self.process.wait(timeout=10)
 
 
+class WebServer:
+    """The loopback HTTP server of the download tests."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([sys.executable, HTTP_SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+        line = self.process.stdout.readline().split()
+        if len(line) != 2 or line[0] != "PORT":
+            raise RuntimeError("the HTTP server did not start")
+        self.port = int(line[1])
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=40)
+
+
 def killed_run(command, folder, env, seconds):
     """Starts the program, kills it after `seconds` and checks the report it leaves."""
     with open(os.path.join(folder, "killed.txt"), "wb") as out:
@@ -277,7 +298,11 @@ def run_case(work, program, wine, index, case):
     os.makedirs(folder)
     shutil.copy2(program, folder)
     responder = Responder(folder, script) if script is not None else None
+    web = WebServer() if options.get("demo_url") else None
     try:
+        if web:
+            changes = dict(changes)
+            changes["SQL"] = dict(changes.get("SQL", {}), DEMOURL="http://127.0.0.1:%d%s" % (web.port, options["demo_url"]))
         if not options.get("no_ini"):
             write_ini(folder, responder.port if responder else free_port(), changes)
         executable = os.path.join(".", os.path.basename(program))
@@ -311,6 +336,8 @@ def run_case(work, program, wine, index, case):
     finally:
         if responder:
             responder.stop()
+        if web:
+            web.stop()
     log = read_text(os.path.join(folder, "vurazavur.log"))
     received = read_text(responder.journal) if responder else ""
     faults = []
