@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "ui/handlers.h"
 #include "ui/command_line_output.h"
 #include "ui/main_window.h"
+#include "ui/toolkit_messages.h"
 #include "ui/marshalling_ui.h"
 
 namespace vz {
@@ -55,14 +57,22 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + argc);
     const vz::StartRequest request = vz::startRequestOf(given);
     const vz::RunMode mode = vz::startParametersOf(given).mode;
+    const bool unattended = request == vz::StartRequest::run && vz::CurrentRunMode(mode).startsItself();
     if (!displayPresent()) {
         if (!vz::servedWithoutDisplay(request, mode)) {
             std::cerr << vz::noDisplayText() << std::endl;
-            return vz::endStartEarly(executablePath(argc, argv), vz::CurrentRunMode(mode).reportName(),
+            return vz::endStartEarly(executablePath(argc, argv), given, vz::CurrentRunMode(mode).reportName(),
                                      "configuration", vz::noDisplayText());
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+#if !defined(_WIN32) && !defined(__APPLE__)
+    // A run that nobody watches needs no display: a stale DISPLAY must not abort it.
+    if (unattended) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    // Qt's own warnings of an unattended run go to the log's trace, not to the scheduler's mail.
+    std::optional<vz::ui::ToolkitMessagesToLog> toolkitMessages;
+    if (unattended) toolkitMessages.emplace();
     switch (request) {
         case vz::StartRequest::usage: vz::ui::showCommandLineText(argc, argv, vz::usageText(), false); return 0;
         case vz::StartRequest::version:
@@ -71,7 +81,13 @@ int main(int argc, char* argv[]) {
         case vz::StartRequest::unknownSwitch: {
             const std::string reason = "Neznámý parametr příkazového řádku: " + given[0];
             vz::ui::showCommandLineText(argc, argv, reason + "\n\n" + vz::usageText(), true);
-            return vz::endStartEarly(executablePath(argc, argv), "", "usage", reason);
+            return vz::endStartEarly(executablePath(argc, argv), given, "", "usage", reason);
+        }
+        case vz::StartRequest::surplusArgument: {
+            const std::string reason = vz::surplusArgumentText(given);
+            vz::ui::showCommandLineText(argc, argv, reason + "\n\n" + vz::usageText(), true);
+            return vz::endStartEarly(executablePath(argc, argv), given, vz::CurrentRunMode(mode).reportName(), "usage",
+                                     reason);
         }
         case vz::StartRequest::run: break;
     }
@@ -97,6 +113,8 @@ int main(int argc, char* argv[]) {
     for (qsizetype i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
 
     commands.startUp(parameters, vz::buildStamp());
+    if (toolkitMessages) toolkitMessages->forwardTo([&commands](const std::string& text) { commands.logToolkitMessage(text); });
+    const vz::ui::ToolkitMessagesToLog::ForwardingScope forwarding(toolkitMessages ? &*toolkitMessages : nullptr);
     if (commands.startRefused()) {
         // Nothing was attempted: no window, the report written and the log folded at once.
         commands.foldLog();

@@ -202,9 +202,9 @@ bool NewDatabase::login() {
     RunState& s = state_;
     if (!unattended_) return credentials_.prihlaseni();
     if (s.ADC_master->connected()) return true;
-    // As in the other unattended modes (SQL Server login), but a refusal goes to the log only:
-    // nobody is there to confirm a message.
-    s.FInstal_user = 0;
+    // As in the other unattended modes (a SQL Server login, or the account the program runs
+    // under), but a refusal goes to the log only: nobody is there to confirm a message.
+    s.FInstal_user = config::windowsAuthentication() ? 2 : 0;
     s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
     std::string reason;
     try {

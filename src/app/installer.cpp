@@ -34,6 +34,7 @@ void Installer::clearLists() { parts_.startup.clearLists(); }
 int Installer::exitStatus() const { return programExitStatus(parts_.state); }
 void Installer::releaseRunLock() { parts_.pages.releaseRunLock(); }
 void Installer::logEscapedFailure(const std::string& text) { parts_.log.line(text); }
+void Installer::logToolkitMessage(const std::string& text) { parts_.log.line("Qt: " + text, LogPriority::trace); }
 void Installer::logOwnBox(const std::string& caption, const std::string& text) { parts_.window.logMessage(caption, text); }
 
 void Installer::setInteractiveLogin(std::function<bool()> login) { parts_.credentials.interactiveLogin = std::move(login); }

@@ -38,6 +38,7 @@ private:
     void releaseRunLock() override;
     void logEscapedFailure(const std::string& text) override;
     void logOwnBox(const std::string& caption, const std::string& text) override;
+    void logToolkitMessage(const std::string& text) override;
 
     void setInteractiveLogin(std::function<bool()> login) override;
     LoginDialog loginDialog() override;

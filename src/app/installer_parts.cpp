@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "session/login_dialog.h"
+#include "support/config.h"
 
 namespace vz {
 
@@ -40,6 +41,8 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
       newDatabase(state, log, window, person, sql, kwlib, credentials, backupHandover, executable.parent_path()),
       changesPage(log, window, os) {
     log.setUi(&window);
+    // The report masks what the log masks.
+    state.runReport.maskWith([this](const std::string& text) { return log.masked(text); });
     // The run's observers, in the order they are told: the log's phase lines before the report,
     // the window's bar before the run lock's row.
     progress.observe(phaseLog);
@@ -76,6 +79,7 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
     credentials.silentLogin = [this] {
         LoginDialog dialog(state, log, window, credentials);
         dialog.fillDefaults();
+        dialog.fields.ntAuthentication = config::windowsAuthentication();
         dialog.prihlaseni();
     };
 }

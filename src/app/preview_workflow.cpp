@@ -55,6 +55,8 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
             writePreviewFiles(log_.mainLogPath().parent_path(), written.preview, localTimeNow());
         written.htmlFile = utf8Of(files.html);
         log_.line("Náhled změn zapsán do " + written.htmlFile + " a " + utf8Of(files.json));
+        state_.runReport.previewFile(written.htmlFile);
+        state_.runReport.previewFile(utf8Of(files.json));
     } catch (const std::exception& e) {
         log_.line("Náhled změn nelze zapsat: " + std::string(e.what()));
     }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/command_line_request.h"
 #include "app/database_catalogue.h"
 #include "app/pages.h"
 #include "app/run_end.h"
@@ -94,6 +95,8 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     SouborIni = utf8Of(programFolder() / "vurazavur.ini");
     s.FTemp = utf8Of(programFolder());
     log_.setMainLogFolder(programFolder());
+    // Said into the log of the start that never ended, before it is folded.
+    noteUnfinishedEarlier(programFolder(), log_);
     // Whatever report lies beside the log from now on tells of this run.
     const std::string notRemoved = RunReport::removeEarlier(programFolder());
     startRefused_ = false;
@@ -153,10 +156,12 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     ui_.setText("L_Log", s.FTemp);
     ui_.setText("L_logx", s.FTemp);
 
+    log_.setAsideFullCumulativeLog(config::logMaxMegabytes());
     log_.PripojLog();
     log_.line("Nová Instalace (vurazavur.exe)");
     for (int i = 0; i < 5; ++i) log_.line("");
     log_.line("Verze VURAZAVUR " + buildStamp);
+    log_.line(startLine(parameters));
     if (!notRemoved.empty()) log_.line("Soubor vurazavur-run.json předchozího běhu nelze odstranit: " + notRemoved);
 
     s.ADC_master->close();
@@ -165,6 +170,8 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
 
     takeRunMode(parameters);
     s.runReport.start(s.mode.reportName(), s.FServer);
+    // A run killed from now on leaves a report that says it never ended.
+    writeRunningReport(s, log_);
     if (const std::string problem = unattendedStartProblem(); !problem.empty()) {
         refuseStart(problem);
         return;
@@ -202,7 +209,6 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     }
     std::string user;
     std::string password = start.password;
-    if (!start.passwordGiven) password = os_.environmentVariable(kPasswordVariable).value_or("");
     if (start.mode == RunMode::autoStart || start.mode == RunMode::newDatabase || start.mode == RunMode::preview) {
         user = config::autostartUser();
         password = config::autostartPassword();
@@ -211,6 +217,16 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     } else {
         user = config::sqlUser();
         s.FNAZEVINSTAL = "ZDATA_INSTALC";
+    }
+    // The account the program runs under logs in: no name and no password is read or kept.
+    const bool windowsAccount = config::windowsAuthentication();
+    s.FInstal_user = windowsAccount ? 2 : 0;
+    if (windowsAccount) {
+        user.clear();
+        password.clear();
+    } else if (password.empty() && !start.passwordGiven) {
+        // Neither the command line nor the configuration holds it: the environment may.
+        password = os_.environmentVariable(kPasswordVariable).value_or("");
     }
     // The server and the login first: setPassword composes the master string from them.
     s.FServer = config::server();
@@ -227,6 +243,7 @@ std::string Startup::unattendedStartProblem() const {
     const RunMode mode = s.mode.start();
     if (mode == RunMode::interactive) return {};
     if (const std::string failure = log_.writeFailure(); !failure.empty()) return failure;
+    if (const std::string unreadable = configurationUnreadable(); !unreadable.empty()) return unreadable;
     if (trimmed(s.FServer).empty()) return "V souboru vurazavur.ini chybí název SQL serveru (klíč SERVER v sekci SQL)";
     const bool reinstallsConfigured =
         mode == RunMode::autoStart || mode == RunMode::sluzbaStart || mode == RunMode::preview;
@@ -234,10 +251,23 @@ std::string Startup::unattendedStartProblem() const {
         return "V souboru vurazavur.ini chybí název databáze (klíč Rei_DATABAZE v sekci SQL)";
     if (mode == RunMode::newDatabase && trimmed(s.newDatabaseName).empty())
         return "Chybí název nové databáze: vurazavur /NOVADATABAZE název";
-    if (trimmed(s.FUser).empty())
+    if (trimmed(s.FUser).empty() && s.FInstal_user != 2)
         return mode == RunMode::sluzbaStart
                    ? "V souboru vurazavur.ini chybí přihlašovací jméno (klíč USER v sekci SQL)"
                    : "V souboru vurazavur.ini chybí přihlašovací jméno (klíč USER v sekci AUTOSTART)";
+    return {};
+}
+
+std::string Startup::configurationUnreadable() const {
+    const fs::path file = pathFromUtf8(SouborIni);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return "Soubor " + SouborIni + " nebyl nalezen";
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in || fs::is_directory(file, ec)) {
+        const std::error_code why(errno != 0 ? errno : EACCES, std::generic_category());
+        return "Soubor " + SouborIni + " nelze přečíst: " + why.message();
+    }
     return {};
 }
 
@@ -346,6 +376,7 @@ void Startup::startUnattended() {
 void Startup::foldLog() {
     Trace trace(log_, "TFrm_srvMain.FormClose");
     writeRunReport(state_, log_);
+    log_.line(exitLine(runEndOf(state_)));
     log_.PripojLog();
 }
 

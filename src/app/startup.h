@@ -101,6 +101,9 @@ private:
     // What keeps the unattended start from working, before anything is attempted: a log that
     // cannot be written, a key the mode needs; empty when nothing does.
     std::string unattendedStartProblem() const;
+    // A configuration file that is missing or cannot be read, named by its full path; empty
+    // when it can be read.
+    std::string configurationUnreadable() const;
     void refuseStart(const std::string& reason);
     void prepareWorkFolder();
     void enterProgramFolder(bool networkForm);

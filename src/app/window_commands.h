@@ -36,6 +36,8 @@ public:
     virtual void logEscapedFailure(const std::string& text) = 0;
     // A box the window shows by itself (not asked for by core), logged as core's boxes are.
     virtual void logOwnBox(const std::string& caption, const std::string& text) = 0;
+    // A message of the window toolkit itself (a warning of its platform), into the log's trace.
+    virtual void logToolkitMessage(const std::string& text) = 0;
 
     // ---- the interactive login: `login` shows the dialog over `loginDialog()`'s logic
     virtual void setInteractiveLogin(std::function<bool()> login) = 0;

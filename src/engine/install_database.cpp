@@ -185,20 +185,22 @@ Outcome InstallDatabase::ObnovaDat() {
 
     disconnectSessions();
 
-    std::string statement = "RESTORE DATABASE " + quoteIdentifier(name) + " FROM DISK=" + quoteLiteral(backupFile) +
-                            "WITH MOVE " + quoteLiteral(logical1) + " TO " + quoteLiteral(file1) + " , ";
-    // A backup of a single file has nothing to move as its second file.
-    if (!restore || !logical2.empty())
-        statement += "MOVE " + quoteLiteral(logical2) + " TO " + quoteLiteral(file2) + " , ";
-    statement += "replace";
-    progress_.phaseStarted({Phase::InstallDatabaseRestore, statement});
     if (restore) {
+        std::string statement = "RESTORE DATABASE " + quoteIdentifier(name) + " FROM DISK=" +
+                                quoteLiteral(backupFile) + "WITH MOVE " + quoteLiteral(logical1) + " TO " +
+                                quoteLiteral(file1) + " , ";
+        // A backup of a single file has nothing to move as its second file.
+        if (!logical2.empty()) statement += "MOVE " + quoteLiteral(logical2) + " TO " + quoteLiteral(file2) + " , ";
+        statement += "replace";
+        progress_.phaseStarted({Phase::InstallDatabaseRestore, statement});
         if (!sql_._SQLExec(master, statement)) {
             const std::string failed = "Chyba při obnově reinstalační databáze " + backupFile;
             person_.tell(kApplicationTitle, failed);
             return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, failed);
         }
         progress_.phaseEnded({Phase::InstallDatabaseRestore, statement});
+    } else {
+        log_.line("Reinstalační databáze " + name + " se ze zálohy neobnovuje (BEZRESTORE=1)");
     }
 
     try {

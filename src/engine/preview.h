@@ -59,7 +59,8 @@ struct Preview {
 
     std::string server;
     std::string database;
-    std::string created;         // when the preview was made, "d.m.yyyy hh:nn"
+    std::string created;         // when the preview was made, "d.m.yyyy hh:nn" (the page shows it)
+    std::string createdAt;       // the same moment in ISO 8601 with the UTC offset (the JSON's)
     std::string versionNow;
     std::string versionNew;
     bool newerInstalled = false; // the database is newer than the install database: left alone

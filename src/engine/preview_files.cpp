@@ -107,9 +107,10 @@ std::string previewFileStem(const std::string& database, const std::tm& time) {
 
 std::string previewJson(const Preview& p) {
     JsonDocument j;
+    j["schemaVersion"] = kPreviewSchemaVersion;
     j["server"] = p.server;
     j["database"] = p.database;
-    j["created"] = p.created;
+    j["created"] = p.createdAt;
     j["versionNow"] = p.versionNow;
     j["versionNew"] = p.versionNew;
     j["newerInstalled"] = p.newerInstalled;

@@ -7,6 +7,9 @@
 
 namespace vz {
 
+// The version of the preview JSON's layout; raised when a field changes its meaning or goes.
+inline constexpr int kPreviewSchemaVersion = 1;
+
 // The preview for scripts (JSON) and for people (an HTML page a browser shows as it is).
 std::string previewJson(const Preview& preview);
 std::string previewHtml(const Preview& preview);

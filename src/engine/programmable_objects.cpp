@@ -103,6 +103,7 @@ void ProgrammableObjects::collectSources() {
         ++k;
         progress_.reached(ProgressStep::SourcesCollected, k, n);
     }
+    progress_.phaseEnded({Phase::SourcesCollected});
 }
 
 void ProgrammableObjects::dropObjects() {
@@ -117,6 +118,7 @@ void ProgrammableObjects::dropObjects() {
         ++k;
         progress_.reached(ProgressStep::ObjectListDropped, k, n);
     }
+    progress_.phaseEnded({Phase::ObjectListDropped});
 }
 
 void ProgrammableObjects::TvorbaVsechObjektu() {

@@ -14,6 +14,7 @@
 #include "engine/value_fit.h"
 #include "run/run_state.h"
 #include "support/clock.h"
+#include "support/iso_time.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
@@ -30,8 +31,7 @@ int number(const std::string& text) {
     }
 }
 
-std::string nowText() {
-    const std::tm t = localTimeNow();
+std::string textOf(const std::tm& t) {
     const auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
     return std::to_string(t.tm_mday) + "." + std::to_string(t.tm_mon + 1) + "." + std::to_string(t.tm_year + 1900) +
            " " + two(t.tm_hour) + ":" + two(t.tm_min);
@@ -59,7 +59,9 @@ Preview ReinstallPreview::computeDataLoss() {
     Preview preview;
     preview.server = state_.FServer;
     preview.database = state_.target.name;
-    preview.created = nowText();
+    const std::time_t moment = std::time(nullptr);
+    preview.created = textOf(localTime(moment));
+    preview.createdAt = isoLocalTime(moment);
     // The run stops before any change when the catalogue is empty; nothing is then at stake.
     preview.emptyCatalogue = differences_.emptyCatalogueTable();
     if (!preview.emptyCatalogue.empty()) return preview;

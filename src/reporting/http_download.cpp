@@ -22,6 +22,8 @@ void initialiseLibraryOnce() {
 }
 
 constexpr long kConnectTimeoutSeconds = 30;
+// The slowest transfer that still counts as one (bytes per second, averaged over `PRENOSTICHO`).
+constexpr long kSlowestBytesPerSecond = 1024;
 
 struct CurlHandle {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -144,10 +146,11 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, New
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    // A server that stops sending ends the transfer instead of holding it for ever.
+    // A server that stops sending, or only trickles, ends the transfer instead of holding it
+    // for ever: less than kSlowestBytesPerSecond over `PRENOSTICHO` seconds is a stalled transfer.
     const long silence = config::transferSilence();
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kSlowestBytesPerSecond);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, silence);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
@@ -165,7 +168,8 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, New
         if (connected == 0)
             return {false, "Spojení se serverem se nepodařilo navázat do " + std::to_string(kConnectTimeoutSeconds) +
                                " s" + detail};
-        return {false, "Server neodpověděl ani neposlal data po dobu " + std::to_string(silence) + " s" + detail};
+        return {false, "Server neodpověděl nebo posílal data pomaleji než 1 KiB/s po dobu " + std::to_string(silence) +
+                           " s" + detail};
     }
     if (rc == CURLE_UNSUPPORTED_PROTOCOL && isHttpsAddress(address) && !t.location.empty() &&
         !isHttpsAddress(t.location))

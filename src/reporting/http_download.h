@@ -39,9 +39,9 @@ std::string addressFileName(const std::string& address);
 // target's name only when the whole body has arrived with a success status; a failed or
 // stopped transfer leaves neither file behind. Redirects are followed (http and https; from an
 // https address only to https, a redirect to http fails the transfer). A length the transfer
-// cannot represent fails it. Connecting may take 30 s; a server that sends no byte for
-// `PRENOSTICHO` seconds (60) ends the transfer. Sets `state.finished` at the end, whatever the
-// outcome.
+// cannot represent fails it. Connecting may take 30 s; a server that sends less than 1 KiB/s
+// (nothing included) for `PRENOSTICHO` seconds (60) ends the transfer. Sets `state.finished` at
+// the end, whatever the outcome.
 DownloadOutcome downloadFile(const std::string& address, const std::filesystem::path& target, TransferState& state,
                              const TransferOptions& options = {});
 

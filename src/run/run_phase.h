@@ -7,8 +7,8 @@ namespace vz {
 // ("K-" + its name); the run report lists the phases of each database by these names.
 enum class Phase {
     ObjectsDropped,            // "Rušení procedure,triger,view,function"
-    SourcesCollected,          // "Rušení 1": its end is never written
-    ObjectListDropped,         // "Rušení 2": its end is never written
+    SourcesCollected,          // "Rušení 1"
+    ObjectListDropped,         // "Rušení 2"
     ScriptsBefore,             // "Script pred"
     ConstraintsSwitchedOff,    // "Vypnutí constrainst"
     DataLossCheck,             // "Kontrola ztráty dat"

@@ -1,9 +1,10 @@
 #include "run/run_report.h"
 
-#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "support/atomic_file.h"
-#include "support/clock.h"
+#include "support/iso_time.h"
 #include "support/json_document.h"
 #include "run/run_state.h"
 
@@ -11,13 +12,7 @@ namespace vz {
 
 namespace {
 
-std::string now() {
-    const std::tm t = localTimeNow();
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
-    return text;
-}
+std::string now() { return isoLocalTimeNow(); }
 
 const char kFileName[] = "vurazavur-run.json";
 
@@ -45,8 +40,19 @@ void RunReport::start(const std::string& mode, const std::string& server) {
     mode_ = mode;
     server_ = server;
     startedAt_ = now();
+    previewFiles_.clear();
     databases_.clear();
     outsideDatabases_.clear();
+}
+
+void RunReport::maskWith(std::function<std::string(const std::string&)> mask) {
+    std::lock_guard lock(mutex_);
+    mask_ = std::move(mask);
+}
+
+void RunReport::previewFile(const std::string& file) {
+    std::lock_guard lock(mutex_);
+    previewFiles_.push_back(file);
 }
 
 bool RunReport::started() const {
@@ -143,38 +149,43 @@ long long RunReport::failedStatements() const {
 
 std::string RunReport::json(const RunEnd& end) const {
     std::lock_guard lock(mutex_);
+    const auto masked = [this](const std::string& text) { return mask_ ? mask_(text) : text; };
     JsonDocument j;
     j["schemaVersion"] = kSchemaVersion;
     j["mode"] = mode_;
     j["server"] = server_;
     j["started"] = startedAt_;
-    j["ended"] = now();
-    j["exitStatus"] = end.exitStatus;
+    j["ended"] = end.exitStatus ? now() : std::string();
+    if (end.exitStatus)
+        j["exitStatus"] = *end.exitStatus;
+    else
+        j["exitStatus"] = nullptr;
     j["cause"] = end.cause;
-    j["reason"] = end.reason;
+    j["reason"] = masked(end.reason);
     long long failed = static_cast<long long>(outsideDatabases_.size());
     for (const Database& d : databases_) failed += d.failed;
     j["failedStatements"] = failed;
-    j["failures"] = jsonArray(outsideDatabases_, [](const FailedStatement& f) -> JsonDocument {
-        return {{"database", ""}, {"phase", f.phase}, {"statement", f.firstLine}, {"errorNumber", f.errorNumber},
-                {"message", f.message}};
+    j["failures"] = jsonArray(outsideDatabases_, [&masked](const FailedStatement& f) -> JsonDocument {
+        return {{"database", ""}, {"phase", f.phase}, {"statement", masked(f.firstLine)}, {"errorNumber", f.errorNumber},
+                {"message", masked(f.message)}};
     });
-    j["databases"] = jsonArray(databases_, [](const Database& d) {
+    j["previewFiles"] = previewFiles_;
+    j["databases"] = jsonArray(databases_, [&masked](const Database& d) {
         JsonDocument database = {{"name", d.name},
                                  {"outcome", d.outcome},
-                                 {"reason", d.reason},
+                                 {"reason", masked(d.reason)},
                                  {"versionBefore", d.versionBefore},
                                  {"versionAfter", d.versionAfter},
                                  {"backupFile", d.backupFile},
                                  {"statements", d.statements},
                                  {"failedStatements", d.failed},
-                                 {"firstFailure", d.firstFailure}};
-        database["failures"] = jsonArray(d.failures, [&d](const FailedStatement& f) -> JsonDocument {
+                                 {"firstFailure", masked(d.firstFailure)}};
+        database["failures"] = jsonArray(d.failures, [&d, &masked](const FailedStatement& f) -> JsonDocument {
             return {{"database", d.name},
                     {"phase", f.phase},
-                    {"statement", f.firstLine},
+                    {"statement", masked(f.firstLine)},
                     {"errorNumber", f.errorNumber},
-                    {"message", f.message}};
+                    {"message", masked(f.message)}};
         });
         database["untrustedConstraints"] = jsonArray(d.untrustedConstraints, [](const auto& c) -> JsonDocument {
             return {{"table", c.first}, {"constraint", c.second}};
@@ -198,6 +209,20 @@ std::string RunReport::removeEarlier(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::remove(folder / kFileName, ec);
     return ec ? ec.message() : std::string();
+}
+
+std::optional<RunReport::Unfinished> RunReport::unfinishedEarlier(const std::filesystem::path& folder) {
+    std::ifstream in(folder / kFileName, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const JsonDocument report = JsonDocument::parse(text, nullptr, false);
+    // A report that cannot be read tells nothing either way; one that ended has its status.
+    if (!report.is_object() || report.value("cause", JsonDocument()) != "running") return std::nullopt;
+    const auto textOf = [&report](const char* key) {
+        const auto it = report.find(key);
+        return it != report.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    return Unfinished{textOf("mode"), textOf("started")};
 }
 
 }  // namespace vz

@@ -1,6 +1,8 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,13 @@ namespace vz {
 // How a program run ended, as the report tells it: the exit status, its cause as a stable token
 // (`exitCauseOf`, or "usage" for a command line that names no mode) and the log's text of it.
 struct RunEnd {
-    int exitStatus = 0;
+    std::optional<int> exitStatus = 0;   // none while the run goes on
     std::string cause;
     std::string reason;
+
+    // The run has started and not ended: no status, cause "running". The report says so from
+    // the start, so that a run killed half-way leaves a true trace.
+    static RunEnd running() { return {std::nullopt, "running", {}}; }
 };
 
 // The cause token of an exit status: "" for 0, "login" for 2 ... "statementErrors" for 11.
@@ -26,7 +32,7 @@ std::string exitCauseOf(int exitStatus);
 class RunReport : public RunObserver {
 public:
     // The version of the file's layout; raised when a field changes its meaning or goes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     struct FailedStatement {
         std::string phase;       // the phase that ran it; empty outside a phase
@@ -60,6 +66,11 @@ public:
 
     // A new run: everything before is forgotten.
     void start(const std::string& mode, const std::string& server);
+    // The texts of the report pass through `mask` as the log's lines do (the password becomes
+    // "*****"); set once by the composition root.
+    void maskWith(std::function<std::string(const std::string&)> mask);
+    // A preview file written by the run.
+    void previewFile(const std::string& file);
     void beginDatabase(const std::string& name);
     void versions(const std::string& before, const std::string& after);
     void dataLoss(long long rows, long long values, int unknownCounts);
@@ -81,6 +92,13 @@ public:
     // Removes the file of an earlier run from `folder`: what is there then always tells of
     // this run. Answers the reason when it cannot, empty when it could or there was none.
     static std::string removeEarlier(const std::filesystem::path& folder);
+    // The report in `folder` of a start that never ended (killed, or its computer went down):
+    // its mode and start time; none when there is no such report.
+    struct Unfinished {
+        std::string mode;
+        std::string started;
+    };
+    static std::optional<Unfinished> unfinishedEarlier(const std::filesystem::path& folder);
 
 private:
     Database* current();
@@ -90,6 +108,8 @@ private:
     std::string mode_;
     std::string server_;
     std::string startedAt_;
+    std::vector<std::string> previewFiles_;
+    std::function<std::string(const std::string&)> mask_;
     std::vector<Database> databases_;
     // Failed statements of the run outside any database's reinstallation (its preparation, its end).
     std::vector<FailedStatement> outsideDatabases_;

@@ -10,17 +10,21 @@ namespace vz::config {
 namespace {
 
 // A whole number of the [SQL] section; `fallback` when it is missing, no number or below `minimum`.
-int wholeNumber(const char* key, int minimum, int fallback) {
-    const std::string text = trimmed(_ReadIni("SQL", key));
+int wholeNumberOf(const char* section, const char* key, int minimum, int fallback) {
+    const std::string text = trimmed(_ReadIni(section, key));
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < minimum) return fallback;
     return value;
 }
 
+int wholeNumber(const char* key, int minimum, int fallback) { return wholeNumberOf("SQL", key, minimum, fallback); }
+
 }  // namespace
 
 std::string priorita() { return _ReadIni("DEBUG", "Priorita"); }
+int logMaxMegabytes() { return wholeNumberOf("DEBUG", "LOGMAXMB", 1, 10); }
+bool windowsAuthentication() { return trimmed(_ReadIni("SQL", "OVERENIWINDOWS")) == "1"; }
 
 std::string server() { return _ReadIni("SQL", "SERVER"); }
 void setServer(const std::string& value) { _WriteIni("SQL", "SERVER", value); }

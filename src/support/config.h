@@ -8,18 +8,23 @@ namespace vz::config {
 
 // [DEBUG]
 std::string priorita();              // Priorita: the one trace priority written; empty: none
+int logMaxMegabytes();               // LOGMAXMB: whole megabytes at which vurazavur.log is set aside as
+                                     // vurazavur.log.1; 10 when missing, not a number or below 1
 
 // [SQL]
 std::string server();                // SERVER
 void setServer(const std::string& value);  // written back by the login dialog
 std::string sqlUser();               // USER (the /SLUZBASTART login)
+bool windowsAuthentication();        // OVERENIWINDOWS = "1": the unattended modes log in with the
+                                     // account they run under; no name or password is read
 std::string reiDatabaze();           // Rei_DATABAZE
 bool bezVlakna();                    // BEZVLAKNA = "1": no worker connections
 bool backup();                       // backup: on unless "0"
 bool neSluzba();                     // nesluzba = "1": no service installation
 int commandTimeout();                // CommandTimeout: seconds; 7000 when missing, not a number or 0
 int autoZprava();                    // AUTOZPRAVA: seconds an unanswered box of an unattended run stays
-                                     // open; 0: for ever; 600 when missing, not a number or negative
+                                     // open; 0: none, it is answered at once; 600 when missing, not a
+                                     // number or negative
 std::string databazeInstal();        // DATABAZEINSTAL: file name of the install backup
 bool bezRestore();                   // BEZRESTORE = "1": the install database is not restored
 bool stopOnDataLoss();               // ZTRATADAT = "STOP" (any case): a database that would lose data is left alone

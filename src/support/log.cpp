@@ -18,6 +18,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/new_private_file.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,13 +39,21 @@ fs::path withSuffix(const fs::path& executable, const std::string& suffix) {
 // Opens, appends one line and closes again: the file is never held between lines.
 bool appendLine(const fs::path& file, const std::string& bytes) {
 #ifdef _WIN32
+    std::error_code missing;
+    if (!fs::exists(file, missing)) {
+        // The log names databases and servers: a new file is for its owner only. Another
+        // writer that created it meanwhile is fine: the line is appended to that one.
+        NewPrivateFile created(file);
+        if (created.isOpen()) created.close();
+    }
     std::ofstream out(file, std::ios::binary | std::ios::app);
     if (!out) return false;
     out << bytes;
     out.close();
     return static_cast<bool>(out);
 #else
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // The log names databases and servers: a new file is for its owner only, whatever the umask.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     const bool closed = ::close(fd) == 0;
@@ -200,6 +210,26 @@ void Log::PripojLog() {
         return;
     }
     fs::remove(current, ec);
+}
+
+void Log::setAsideFullCumulativeLog(int megabytes) {
+    const fs::path cumulative = cumulativeLogPath();
+    fs::path older = cumulative;
+    older += ".1";
+    const std::uintmax_t limit = static_cast<std::uintmax_t>(megabytes) * 1024 * 1024;
+    std::error_code ec;
+    {
+        std::lock_guard lock(filesMutex_);
+        const std::uintmax_t size = fs::file_size(cumulative, ec);
+        if (ec || size < limit) return;
+        fs::rename(cumulative, older, ec);
+    }
+    if (ec)
+        rawLine("Log " + utf8Of(cumulative) + " dosáhl " + std::to_string(megabytes) + " MB, ale nelze jej přejmenovat na " +
+                utf8Of(older) + ": " + ec.message());
+    else
+        rawLine("Log " + utf8Of(cumulative) + " dosáhl " + std::to_string(megabytes) + " MB (LOGMAXMB): jeho obsah je nyní v " +
+                utf8Of(older));
 }
 
 std::string Log::writeFailure() const {

@@ -47,6 +47,10 @@ public:
     // Folds the current log into the cumulative log. When the fold fails the current log stays
     // in place for the next start to fold, and the caller goes on.
     void PripojLog();
+    // Sets the cumulative log aside as its name + ".1" (replacing an older one) when it has
+    // reached `megabytes`, so that it stays bounded; said in the current log. A start calls it
+    // before it folds.
+    void setAsideFullCumulativeLog(int megabytes);
 
     // The first line that could not be written, as the debug window told it; empty while every
     // line was written.

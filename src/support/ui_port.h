@@ -31,10 +31,15 @@ public:
     // Modal Yes/No question; true for Yes.
     virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
     // The same boxes for runs that nobody may be watching: a box not answered within `seconds`
-    // closes itself (0: it waits). Answers false, or no answer, when it closed itself.
+    // (more than 0) closes itself. Answers false, or no answer, when it closed itself.
     virtual bool showMessageFor(const std::string& caption, const std::string& text, int seconds,
                                 MessageKind kind) = 0;
     virtual std::optional<bool> askYesNoFor(const std::string& caption, const std::string& text, int seconds) = 0;
+
+    // Whether anybody can see the window's boxes: false on a screen that exists for nobody (the
+    // offscreen platform; on Windows a window station that is not visible, as for a task that
+    // runs whether the user is logged on or not, or a service).
+    virtual bool seenOnScreen() const = 0;
 
     // Page of `PageInstal` by its given name ("Tab_Uvod", "Tab_Vyber", ...).
     virtual void showPage(const std::string& page) = 0;

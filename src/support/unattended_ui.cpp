@@ -31,9 +31,19 @@ void UnattendedUi::debugLine(const std::string& line) {
         window_.debugLine(line);
 }
 
+std::string UnattendedUi::whyAnsweredAtOnce(int seconds) const {
+    if (!window_.seenOnScreen()) return "Obrazovku nikdo nevidí";
+    if (seconds <= 0) return "AUTOZPRAVA=0";
+    return {};
+}
+
 bool UnattendedUi::showMessageFor(const std::string& caption, const std::string& text, int seconds,
                                   MessageKind kind) {
     logMessage(caption, text);
+    if (const std::string why = whyAnsweredAtOnce(seconds); !why.empty()) {
+        log_.line(why + ": zpráva se zavřela hned");
+        return false;
+    }
     const bool answered = window_.showMessageFor(caption, text, seconds, kind);
     if (!answered) log_.line("Zprávu nikdo nepotvrdil, po " + std::to_string(seconds) + " s se zavřela sama");
     return answered;
@@ -41,6 +51,10 @@ bool UnattendedUi::showMessageFor(const std::string& caption, const std::string&
 
 std::optional<bool> UnattendedUi::askYesNoFor(const std::string& caption, const std::string& text, int seconds) {
     logQuestion(caption, text);
+    if (const std::string why = whyAnsweredAtOnce(seconds); !why.empty()) {
+        log_.line(why + ": dotaz se zavřel hned s odpovědí Ne");
+        return std::nullopt;
+    }
     const std::optional<bool> answer = window_.askYesNoFor(caption, text, seconds);
     if (!answer)
         log_.line("Na dotaz nikdo neodpověděl, po " + std::to_string(seconds) + " s se zavřel sám s odpovědí Ne");

@@ -15,7 +15,9 @@ class Log;
 // its caller does not log its text again, and the log masks the run's secrets in it. While
 // `unattended` answers true (a run that a scheduler or the service started), a box also closes
 // itself when nobody answers it within `SQL`/`AUTOZPRAVA` seconds, so that such a run always
-// ends and its log tells why; a question that closed itself counts as No. The debug window's
+// ends and its log tells why; a question that closed itself counts as No. When nobody can see
+// the screen, or `AUTOZPRAVA` is 0, such a box is logged and answered at once as its time-out
+// would answer it: it never waits for nobody. The debug window's
 // lines (a log that cannot be written) then go to standard error, where the scheduler that
 // started the run reads them. Everything else goes to the window unchanged.
 class UnattendedUi : public Ui {
@@ -34,6 +36,7 @@ public:
     // itself, so that every box of every mode is logged once, in one form.
     void logMessage(const std::string& caption, const std::string& text);
 
+    bool seenOnScreen() const override { return window_.seenOnScreen(); }
     void showPage(const std::string& page) override { window_.showPage(page); }
     std::string currentPage() const override { return window_.currentPage(); }
     Cursor setCursor(Cursor cursor) override { return window_.setCursor(cursor); }
@@ -93,6 +96,8 @@ public:
     void processEventsWhile(const std::function<bool()>& busy) override { window_.processEventsWhile(busy); }
 
 private:
+    // Why a box of an unattended run is answered without being shown; empty when it is shown.
+    std::string whyAnsweredAtOnce(int seconds) const;
     void logQuestion(const std::string& caption, const std::string& text);
     void logAnswer(bool yes);
 

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "platform/window_station.h"
 #include "support/ui_call_queue.h"
 #include "ui/database_dialog.h"
 #include "ui/debug_window.h"
@@ -347,6 +348,10 @@ std::vector<int> MainWindow::selectedIndexes(const std::string& name) const {
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->isSelected()) out.push_back(i);
     return out;
+}
+
+bool MainWindow::seenOnScreen() const {
+    return QGuiApplication::platformName() != QStringLiteral("offscreen") && windowStationVisible();
 }
 
 void MainWindow::debugLine(const std::string& line) {

@@ -149,6 +149,9 @@ std::vector<int> MarshallingUi::selectedIndexes(const std::string& control) cons
     return ui::onWindowThread(window_, [&] { return window_.selectedIndexes(control); });
 }
 
+// Read from any thread: the answer is fixed for the process's life.
+bool MarshallingUi::seenOnScreen() const { return window_.seenOnScreen(); }
+
 void MarshallingUi::debugLine(const std::string& line) {
     ui::onWindowThread(window_, [&] { window_.debugLine(line); });
 }

@@ -56,6 +56,7 @@ public:
     std::vector<std::string> items(const std::string& control) const override;
     void setSelected(const std::string& control, int index, bool selected) override;
     std::vector<int> selectedIndexes(const std::string& control) const override;
+    bool seenOnScreen() const override;
     void debugLine(const std::string& line) override;
     void closeMainWindow() override;
     void post(std::function<void()> call) override;

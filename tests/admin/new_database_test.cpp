@@ -393,7 +393,7 @@ TEST_F(NovaDatabaze, AStalledDownloadEndsWithStatusEight) {
     t.writeIni("[SQL]\nSERVER=SRV\nPRENOSTICHO=1\nDEMOURL=" + web.url("/silent/1000000") +
                "\n[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n");
     run({"/NOVADATABAZE", "Skola"});
-    EXPECT_TRUE(t.logHas("Chyba při stahování Server neodpověděl ani neposlal data po dobu 1 s")) << t.logText();
+    EXPECT_TRUE(t.logHas("Chyba při stahování Server neodpověděl nebo posílal data pomaleji než 1 KiB/s po dobu 1 s")) << t.logText();
     EXPECT_EQ(programExitStatus(t.app->state), ExitNewDatabaseFailed);
     for (const auto& entry : fs::directory_iterator(t.dir.path()))
         EXPECT_EQ(entry.path().string().find("zData_Demo.bak"), std::string::npos) << entry.path();

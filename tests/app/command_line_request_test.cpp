@@ -35,6 +35,12 @@ TEST(CommandLineRequest, TheFirstParameterAsksForTheUsageTheVersionARunOrNothing
         {{"/ZEMOSTART"}, StartRequest::run, false},   // its operator starts the run on its page
         {{}, StartRequest::run, false},
         {{"soubor.txt"}, StartRequest::run, false},    // not a switch: the interactive mode, as ever
+        // More arguments than the mode takes: refused before anything is attempted.
+        {{"/AUTO", "/NAHLED"}, StartRequest::surplusArgument, true},
+        {{"/NAHLED", "FIRMA"}, StartRequest::surplusArgument, true},
+        {{"/ZEMOSTART", "heslo", "navic"}, StartRequest::surplusArgument, true},
+        {{"/SLUZBASTART", "heslo", "/AUTO"}, StartRequest::surplusArgument, true},
+        {{"/NOVADATABAZE", "Skola", "Druha"}, StartRequest::surplusArgument, true},
     };
     for (const auto& c : cases) {
         const std::string label = c.parameters.empty() ? "(none)" : c.parameters[0];
@@ -42,6 +48,31 @@ TEST(CommandLineRequest, TheFirstParameterAsksForTheUsageTheVersionARunOrNothing
         EXPECT_EQ(request, c.request) << label;
         EXPECT_EQ(servedWithoutDisplay(request, startParametersOf(c.parameters).mode), c.withoutDisplay) << label;
     }
+}
+
+// The reason of a surplus argument and the log's line of the arguments name a switch as given;
+// a password, or anything that may be one, never shows.
+TEST(CommandLineRequest, SurplusArgumentsAndTheStartLineNeverShowWhatMayBeAPassword) {
+    EXPECT_EQ(surplusArgumentText({"/AUTO", "/NAHLED"}), "Režim /AUTO nebere další parametr: /NAHLED");
+    EXPECT_EQ(surplusArgumentText({"/auto", "Tajne-heslo1"}),
+              "Režim /AUTO nebere další parametr: 2. parametr (jeho hodnota se nevypisuje)");
+    EXPECT_EQ(surplusArgumentText({"/ZEMOSTART", "-heslo", "Tajne-heslo1"}),
+              "Režim /ZEMOSTART nebere další parametr: 3. parametr (jeho hodnota se nevypisuje)");
+
+    struct Case {
+        std::vector<std::string> parameters;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{}, "Režim interaktivní, parametry: žádné"},
+        {{"/AUTO"}, "Režim /AUTO, parametry: /AUTO"},
+        {{"/ZEMOSTART", "-Tajne heslo"}, "Režim /ZEMOSTART, parametry: /ZEMOSTART *****"},
+        {{"/sluzbastart", "Tajne-heslo1"}, "Režim /SLUZBASTART, parametry: /sluzbastart *****"},
+        {{"/NOVADATABAZE", "Nová škola"}, "Režim /NOVADATABAZE, parametry: /NOVADATABAZE \"Nová škola\""},
+        {{"/AUTO", "Tajne-heslo1"}, "Režim /AUTO, parametry: /AUTO *****"},
+        {{"/AUTOSTART"}, "Režim žádný (neznámý parametr), parametry: /AUTOSTART"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(startLine(c.parameters), c.line);
 }
 
 TEST(CommandLineRequest, TheUsageNamesEveryModeEveryExitStatusAndTheFiles) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
+#include "engine/preview_files.h"
 #include "engine/preview_world.h"
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
+#include "support/json_document.h"
 #include "support/unit_vars.h"
 
 namespace vz {
@@ -41,8 +44,15 @@ TEST(PreviewWorkflow, TheButtonShowsTheCurrentDatabaseAndWritesBothFiles) {
     EXPECT_EQ(files[0].extension(), ".html");
     EXPECT_EQ(files[1].extension(), ".json");
     EXPECT_EQ(report.savedAs, files[0].string());
-    EXPECT_NE(t.dir.read(files[1].filename().string()).find("\"losesData\": true"), std::string::npos);
+    const JsonDocument json = JsonDocument::parse(t.dir.read(files[1].filename().string()));
+    EXPECT_EQ(json["dataLoss"]["losesData"], true);
+    EXPECT_EQ(json["schemaVersion"], kPreviewSchemaVersion);
+    const std::string created = json["created"];
+    EXPECT_TRUE(std::regex_match(created, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"))) << created;
     EXPECT_TRUE(t.logHas("Zrušená tabulka Stara: řádků 12"));
+    // The run's report names both files.
+    const JsonDocument run = JsonDocument::parse(t.app->state.runReport.json({}));
+    EXPECT_EQ(run["previewFiles"], JsonDocument({files[0].string(), files[1].string()}));
 }
 
 TEST(PreviewWorkflow, TheButtonWithoutACurrentDatabaseAsksForOne) {

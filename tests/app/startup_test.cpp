@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "fakes/test_app.h"
 #include "support/file_utils.h"
+#include "support/json_document.h"
 #include "support/text_encoding.h"
 #include "support/unit_vars.h"
 
@@ -122,7 +123,113 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     EXPECT_EQ(lines[0], "Nová Instalace (vurazavur.exe)");
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(lines[i], "") << i;
     EXPECT_EQ(lines[6], "Verze VURAZAVUR DATECOMPILE:202405091001");
+    EXPECT_EQ(lines[7], "Režim /AUTO, parametry: /auto *****");
     EXPECT_FALSE(t.logHas("Tajne#1"));
+}
+
+// The modes that log in without a dialog take the password from VURAZAVUR_HESLO when the
+// configuration holds none; OVERENIWINDOWS=1 logs in as the account the program runs under,
+// with no name or password read, kept or sent.
+TEST_F(StartupTest, ThePasswordComesFromTheEnvironmentOrWindowsAuthenticationNeedsNone) {
+    const char kNoPassword[] = "[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=admin\n";
+    struct Case {
+        std::vector<std::string> parameters;
+        std::string ini;
+        std::string password;
+    };
+    const Case cases[] = {
+        {{"/AUTO"}, kNoPassword, "Z-prostredi1"},
+        {{"/NAHLED"}, kNoPassword, "Z-prostredi1"},
+        {{"/NOVADATABAZE", "Skola"}, kNoPassword, "Z-prostredi1"},
+        {{"/AUTO"}, std::string(kNoPassword) + "PASSWORD=Z-ini\n", "Z-ini"},   // the configuration's first
+        {{"/SLUZBASTART", "Z-radku"}, std::string(kNoPassword) + "[SQL]\nUSER=sluzba\n", "Z-radku"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters[0] + " " + c.password);
+        test::TestApp t(false);
+        t.os.environment["VURAZAVUR_HESLO"] = "Z-prostredi1";
+        t.writeIni(c.ini);
+        t.app->startup.initialize(c.parameters, test::kBuildStamp);
+        EXPECT_EQ(t.app->state.FPassword, c.password);
+        EXPECT_FALSE(t.app->startup.startRefused());
+        EXPECT_FALSE(t.logHas(c.password));
+    }
+
+    test::TestApp w(false);
+    w.os.environment["VURAZAVUR_HESLO"] = "Z-prostredi1";
+    w.writeIni("[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\nOVERENIWINDOWS=1\n[AUTOSTART]\nPASSWORD=Z-ini\n");
+    w.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
+    EXPECT_FALSE(w.app->startup.startRefused());   // no login name is needed
+    EXPECT_TRUE(w.app->state.FPassword.empty());
+    const std::string master = w.app->credentials.GetSQLMaster();
+    EXPECT_NE(master.find("Integrated Security=SSPI"), std::string::npos) << master;
+    EXPECT_EQ(master.find("Password"), std::string::npos) << master;
+    w.app->credentials.prihlaseni();
+    EXPECT_TRUE(w.app->state.ADC_master->connected());
+    EXPECT_NE(w.app->state.ADC_master->connectionString().find("Integrated Security=SSPI"), std::string::npos);
+}
+
+// An unattended start without its configuration names the file it looked for, with its full
+// path, and attempts nothing.
+TEST_F(StartupTest, AMissingConfigurationIsNamedWithItsPath) {
+    test::TestApp t(false);
+    std::filesystem::remove(t.dir / "vurazavur.ini");
+    t.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
+    EXPECT_TRUE(t.app->startup.startRefused());
+    EXPECT_EQ(programExitStatus(t.app->state), ExitStartRefused);
+    EXPECT_TRUE(t.logHas("Nic se nespustí: Soubor " + utf8Of(t.dir / "vurazavur.ini") + " nebyl nalezen"))
+        << t.logText();
+    EXPECT_EQ(t.server.openedConnections(), 0);
+
+    // A name that cannot be read as a file is named the same way, with the reason.
+    test::TestApp u(false);
+    std::filesystem::remove(u.dir / "vurazavur.ini");
+    std::filesystem::create_directory(u.dir / "vurazavur.ini");
+    u.app->startup.initialize({"/NAHLED"}, test::kBuildStamp);
+    EXPECT_TRUE(u.app->startup.startRefused());
+    EXPECT_TRUE(u.logHas("Nic se nespustí: Soubor " + utf8Of(u.dir / "vurazavur.ini") + " nelze přečíst: "))
+        << u.logText();
+}
+
+// From its start the report says the run goes on; a run killed then leaves that report, and
+// the next start says so in the killed run's log before folding it. Each start's log names its
+// mode and ends with its exit status.
+TEST_F(StartupTest, AKilledRunLeavesARunningReportAndTheNextStartSaysItNeverEnded) {
+    test::TestApp t(false);
+    t.writeIni("[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\nPASSWORD=Tajne-heslo1\n");
+    t.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
+    const JsonDocument running = JsonDocument::parse(t.dir.read("vurazavur-run.json"));
+    EXPECT_TRUE(running["exitStatus"].is_null());
+    EXPECT_EQ(running["cause"], "running");
+    EXPECT_EQ(running["mode"], "/AUTO");
+    EXPECT_FALSE(running["started"].get<std::string>().empty());
+    EXPECT_EQ(running["ended"], "");
+
+    // Killed here: nothing more is written. The next start finds the report and the log.
+    test::TestApp next(false);
+    next.dir.write("vurazavur-run.json", t.dir.read("vurazavur-run.json"));
+    next.dir.write("vurazavurA.log", "1.1.2026 02.00.00.000 Z-Script pred \r\n");
+    next.app->startup.initialize({}, test::kBuildStamp);
+    next.app->startup.foldLog();
+    const std::string log = next.dir.readLog("vurazavur.log");
+    const auto killedAt = log.find("Z-Script pred");
+    const auto told = log.find("Předchozí spuštění (/AUTO, začátek " + running["started"].get<std::string>() +
+                               ") neskončilo");
+    const auto thisStart = log.find("Nová Instalace (vurazavur.exe)");
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_LT(killedAt, told);
+    EXPECT_LT(told, thisStart);
+    EXPECT_NE(log.find("Režim interaktivní, parametry: žádné"), std::string::npos);
+    EXPECT_NE(log.find("Konec spuštění, návratový kód 0 "), std::string::npos) << log;
+    const JsonDocument ended = JsonDocument::parse(next.dir.read("vurazavur-run.json"));
+    EXPECT_EQ(ended["exitStatus"], 0);
+    EXPECT_EQ(ended["cause"], "");
+
+    // A start after one that ended says nothing of the kind.
+    test::TestApp after(false);
+    after.dir.write("vurazavur-run.json", next.dir.read("vurazavur-run.json"));
+    after.app->startup.initialize({}, test::kBuildStamp);
+    EXPECT_FALSE(after.logHas("Předchozí spuštění"));
 }
 
 TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {

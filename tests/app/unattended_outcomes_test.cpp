@@ -243,7 +243,8 @@ TEST(UnattendedOutcomes, AnUnwritableLogEndsTheUnattendedStartWithItsReasonOnSta
 }
 
 // A box of an unattended run: its caption and text reach the log before it shows; it closes
-// itself after AUTOZPRAVA seconds (0: it waits); an unanswered question counts as No.
+// itself after AUTOZPRAVA seconds; an unanswered question counts as No. AUTOZPRAVA=0, or a
+// screen nobody can see, answers it at once without showing it.
 TEST(UnattendedOutcomes, BoxesAreLoggedAndCloseThemselvesAfterAutozprava) {
     test::TestApp t(false);
     t.writeIni("[SQL]\nAUTOZPRAVA=0\n");
@@ -251,19 +252,33 @@ TEST(UnattendedOutcomes, BoxesAreLoggedAndCloseThemselvesAfterAutozprava) {
     t.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
     t.app->window.showMessage("Titulek", "Záloha databáze se nezdařila");
     EXPECT_TRUE(t.logHas("Zpráva \"Titulek\": Záloha databáze se nezdařila"));
-    EXPECT_FALSE(t.logHas("zavřela sama"));  // 0: it waited for an answer
+    EXPECT_TRUE(t.logHas("AUTOZPRAVA=0: zpráva se zavřela hned"));
+    EXPECT_FALSE(t.app->window.askYesNo("Upozornění", "Smazat?"));
+    EXPECT_TRUE(t.logHas("AUTOZPRAVA=0: dotaz se zavřel hned s odpovědí Ne"));
+    EXPECT_TRUE(t.ui->boxTimeouts.empty());   // never shown, never waited for
 
     t.writeIni("[SQL]\nAUTOZPRAVA=xyz\n");
     EXPECT_FALSE(t.app->window.askYesNo("Upozornění", "Přejete si pokračovat?"));
     EXPECT_TRUE(t.logHas("Dotaz \"Upozornění\": Přejete si pokračovat?"));
     EXPECT_TRUE(t.logHas("Na dotaz nikdo neodpověděl, po 600 s se zavřel sám s odpovědí Ne"));
-    EXPECT_EQ(t.ui->boxTimeouts, (std::vector<int>{0, 600}));
+    EXPECT_EQ(t.ui->boxTimeouts, (std::vector<int>{600}));
+
+    // Nobody can see the screen (offscreen, a window station that is not visible): whatever
+    // AUTOZPRAVA says, the box is logged and answered as its time-out would answer it.
+    t.ui->seen = false;
+    t.app->window.showMessage("Titulek", "Server neodpověděl");
+    EXPECT_FALSE(t.app->window.askYesNo("Upozornění", "Pokračovat bez zálohy?"));
+    EXPECT_TRUE(t.logHas("Zpráva \"Titulek\": Server neodpověděl"));
+    EXPECT_TRUE(t.logHas("Obrazovku nikdo nevidí: zpráva se zavřela hned"));
+    EXPECT_TRUE(t.logHas("Obrazovku nikdo nevidí: dotaz se zavřel hned s odpovědí Ne"));
+    EXPECT_EQ(t.ui->boxTimeouts.size(), 1u);
 
     // Interactively the boxes wait for the operator; the log holds them as well.
+    t.ui->seen = true;
     t.app->state.mode = CurrentRunMode();
     t.app->window.showMessage("Titulek", "Jen na obrazovku");
     EXPECT_TRUE(t.logHas("Zpráva \"Titulek\": Jen na obrazovku"));
-    EXPECT_EQ(t.ui->boxTimeouts.size(), 2u);
+    EXPECT_EQ(t.ui->boxTimeouts.size(), 1u);
 }
 
 }  // namespace

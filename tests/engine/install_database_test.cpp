@@ -181,8 +181,10 @@ TEST_F(InstallDatabaseTest, OnlyExactNameSessionsAreDisconnectedAlsoWithoutResto
     EXPECT_EQ(t.server.sqlContaining("kill"), (std::vector<std::string>{"if @@SPID <> 61 kill 61"}));
     ASSERT_EQ(t.os.networkMessagesSent.size(), 1u);
     EXPECT_EQ(t.os.networkMessagesSent[0].first, "PC07");
+    // Nothing is sent, and the log does not say it was.
     EXPECT_EQ(t.server.countContaining("RESTORE"), 0);
-    EXPECT_TRUE(t.logHas("Z-RESTORE DATABASE [ZDATA_INSTALC]"));
+    EXPECT_FALSE(t.logHas("RESTORE DATABASE"));
+    EXPECT_TRUE(t.logHas("Reinstalační databáze ZDATA_INSTALC se ze zálohy neobnovuje (BEZRESTORE=1)"));
 }
 
 TEST_F(InstallDatabaseTest, TheSecondCallDoesNotRestoreAgain) {

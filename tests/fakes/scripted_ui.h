@@ -52,6 +52,7 @@ public:
     std::vector<std::string> items(const std::string& control) const override;
     void setSelected(const std::string& control, int index, bool selected) override;
     std::vector<int> selectedIndexes(const std::string& control) const override;
+    bool seenOnScreen() const override { return seen; }
     void debugLine(const std::string& line) override { debugLines.push_back(line); }
     void closeMainWindow() override { closed = true; }
     void post(std::function<void()> call) override { posted.push_back(std::move(call)); }
@@ -93,6 +94,8 @@ public:
     // (a box that waits for ever still counts as answered).
     std::vector<int> boxTimeouts;
     bool nobodyAnswers = false;
+    // Whether anybody can see the screen (false: the offscreen platform, an invisible window station).
+    bool seen = true;
     std::vector<std::string> pages;           // every page shown, in order
     std::vector<std::string> debugLines;
     std::map<std::string, std::vector<int>> valueHistory;  // every value given to a control

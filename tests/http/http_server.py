@@ -11,6 +11,7 @@ The body of every file is the byte sequence 0, 1, ..., 255 repeated, cut to the 
   /stall/<size>       announces <size>, sends half of it and then waits (until the client goes)
   /pause/<size>       the body with its length, half of it at once and the rest 2 s later
   /silent/<size>      announces <size> and then sends nothing (until the client goes)
+  /trickle/<size>     announces <size> and then sends 100 bytes every half second (200 B/s)
   /hugelength/<size>  announces a length no 64-bit number holds, sends <size> bytes and closes
   /redirect/<path>    302 to /<path>
   /to/<address>       302 to <address>, as it is (another server, another scheme)
@@ -92,6 +93,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.headers_for(int(arg))
                 self.wfile.flush()
                 self.wait_for_client_to_go()
+            elif kind == "trickle":
+                self.headers_for(int(arg))
+                deadline = time.time() + 30
+                sent = 0
+                while sent + 100 <= int(arg) and time.time() < deadline:
+                    self.wfile.write(BLOCK[:100])
+                    self.wfile.flush()
+                    sent += 100
+                    time.sleep(0.5)
+                self.close_connection = True
             elif kind == "hugelength":
                 self.close_connection = True
                 self.send_response(200)

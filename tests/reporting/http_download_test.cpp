@@ -163,6 +163,18 @@ TEST_F(HttpDownload, AServerThatSendsHeadersAndThenNothingEndsTheTransfer) {
     expectOnlyTarget(false);
 }
 
+// A server that keeps sending, but less than 1 KiB/s, ends the transfer as a silent one does.
+TEST_F(HttpDownload, AServerThatOnlyTricklesEndsTheTransfer) {
+    SouborIni = (dir / "vurazavur.ini").string();
+    dir.write("vurazavur.ini", "[SQL]\nPRENOSTICHO=2\n");
+    TransferState state;
+    const DownloadOutcome outcome = downloadFile(server().url("/trickle/100000"), target, state);
+    fs::remove(dir / "vurazavur.ini");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.error.find("pomaleji než 1 KiB/s po dobu 2 s"), std::string::npos) << outcome.error;
+    expectOnlyTarget(false);
+}
+
 // A port of 127.0.0.1 that listens and never accepts: tells whether anybody connected to it.
 class ListenerThatNeverAnswers {
 public:

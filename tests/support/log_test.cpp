@@ -168,6 +168,30 @@ TEST_F(LogTest, FoldingMovesTheCurrentLogIntoTheCumulativeOne) {
     EXPECT_EQ(texts("vurazavur.log"), (std::vector<std::string>{"první start", "druhý start", "konec"}));
 }
 
+// A cumulative log at or over LOGMAXMB is set aside as ".1" (replacing the older one) before a
+// start folds into it; below the size it grows on.
+TEST_F(LogTest, AFullCumulativeLogIsSetAsideOnceItReachesItsSize) {
+    const std::string megabyte(1024 * 1024, 'x');
+    dir.write("vurazavur.log", megabyte.substr(1));
+    dir.write("vurazavur.log.1", "oldest");
+    log.rawLine("first start");
+    log.setAsideFullCumulativeLog(1);
+    log.PripojLog();
+    EXPECT_EQ(dir.read("vurazavur.log.1"), "oldest");
+    EXPECT_GT(fs::file_size(dir / "vurazavur.log"), megabyte.size());
+    EXPECT_NE(dir.read("vurazavur.log").find("first start"), std::string::npos);
+
+    // Now over 1 MB: the next start sets it aside and begins a new one.
+    log.rawLine("second start");
+    log.setAsideFullCumulativeLog(1);
+    log.PripojLog();
+    EXPECT_NE(dir.read("vurazavur.log.1").find("first start"), std::string::npos);
+    EXPECT_EQ(texts("vurazavur.log"),
+              (std::vector<std::string>{"second start", "Log " + (dir / "vurazavur.log").string() +
+                                                            " dosáhl 1 MB (LOGMAXMB): jeho obsah je nyní v " +
+                                                            (dir / "vurazavur.log.1").string()}));
+}
+
 TEST_F(LogTest, FailedFoldKeepsTheCurrentLogForTheNextStart) {
     log.line("zůstane");
     fs::create_directory(dir / "vurazavur.log");  // the cumulative log cannot be appended to

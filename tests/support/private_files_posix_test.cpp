@@ -9,6 +9,7 @@
 #include "fakes/temp_dir.h"
 #include "run/run_report.h"
 #include "support/atomic_file.h"
+#include "support/log.h"
 
 // Files the program writes that hold the customer's data are its owner's only, and a copy that
 // fails leaves nothing half-written.
@@ -52,7 +53,12 @@ TEST(PrivateFiles, NewFilesAreTheOwnersOnlyOrStricterAsTheUmaskSays) {
             RunReport report;
             report.start("/AUTO", "SRV");
             report.write(dir.path(), RunEnd{});
-            for (const fs::path& file : {dir / "new.ini", dir / "copy.bak", files.html, files.json, dir / "vurazavur-run.json"})
+            Log log(dir / "vurazavur");
+            log.rawLine("Nová Instalace (vurazavur.exe)");
+            log.PripojLog();
+            log.rawLine("Nová Instalace (vurazavur.exe)");
+            for (const fs::path& file : {dir / "new.ini", dir / "copy.bak", files.html, files.json, dir / "vurazavur-run.json",
+                                         dir / "vurazavurA.log", dir / "vurazavur.log"})
                 EXPECT_EQ(modeOf(file), c.mode) << file;
         }
     }

@@ -78,14 +78,24 @@ TEST_F(ProgramProcess, WithoutADisplayTheWindowIsRefusedAndTheUnattendedModesRun
     EXPECT_NE(interactive.err.find("Není k dispozici obrazovka"), std::string::npos) << interactive.err;
     EXPECT_EQ(report()["cause"], "configuration");
 
-    // "/AUTO" needs no display; without vurazavur.ini it names the missing key at once.
+    // "/AUTO" needs no display; without vurazavur.ini it names the file it looked for at once.
     const Ended automatic = run("/AUTO", false);
     EXPECT_EQ(automatic.status, 10);
-    EXPECT_NE(automatic.err.find("chybí název SQL serveru (klíč SERVER v sekci SQL)"), std::string::npos)
+    EXPECT_NE(automatic.err.find("Soubor " + (dir / "vurazavur.ini").string() + " nebyl nalezen"), std::string::npos)
         << automatic.err;
     EXPECT_EQ(report()["cause"], "configuration");
     EXPECT_EQ(report()["mode"], "/AUTO");
     EXPECT_NE(dir.readLog("vurazavur.log").find("Verze VURAZAVUR DATECOMPILE:"), std::string::npos);
+}
+
+// A mode that takes nothing more refuses a surplus argument before anything is attempted.
+TEST_F(ProgramProcess, ASurplusArgumentPrintsTheReasonAndTheUsageAndEndsWithTen) {
+    const Ended ended = run("/AUTO /NAHLED", false);
+    EXPECT_EQ(ended.status, 10);
+    EXPECT_NE(ended.err.find("Režim /AUTO nebere další parametr: /NAHLED"), std::string::npos) << ended.err;
+    EXPECT_NE(ended.err.find("Návratové kódy"), std::string::npos);
+    EXPECT_EQ(report()["cause"], "usage");
+    EXPECT_EQ(report()["mode"], "/AUTO");
 }
 
 }  // namespace

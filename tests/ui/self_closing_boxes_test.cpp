@@ -17,6 +17,13 @@ TEST(SelfClosingBoxes, AnUnansweredBoxClosesItselfAfterItsTime) {
     EXPECT_EQ(window.askYesNoFor("Upozornění", "Přejete si pokračovat?", 1), std::nullopt);
 }
 
+// The offscreen platform the tests (and the unattended modes) run on is a screen nobody sees.
+TEST(SelfClosingBoxes, NobodySeesTheOffscreenScreen) {
+    ui::MainWindow window;
+    EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
+    EXPECT_FALSE(window.seenOnScreen());
+}
+
 // An answer given in time is the answer.
 TEST(SelfClosingBoxes, AnAnswerInTimeCounts) {
     ui::MainWindow window;

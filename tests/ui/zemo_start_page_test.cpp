@@ -38,12 +38,15 @@ TEST(ZemoStartPage, AServerThatDoesNotAnswerLeavesTheRunUnstartable) {
         EXPECT_EQ(p.window.text("Lx_Pripojeni"),
                   answers ? "" : "Připojení k databázi FIRMA na serveru SRV se nezdařilo, reinstalaci nelze spustit.");
         if (answers) continue;
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_TRUE(shown[0].contains("SQL Server does not exist")) << shown[0].toStdString();
+        // The offscreen screen is one nobody sees: the box is logged and answered at once.
+        EXPECT_TRUE(shown.empty());
+        const std::string log = p.log();
+        EXPECT_NE(log.find("SQL Server does not exist"), std::string::npos) << log;
+        EXPECT_NE(log.find("Obrazovku nikdo nevidí: zpráva se zavřela hned"), std::string::npos) << log;
 
         QTest::mouseClick(start, Qt::LeftButton);
         p.operations.waitUntilIdle();
-        EXPECT_EQ(shown.size(), 1u);   // nothing started, no version message
+        EXPECT_TRUE(shown.empty());   // nothing started, no version message
         EXPECT_EQ(p.log().find("Verze MSSQL je 0"), std::string::npos);
     }
 }

@@ -12,15 +12,20 @@ line and its report names the expected cause. Prints one line per case; exits 1 
 """
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESPONDER = os.path.join(HERE, "..", "tds", "tds_responder.py")
+HTTP_SERVER = os.path.join(HERE, "..", "http", "http_server.py")
 PASSWORD = "Tajne-heslo1"
 CASE_TIMEOUT = 180
+# A time stamp of the report and the preview: ISO 8601 with the offset from UTC.
+ISO_TIME = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d")
 
 
 def rows(columns, values):
@@ -102,6 +107,14 @@ def healthy_server():
             "unmatched": [rows([("Column1", "nvarchar(50)")], [])]}
 
 
+def slow_listing():
+    """A healthy server that takes 4 s to list its databases: a run can be killed meanwhile."""
+    server = healthy_server()
+    server["rules"].insert(0, {"contains": "select name from sys.databases order by name", "delay_ms": 4000,
+                               "items": [rows([("name", "nvarchar(128)")], [["master"], ["FIRMA"], ["ZDATA_INSTALC"]])]})
+    return server
+
+
 def lock_held_elsewhere():
     return [
         {"contains": "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", "items": [rows([("id", "int")], [[-7]])]},
@@ -112,18 +125,74 @@ def lock_held_elsewhere():
     ]
 
 
+def phases_all_ended(report, folder):
+    """A finished run: every phase of every database has its end."""
+    open_phases = [p["name"] for d in report.get("databases", []) for p in d.get("phases", []) if not p.get("ended")]
+    if not report.get("databases"):
+        return "its report lists no database"
+    return "phases without an end in its report: %s" % open_phases if open_phases else None
+
+
+def preview_files_named(report, folder):
+    """The preview's JSON has its schema version and a time with its offset; the report names both files."""
+    files = report.get("previewFiles", [])
+    json_files = [f for f in files if f.endswith(".json")]
+    if len(files) != 2 or len(json_files) != 1:
+        return "its report names the preview files %s" % files
+    try:
+        preview = json.loads(read_text(json_files[0]))
+    except ValueError:
+        return "the preview's JSON %s cannot be read" % json_files[0]
+    if preview.get("schemaVersion") != 1 or not ISO_TIME.fullmatch(preview.get("created", "")):
+        return "the preview's JSON has schemaVersion %s and created %s" % (preview.get("schemaVersion"),
+                                                                          preview.get("created"))
+    return None
+
+
 # name, arguments, INI changes {section: {key: value}}, responder script (None: nobody listens),
 # exit status, a line of the log, the report's cause ("" for a run without failure), statements
-# the server must have received and statements it must not have.
+# the server must have received and statements it must not have; then, where a case needs them,
+# its options: "limit" (seconds it may take), "env" (variables set; None removes one), "no_ini",
+# "stale_display" (a DISPLAY nobody serves, no QT_QPA_PLATFORM), "quiet" (nothing on standard
+# error), "log_lacks" (texts its log must not hold), "report" (a check of its report).
 CASES = [
     ("preview of a healthy database", ["/NAHLED"], {}, healthy_server(),
-     0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], ["pred 11", "konec 31"]),
+     0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], ["pred 11", "konec 31"],
+     {"report": preview_files_named}),
     ("reinstallation", ["/AUTO"], {}, healthy_server(),
-     0, "Konec instalace", "", ["pred 11", "po 21", "konec 31", "create procedure ip_Nova", "create view v_Stare"], []),
+     0, "Konec instalace", "", ["pred 11", "po 21", "konec 31", "create procedure ip_Nova", "create view v_Stare"],
+     ["RESTORE DATABASE"], {"log_lacks": ["RESTORE DATABASE"], "report": phases_all_ended}),
     ("login refused", ["/AUTO"], {}, {"passwords": {"sa": "Jine-heslo"}, "rules": SERVER},
      2, "odmítl přihlašovací jméno nebo heslo (chyba 18456)", "login", [], []),
     ("server does not answer", ["/AUTO"], {}, None,
      2, "neodpověděl nebo není dosažitelný", "login", [], []),
+    # The README's sample waits 60 s for a box; nobody sees the screen, so nothing waits.
+    ("server does not answer, AUTOZPRAVA=60", ["/AUTO"], {"SQL": {"AUTOZPRAVA": "60"}}, None,
+     2, "Obrazovku nikdo nevidí: zpráva se zavřela hned", "login", [], [], {"limit": 10}),
+    ("server does not answer, no AUTOZPRAVA", ["/AUTO"], {"SQL": {"AUTOZPRAVA": None}}, None,
+     2, "neodpověděl nebo není dosažitelný", "login", [], [], {"limit": 10}),
+    ("server does not answer, AUTOZPRAVA=0", ["/AUTO"], {"SQL": {"AUTOZPRAVA": "0"}}, None,
+     2, "neodpověděl nebo není dosažitelný", "login", [], [], {"limit": 10}),
+    # A stale DISPLAY does not matter to a run nobody watches; Qt's warnings (no XDG_RUNTIME_DIR)
+    # go to the log, not to the scheduler's mail.
+    ("server does not answer, stale DISPLAY", ["/AUTO"], {}, None,
+     2, "neodpověděl nebo není dosažitelný", "login", [], [],
+     {"limit": 10, "stale_display": True, "quiet": True, "env": {"XDG_RUNTIME_DIR": None}}),
+    ("surplus argument", ["/AUTO", "/NAHLED"], {}, healthy_server(),
+     10, "Nic se nespustí: Režim /AUTO nebere další parametr: /NAHLED", "usage", [], ["sys.databases"]),
+    ("configuration elsewhere", ["/AUTO"], {}, None,
+     10, "vurazavur.ini nebyl nalezen", "configuration", [], [], {"no_ini": True}),
+    # Killed while it lists the databases: its report says it never ended; the next start (the
+    # case's own run) says so in the killed run's log before folding it.
+    ("a run killed half-way, then the next start", ["/AUTO"], {}, slow_listing(),
+     0, "Předchozí spuštění (/AUTO, začátek ", "", ["pred 11"], [], {"killed_after": 2}),
+    # The template backup trickles in at 200 B/s: the download ends as a stalled one does.
+    ("a download that trickles", ["/NOVADATABAZE", "Skola"], {"SQL": {"PRENOSTICHO": "2"}}, healthy_server(),
+     8, "pomaleji než 1 KiB/s po dobu 2 s", "newDatabase", [], ["RESTORE DATABASE"],
+     {"demo_url": "/trickle/1000000", "limit": 30}),
+    ("password from VURAZAVUR_HESLO", ["/NAHLED"], {"AUTOSTART": {"PASSWORD": None}}, healthy_server(),
+     0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], [],
+     {"env": {"VURAZAVUR_HESLO": PASSWORD}}),
     # A server answers every select with a result set: the markers of the databases are not found.
     ("preview of a missing database", ["/NAHLED"], {"SQL": {"Rei_DATABAZE": "CHYBI"}},
      {"rules": SERVER, "unmatched": [rows([("Column1", "nvarchar(50)")], [])]},
@@ -147,6 +216,8 @@ def write_ini(folder, port, changes):
     }
     for section, keys in changes.items():
         sections.setdefault(section, {}).update(keys)
+        for key in [k for k, v in keys.items() if v is None]:
+            del sections[section][key]
     text = "".join("[%s]\r\n" % s + "".join("%s=%s\r\n" % kv for kv in keys.items()) for s, keys in sections.items())
     with open(os.path.join(folder, "vurazavur.ini"), "w", encoding="utf-8", newline="") as f:
         f.write(text)
@@ -184,30 +255,89 @@ class Responder:
         self.process.wait(timeout=10)
 
 
+class WebServer:
+    """The loopback HTTP server of the download tests."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([sys.executable, HTTP_SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+        line = self.process.stdout.readline().split()
+        if len(line) != 2 or line[0] != "PORT":
+            raise RuntimeError("the HTTP server did not start")
+        self.port = int(line[1])
+
+    def stop(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=40)
+
+
+def killed_run(command, folder, env, seconds):
+    """Starts the program, kills it after `seconds` and checks the report it leaves."""
+    with open(os.path.join(folder, "killed.txt"), "wb") as out:
+        process = subprocess.Popen(command, cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL)
+        time.sleep(seconds)
+        if process.poll() is not None:
+            return "the run to be killed had ended by itself with %d" % process.returncode
+        process.kill()
+        process.wait(timeout=10)
+    try:
+        report = json.loads(read_text(os.path.join(folder, "vurazavur-run.json")))
+    except ValueError:
+        return "the killed run left no readable report"
+    if report.get("exitStatus") is not None or report.get("cause") != "running" or not report.get("started"):
+        return "the killed run's report says %s/%s" % (report.get("exitStatus"), report.get("cause"))
+    return None
+
+
 def run_case(work, program, wine, index, case):
-    name, arguments, changes, script, status, line, cause, sent, not_sent = case
+    name, arguments, changes, script, status, line, cause, sent, not_sent = case[:9]
+    options = case[9] if len(case) > 9 else {}
     folder = os.path.join(work, "Zkouška-%d" % index)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     shutil.copy2(program, folder)
     responder = Responder(folder, script) if script is not None else None
+    web = WebServer() if options.get("demo_url") else None
     try:
-        write_ini(folder, responder.port if responder else free_port(), changes)
+        if web:
+            changes = dict(changes)
+            changes["SQL"] = dict(changes.get("SQL", {}), DEMOURL="http://127.0.0.1:%d%s" % (web.port, options["demo_url"]))
+        if not options.get("no_ini"):
+            write_ini(folder, responder.port if responder else free_port(), changes)
         executable = os.path.join(".", os.path.basename(program))
         command = (["wine", executable] if wine else [executable]) + arguments
         env = dict(os.environ)
         if not wine:
             env["QT_QPA_PLATFORM"] = "offscreen"
             env["XDG_CACHE_HOME"] = os.path.join(folder, "cache")   # its work folder beside it
-        with open(os.path.join(folder, "out.txt"), "wb") as out:
+            if options.get("stale_display"):
+                del env["QT_QPA_PLATFORM"]
+                env["DISPLAY"] = ":97"
+                env.pop("WAYLAND_DISPLAY", None)
+        for key, value in options.get("env", {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        if options.get("killed_after"):
+            fault = killed_run(command, folder, env, options["killed_after"])
+            if fault:
+                return fault
+        limit = options.get("limit", CASE_TIMEOUT)
+        started = time.monotonic()
+        with open(os.path.join(folder, "out.txt"), "wb") as out, open(os.path.join(folder, "err.txt"), "wb") as err:
             try:
-                ended = subprocess.run(command, cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT,
-                                       stdin=subprocess.DEVNULL, timeout=CASE_TIMEOUT).returncode
+                ended = subprocess.run(command, cwd=folder, env=env, stdout=out, stderr=err,
+                                       stdin=subprocess.DEVNULL, timeout=max(limit, CASE_TIMEOUT)).returncode
             except subprocess.TimeoutExpired:
-                return "did not end by itself within %d s" % CASE_TIMEOUT
+                return "did not end by itself within %d s" % max(limit, CASE_TIMEOUT)
+        took = time.monotonic() - started
     finally:
         if responder:
             responder.stop()
+        if web:
+            web.stop()
     log = read_text(os.path.join(folder, "vurazavur.log"))
     received = read_text(responder.journal) if responder else ""
     faults = []
@@ -220,14 +350,41 @@ def run_case(work, program, wine, index, case):
     faults += ["the server received \"%s\"" % sql for sql in not_sent if sql in received]
     if ended != status:
         faults.append("ended with %d, not %d" % (ended, status))
+    if took > limit:
+        faults.append("took %.1f s, more than %d s" % (took, limit))
     if os.path.exists(os.path.join(folder, "vurazavurA.log")):
         faults.append("its log was not folded into vurazavur.log")
     if line not in log:
         faults.append("its log lacks \"%s\"" % line)
+    faults += ["its log holds \"%s\"" % text for text in options.get("log_lacks", []) if text in log]
+    # Each start's story: its mode and arguments first, its exit status last.
+    if "parametry: " + " ".join(arguments) not in log:
+        faults.append("its log does not name its arguments")
+    if "Konec spuštění, návratový kód %d" % status not in log:
+        faults.append("its log does not end with its exit status")
+    if not wine and os.path.exists(os.path.join(folder, "vurazavur.log")):
+        mode = os.stat(os.path.join(folder, "vurazavur.log")).st_mode & 0o777
+        if mode != 0o600:
+            faults.append("its log has the mode %o" % mode)
+    errors = read_text(os.path.join(folder, "err.txt"))
+    # (Wine writes its own notes to standard error; the check is the program's on Linux.)
+    if options.get("quiet") and not wine and errors.strip():
+        faults.append("it wrote to standard error: %s" % errors.strip()[:300])
+    report_text = read_text(os.path.join(folder, "vurazavur-run.json"))
+    for text, where in ((log, "log"), (report_text, "report"), (errors, "standard error")):
+        if PASSWORD in text:
+            faults.append("its %s shows the password" % where)
     try:
-        report = json.loads(read_text(os.path.join(folder, "vurazavur-run.json")))
+        report = json.loads(report_text)
         if report.get("exitStatus") != status or report.get("cause", "") != cause:
             faults.append("its report says %s/%s, not %d/%s" % (report.get("exitStatus"), report.get("cause"), status, cause))
+        for key in ("started", "ended"):
+            if not ISO_TIME.fullmatch(report.get(key, "")):
+                faults.append("its report's %s is %s" % (key, report.get(key)))
+        if options.get("report"):
+            fault = options["report"](report, folder)
+            if fault:
+                faults.append(fault)
     except ValueError:
         faults.append("it wrote no readable report")
     if faults:
@@ -245,11 +402,16 @@ def main():
     work, program = args
     os.makedirs(work, exist_ok=True)
     failed = 0
+    ran = 0
     for index, case in enumerate(CASES):
+        if wine and len(case) > 9 and case[9].get("killed_after"):
+            print("skipped under Wine: %s (killing the Windows process is not the shell's)" % case[0])
+            continue
+        ran += 1
         fault = run_case(work, program, wine, index, case)
         print("%s: %s%s" % ("FAILED" if fault else "passed", case[0], ": " + fault if fault else ""))
         failed += fault is not None
-    print("%d of %d unattended runs passed" % (len(CASES) - failed, len(CASES)))
+    print("%d of %d unattended runs passed" % (ran - failed, ran))
     return 1 if failed else 0
 
 
