@@ -130,6 +130,9 @@ TEST(PrivateFolderWindows, TheListWrittenIsTheOneReadBack) {
     const fs::path created = dir / "VELTAR" / "TEMP";
     ASSERT_EQ(preparePrivateFolder(created, {kDefaultInstanceService}), "");
     ASSERT_TRUE(fs::is_directory(created));
+    // A file planted in the folder's place is seen for what it is.
+    dir.write("planted", "x");
+    EXPECT_EQ(preparePrivateFolder(dir / "planted"), "není to složka");
     if (!keepsAccessLists(dir)) GTEST_SKIP() << kNoAccessLists;
 
     const std::vector<AccessEntry> expected = {{kAdministrators, FILE_ALL_ACCESS, kInherited},
