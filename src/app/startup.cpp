@@ -249,6 +249,9 @@ void Startup::refuseStart(const std::string& reason) {
     startRefused_ = true;
 }
 
+// The names as SQL Server's setup gives its services their own SIDs ("Configure Windows service
+// accounts and permissions", SQL Server docs: NT SERVICE\MSSQLSERVER, NT SERVICE\MSSQL$InstanceName);
+// the service's token carries that SID whatever account it runs under.
 std::optional<std::string> localSqlServiceName(const std::string& server, const std::string& computer) {
     std::string name = upperAscii(trimmed(server));
     for (const char* protocol : {"TCP:", "NP:", "LPC:"})
