@@ -250,6 +250,13 @@ bool NewDatabase::download(const fs::path& templateFile) {
 
 bool NewDatabase::unpack(const std::string& Nazev, const fs::path& templateFile) {
     const std::string workFolder = state_.FTemp2;
+    if (workFolder.empty()) {
+        // Never unpacked where somebody else could swap the backup (why is in the log).
+        tell("Archiv " + utf8Of(programFolder_ / pathFromUtf8(Nazev + ".zip")) +
+             " nelze rozbalit: pracovní složka programu není k dispozici (důvod je v souboru vurazavur.log). "
+             "Instalace přerušena");
+        return false;
+    }
     step("Rozbalení archivu " + utf8Of(programFolder_ / pathFromUtf8(Nazev + ".zip")) + " do " + workFolder);
     kwlib_._unZip(utf8Of(programFolder_ / pathFromUtf8(Nazev + ".zip")), workFolder, "*.*");
     const fs::path unpacked = pathFromUtf8(workFolder) / pathFromUtf8(Nazev + ".bak");

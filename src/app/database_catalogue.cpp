@@ -9,6 +9,7 @@
 #include "admin/compatibility_level.h"
 #include "admin/run_lock.h"
 #include "engine/install_catalogue.h"
+#include "platform/private_folder.h"
 #include "run/database_list.h"
 #include "run/progress.h"
 #include "run/run_state.h"
@@ -222,11 +223,12 @@ void DatabaseCatalogue::showService(const DBZemo& rec) {
     ui_.setBrowseRoot("E_CestaSluzba", rec.CestaSluzba);
     std::string folder = rec.CestaSluzba;
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-    // Only a folder of this computer's own form is created (a Windows path reported by a
-    // service is not one on other systems); a failure shows later, when the folder is used.
-    std::error_code ignored;
-    if (!folder.empty() && pathFromUtf8(folder).is_absolute())
-        std::filesystem::create_directories(pathFromUtf8(folder), ignored);
+    // Only a missing folder of this computer's own form is created (a Windows path reported by a
+    // service is not one on other systems), as one nobody else controls; an existing one is
+    // left as it is until the service is installed into it, which refuses one it cannot use.
+    std::error_code ec;
+    if (!folder.empty() && pathFromUtf8(folder).is_absolute() && !std::filesystem::exists(pathFromUtf8(folder), ec))
+        preparePrivateFolder(pathFromUtf8(folder));
     ui_.setReadOnly("E_CestaSluzba", rec.JeInstalSluzba);
     ui_.setEnabled("E_CestaSluzba", !rec.JeInstalSluzba);
 

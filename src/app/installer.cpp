@@ -23,12 +23,6 @@ void Installer::startUp(const std::vector<std::string>& parameters, const std::s
 bool Installer::startRefused() const { return parts_.startup.startRefused(); }
 void Installer::postUnattendedStart() { parts_.startup.postUnattendedStart(); }
 
-UnattendedStart Installer::postedStart() const {
-    const CurrentRunMode& mode = parts_.state.mode;
-    if (mode.is(RunMode::newDatabase)) return UnattendedStart::newDatabase;
-    return mode.is(RunMode::preview) ? UnattendedStart::preview : UnattendedStart::reinstallation;
-}
-
 void Installer::foldLog() { parts_.startup.foldLog(); }
 void Installer::clearLists() { parts_.startup.clearLists(); }
 int Installer::exitStatus() const { return programExitStatus(parts_.state); }

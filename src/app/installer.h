@@ -31,7 +31,6 @@ private:
     void startUp(const std::vector<std::string>& parameters, const std::string& buildStamp) override;
     bool startRefused() const override;
     void postUnattendedStart() override;
-    UnattendedStart postedStart() const override;
     void foldLog() override;
     void clearLists() override;
     int exitStatus() const override;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "app/command_line_request.h"
 #include "app/database_catalogue.h"
@@ -278,13 +279,41 @@ void Startup::refuseStart(const std::string& reason) {
     startRefused_ = true;
 }
 
+// The names as SQL Server's setup gives its services their own SIDs ("Configure Windows service
+// accounts and permissions", SQL Server docs: NT SERVICE\MSSQLSERVER, NT SERVICE\MSSQL$InstanceName);
+// the service's token carries that SID whatever account it runs under.
+std::optional<std::string> localSqlServiceName(const std::string& server, const std::string& computer) {
+    std::string name = upperAscii(trimmed(server));
+    for (const char* protocol : {"TCP:", "NP:", "LPC:"})
+        if (name.rfind(protocol, 0) == 0) name.erase(0, std::string(protocol).size());
+    if (const auto comma = name.find(','); comma != std::string::npos) name.erase(comma);
+    const auto slash = name.find('\\');
+    const std::string host = trimmed(name.substr(0, slash));
+    const std::string instance = slash == std::string::npos ? std::string() : trimmed(name.substr(slash + 1));
+    const bool here = host == "." || host == "(LOCAL)" || host == "LOCALHOST" || host == "127.0.0.1" ||
+                      host == "::1" || (!host.empty() && host == upperAscii(trimmed(computer)));
+    if (!here) return std::nullopt;
+    return instance.empty() || instance == "MSSQLSERVER" ? std::string("MSSQLSERVER") : "MSSQL$" + instance;
+}
+
 void Startup::prepareWorkFolder() {
     RunState& s = state_;
 #ifdef _WIN32
-    std::error_code ec;  // a folder that cannot be created is reported by its users later
-    s.FTemp2 = "C:\\VELTAR\\TEMP";
-    fs::create_directory("C:\\VELTAR", ec);
-    fs::create_directory(pathFromUtf8(s.FTemp2), ec);
+    // Nobody else may control where kits are unpacked and packages started from; the server of
+    // this computer reads the backups unpacked there under its service's own account.
+    std::vector<std::string> readers;
+    if (const auto service = localSqlServiceName(config::server(), os_.computerName()))
+        if (std::string sid = serviceSid(*service); !sid.empty()) readers.push_back(std::move(sid));
+    s.FTemp2.clear();
+    for (const auto& [folder, folderReaders] : {std::pair<std::string, std::vector<std::string>>{kProgramRoot, {}},
+                                                {kWorkFolder, readers}}) {
+        // A folder somebody else controls is not used: its users then stop with their own message.
+        if (const std::string refused = preparePrivateFolder(pathFromUtf8(folder), folderReaders); !refused.empty()) {
+            log_.line("Pracovní složku " + folder + " nelze použít: " + refused);
+            return;
+        }
+    }
+    s.FTemp2 = kWorkFolder;
 #else
     const std::string configured = config::workFolder();
     const fs::path folder = configured.empty() ? defaultWorkFolder() : pathFromUtf8(configured);
@@ -325,8 +354,15 @@ void Startup::postUnattendedStart() {
     // A refused start ends without its window: nothing is offered or started.
     if (startRefused_) return;
     // The driver's installation waits for the window: its download shows in the download window.
-    if (serverChecks_.claimDriverOffer()) ui_.post([this] { offerDriver(); });
-    if (state_.mode.claimSelfStart()) ui_.post([this] { Start(); });
+    if (serverChecks_.claimDriverOffer())
+        ui_.post("instalace ovladače pro připojení k SQL serveru", [this] { offerDriver(); });
+    if (state_.mode.claimSelfStart()) ui_.post(unattendedOperationName(), [this] { Start(); });
+}
+
+std::string Startup::unattendedOperationName() const {
+    if (state_.mode.is(RunMode::newDatabase)) return "příprava nové databáze";
+    if (state_.mode.is(RunMode::preview)) return "náhled změn";
+    return "reinstalace databáze";
 }
 
 void Startup::offerDriver() {

@@ -40,6 +40,17 @@ StartParameters startParametersOf(const std::vector<std::string>& parameters);
 // schedulers that start it; 0 in the interactive mode.
 int programExitStatus(const RunState& state);
 
+// Windows: the program's folder and its work folder, where kits are unpacked and packages
+// started from.
+inline constexpr char kProgramRoot[] = "C:\\VELTAR";
+inline constexpr char kWorkFolder[] = "C:\\VELTAR\\TEMP";
+
+// The service of the SQL Server instance that `server` names ("SRV\\ZEMO", ".", "(local)",
+// "tcp:SRV,1433") when it runs on this computer (named `computer`): "MSSQLSERVER" for the
+// default instance, "MSSQL$" and the upper-cased name for a named one. Nothing for a server
+// elsewhere or none.
+std::optional<std::string> localSqlServiceName(const std::string& server, const std::string& computer);
+
 // The kit version text from the lines of "verze.txt" (see Startup::getRverze); empty when
 // the lines hold no "v:".
 std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal);
@@ -104,6 +115,8 @@ private:
     // A configuration file that is missing or cannot be read, named by its full path; empty
     // when it can be read.
     std::string configurationUnreadable() const;
+    // The unattended start as the operator is told of it when closing the window meanwhile.
+    std::string unattendedOperationName() const;
     void refuseStart(const std::string& reason);
     void prepareWorkFolder();
     void enterProgramFolder(bool networkForm);

@@ -9,10 +9,6 @@ namespace vz {
 
 class UiCallQueue;
 
-// What an unattended start posts for the window to run: a reinstallation, a new database or a
-// preview, each in its own mode.
-enum class UnattendedStart { reinstallation, newDatabase, preview };
-
 // What the window asks of the core: one named operation for each thing an operator's action or
 // the window's own life (start-up, activation, closing) needs. The handlers in ui/ reach the
 // core only through this; `Installer` implements it over the parts it owns.
@@ -27,7 +23,6 @@ public:
     // The unattended start cannot work and attempted nothing: the program ends without its window.
     virtual bool startRefused() const = 0;
     virtual void postUnattendedStart() = 0;
-    virtual UnattendedStart postedStart() const = 0;
     virtual void foldLog() = 0;
     virtual void clearLists() = 0;
     virtual int exitStatus() const = 0;

@@ -59,6 +59,13 @@ bool InstallDatabase::createInstallDatabase(db::ResultSet& databases) {
     return true;
 }
 
+std::string InstallDatabase::unpackingProblem() const {
+    const bool archived = std::filesystem::exists(pathFromUtf8(state_.FTemp) / "ZDATA_INSTAL.ZIP");
+    if (!archived || !state_.FTemp2.empty()) return {};
+    return "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit: pracovní složka programu není k dispozici (důvod je "
+           "v souboru vurazavur.log). Reinstalace ukončena.";
+}
+
 std::optional<std::string> InstallDatabase::installBackupFile() {
     const RunState& s = state_;
     const std::filesystem::path programFolder = pathFromUtf8(s.FTemp);
@@ -107,8 +114,11 @@ Outcome InstallDatabase::ObnovaDat() {
     db::Connection& master = *s.ADC_master;
     progress_.status("Obnova databáze");
     const bool restore = !config::bezRestore();
-    // A server that cannot read the backup is refused before anything on it changes.
-    if (const std::string problem = restore ? handover_.problem() : std::string(); !problem.empty()) {
+    // A kit that cannot be unpacked where nobody else controls it, or a server that cannot read
+    // the backup, is refused before anything on the server changes.
+    std::string problem = restore ? unpackingProblem() : std::string();
+    if (restore && problem.empty()) problem = handover_.problem();
+    if (!problem.empty()) {
         ui_.setCursor(Ui::Cursor::Default);
         person_.tell(kApplicationTitle, problem);
         return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, problem);

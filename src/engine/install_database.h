@@ -37,6 +37,9 @@ public:
     // configured file, else "ZDATA_INSTAL.DAT", beside the program. Nothing when the archive is
     // there but cannot be unpacked: a backup left from an earlier unpack must not stand in for it.
     std::optional<std::string> installBackupFile();
+    // Why the kit cannot be unpacked: it is an archive and the work folder could not be used.
+    // Empty when it can, or needs no unpacking.
+    std::string unpackingProblem() const;
 
 private:
     // Name of the first prefixed database that carries the marker table; empty when none.

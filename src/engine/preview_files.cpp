@@ -83,6 +83,20 @@ std::string versions(const std::vector<int>& list) {
     return out.empty() ? "žádné" : out;
 }
 
+// Whether a file name that is the database's own name can only be that database's: the file
+// system may ignore letter case (Windows' does, in every alphabet), so a name with capitals or
+// letters beyond ASCII could stand for another database too ("Firma" and "FIRMA"), and a name
+// ending as a hashed one does ("firma-0123abcd") could meet the hashed name of another.
+bool ownNameIsUnique(const std::string& name) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || digit(c) || c == '_' || c == '-')) return false;
+    if (name.size() < 9 || name[name.size() - 9] != '-') return true;
+    for (std::size_t i = name.size() - 8; i < name.size(); ++i)
+        if (!(digit(name[i]) || (name[i] >= 'a' && name[i] <= 'f'))) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string previewFileStem(const std::string& database, const std::tm& time) {
@@ -99,8 +113,9 @@ std::string previewFileStem(const std::string& database, const std::tm& time) {
         while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
         name.resize(end);
     }
-    // A name that was changed or cut is told from the others that read the same by its hash.
-    if (name != database) name += "-" + shortHash(database);
+    // A name that was changed or cut, or that could meet another on a file system that ignores
+    // letter case, is told from the others that read the same by its hash.
+    if (name != database || !ownNameIsUnique(name)) name += "-" + shortHash(database);
     return "vurazavur-nahled-" + name + "-" + std::to_string(time.tm_year + 1900) + two(time.tm_mon + 1) +
            two(time.tm_mday) + two(time.tm_hour) + two(time.tm_min);
 }

@@ -8,6 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include "platform/windows_security.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,8 +46,15 @@ std::string errorText(DWORD code) {
 
 NewPrivateFile::NewPrivateFile(const std::filesystem::path& path) {
     // CREATE_NEW fails on anything that has the name, a link or junction included; no other
-    // process may open it while it is written.
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // process may open it while it is written. Its access list is its user's alone, whatever
+    // the folder would pass on.
+    const SecurityDescriptor ownerOnly(ownerOnlyDescriptor());
+    if (!ownerOnly.get()) {
+        error_ = "oprávnění souboru nelze sestavit";
+        return;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, ownerOnly.get(), FALSE};
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();

@@ -17,11 +17,46 @@ int downloadPercent(std::int64_t received, std::int64_t total) {
     return static_cast<int>(std::fmax(0.0, std::fmin(100.0, percent)));
 }
 
+void StopQuestion::ask(const std::function<bool()>& question, TransferState& transfer) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (decided_ || open_) return;
+        open_ = true;
+    }
+    bool stop = false;
+    try {
+        stop = question();
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+        throw;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (stop) {
+        stopped_ = true;
+        transfer.stopRequested = true;
+    }
+    open_ = false;
+}
+
+bool StopQuestion::decideEnd(const TransferState& transfer) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!decided_ && transfer.finished && !open_) decided_ = true;
+    return decided_;
+}
+
+bool StopQuestion::stopped() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return stopped_;
+}
+
 DownloadWindow::DownloadWindow(Log& log, Ui& ui) : log_(log), ui_(ui) {
     Trace trace(log_, "TFrm_http.FormCreate");
     // The window's button may be answered after this object is gone: it reaches only the stop
-    // state it owns together with the transfer.
-    ui_.createDownloadWindow([&log, &ui, transfer = transfer_] { askToInterrupt(log, ui, *transfer); });
+    // state and the question it owns together with the transfer.
+    ui_.createDownloadWindow([&log, &ui, transfer = transfer_, question = stopQuestion_] {
+        askToInterrupt(log, ui, *transfer, *question);
+    });
 }
 
 DownloadWindow::~DownloadWindow() { ui_.releaseDownloadWindow(); }
@@ -73,9 +108,11 @@ DownloadOutcome DownloadWindow::transferShown() {
         outcome = downloadFile(address, pathFromUtf8(target), *transfer);
     });
     try {
+        // An open stop question holds the end: its "Ano" stops the download however far the
+        // transfer got meanwhile.
         ui_.processEventsWhile([this] {
             followTransfer();
-            return !transfer_->finished;
+            return !stopQuestion_->decideEnd(*transfer_);
         });
     } catch (...) {
         // The transfer must not outlive the window it writes into.
@@ -85,8 +122,7 @@ DownloadOutcome DownloadWindow::transferShown() {
     }
     worker.join();
     followTransfer();
-    // Decided once, here, after the transfer has ended: an answer given later changes nothing.
-    fPreruseno = transfer_->stopRequested;
+    fPreruseno = stopQuestion_->stopped();
     return outcome;
 }
 
@@ -110,10 +146,9 @@ void DownloadWindow::HttpWork(std::int64_t received) {
     ui_.setValue("TFrm_http.Progress", percent);
 }
 
-void DownloadWindow::askToInterrupt(Log& log, Ui& ui, TransferState& transfer) {
+void DownloadWindow::askToInterrupt(Log& log, Ui& ui, TransferState& transfer, StopQuestion& question) {
     Trace trace(log, "TFrm_http.cxButton1Click");
-    if (!ui.askYesNo("Upozornění", "Opravdu přerušit stahování souboru ?")) return;
-    transfer.stopRequested = true;
+    question.ask([&ui] { return ui.askYesNo("Upozornění", "Opravdu přerušit stahování souboru ?"); }, transfer);
 }
 
 }  // namespace vz

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "reporting/http_download.h"
@@ -10,10 +12,32 @@ namespace vz {
 class Log;
 class Ui;
 
+// The stop question of one download, shared by the window's button and the download: while it is
+// open the download's end waits for the answer, and once the end is decided no question is
+// asked any more. So "Ano" given at any time before the end stops the download, even one whose
+// last byte has arrived meanwhile.
+class StopQuestion {
+public:
+    // "Přerušit": asks `question` unless the end is decided; "Ano" (true) asks the transfer to
+    // stop and stops the download.
+    void ask(const std::function<bool()>& question, TransferState& transfer);
+    // Decides the end once the transfer has ended and no question is open; false while either
+    // still runs.
+    bool decideEnd(const TransferState& transfer);
+    // Whether the operator stopped the download (read once the end is decided).
+    bool stopped() const;
+
+private:
+    mutable std::mutex mutex_;
+    bool open_ = false;
+    bool decided_ = false;
+    bool stopped_ = false;
+};
+
 // The download window `TFrm_http` without its widgets: one object per download. The transfer
 // runs on a thread of its own while the window's events flow, so that the bar moves and
-// "Přerušit" answers. The window's button and the transfer share only their stop state; this
-// object alone writes `fPreruseno` and `FJeOK`, from that state once the transfer has ended.
+// "Přerušit" answers. The window's button and the transfer share only their stop state and the
+// stop question; this object alone writes `fPreruseno` and `FJeOK`, once the end is decided.
 class DownloadWindow {
 public:
     DownloadWindow(Log& log, Ui& ui);
@@ -34,8 +58,8 @@ public:
     void HttpWorkBegin(std::int64_t total);
     // So many bytes of the body have arrived.
     void HttpWork(std::int64_t received);
-    // "Přerušit": asks, and on "Ano" asks the transfer to stop.
-    static void askToInterrupt(Log& log, Ui& ui, TransferState& transfer);
+    // "Přerušit": asks, and on "Ano" stops the download (its transfer asked to stop).
+    static void askToInterrupt(Log& log, Ui& ui, TransferState& transfer, StopQuestion& question);
 
     std::string FKam;
     std::string FOdkud;
@@ -53,6 +77,7 @@ private:
     Log& log_;
     Ui& ui_;
     std::shared_ptr<TransferState> transfer_ = std::make_shared<TransferState>();
+    std::shared_ptr<StopQuestion> stopQuestion_ = std::make_shared<StopQuestion>();
     bool begun_ = false;
     int shownPercent_ = -1;
 };

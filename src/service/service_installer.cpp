@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "run/database_target.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "platform/command_line.h"
+#include "platform/held_file.h"
 #include "platform/os.h"
+#include "platform/private_folder.h"
 #include "session/credentials.h"
 #include "setup/publisher_check.h"
 #include "support/atomic_file.h"
@@ -124,10 +127,11 @@ bool ServiceInstaller::writeInstaller() {
     return true;
 }
 
-bool ServiceInstaller::installerTrusted() {
+bool ServiceInstaller::installerTrusted(std::optional<HeldFile>& held) {
     const std::string file = utf8Of(installerFile());
     const std::string problem = publisherProblem(os_, log_, file, config::servicePublisher());
     if (problem.empty()) return true;
+    held.reset();   // a held file cannot be removed
     std::error_code ec;
     std::filesystem::remove(installerFile(), ec);
     const std::string text = "Instalační program služby nemá platný podpis vydavatele, nespustí se a byl smazán. " + problem;
@@ -136,8 +140,14 @@ bool ServiceInstaller::installerTrusted() {
 }
 
 void ServiceInstaller::run(Action action, const std::string& parameters) {
-    // It runs elevated: only what its publisher signed.
-    if (!installerTrusted()) return;
+    // It runs elevated: only what its publisher signed, held from before the check until it has
+    // ended, so that what runs is what was checked.
+    std::optional<HeldFile> held(std::in_place, installerFile());
+    if (!held->isHeld()) {
+        tell("Instalační program služby " + utf8Of(installerFile()) + " nelze otevřít: " + held->error());
+        return;
+    }
+    if (!installerTrusted(held)) return;
     const bool install = action == Action::Install;
     std::string startError;
     const int exitCode = ExecuteFile(utf8Of(installerFile()), parameters, kHidden | kWait | kElevated, &startError);
@@ -161,6 +171,14 @@ void ServiceInstaller::InstalujSluzbu() {
     if (!rec.InstalSluzba) return;
     if (!installableHere()) {
         tell("Službu pro ZEMO databáze " + s.target.name + " lze nainstalovat jen z počítače s Windows.");
+        return;
+    }
+    // The service runs its programs from there under SYSTEM: nobody else may put them there.
+    // (A path of another system's form is not this computer's to prepare.)
+    const std::filesystem::path folder = pathFromUtf8(rec.CestaSluzba);
+    if (const std::string refused = folder.is_absolute() ? preparePrivateFolder(folder) : std::string();
+        !refused.empty()) {
+        tell("Složku služby " + rec.CestaSluzba + " nelze použít: " + refused);
         return;
     }
     WaitCursor wait(ui_);

@@ -1,7 +1,10 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/held_file.h"
 
 namespace vz {
 
@@ -68,8 +71,9 @@ private:
     bool installedAfterReinstallation(const DBZemo& rec) const;
     void run(Action action, const std::string& parameters);
     bool writeInstaller();
-    // Whether the written installer may run elevated; otherwise it is removed and the operator told.
-    bool installerTrusted();
+    // Whether the written installer, `held` since before the check, may run elevated; otherwise
+    // it is let go and removed, and the operator told.
+    bool installerTrusted(std::optional<HeldFile>& held);
     void tell(const std::string& text);
 
     RunState& state_;

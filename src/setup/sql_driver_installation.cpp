@@ -135,22 +135,28 @@ std::string SqlDriverInstallation::MakeTmpPath() {
     return utf8Of(folder);
 }
 
-fs::path SqlDriverInstallation::fetchPackage(const std::string& folder, const std::string& address,
-                                             const std::string& fileName) {
+SqlDriverInstallation::CheckedPackage SqlDriverInstallation::fetchPackage(const std::string& folder,
+                                                                          const std::string& address,
+                                                                          const std::string& fileName) {
     if (!kwlib_._DeleteTree(folder)) throw std::runtime_error("Složku " + folder + " nelze vyprázdnit.");
     const fs::path target = pathFromUtf8(folder) / pathFromUtf8(fileName);
     log_.line("Stahuji " + address);
     // A failed transfer leaves no file; a package that is not the publisher's is not kept.
     const DownloadOutcome outcome = download_(address, target);
     if (!outcome.ok) throw std::runtime_error("Soubor " + address + " se nepodařilo stáhnout: " + outcome.error);
-    const std::string problem = publisherProblem(os_, log_, utf8Of(target), config::driverPublisher());
-    if (!problem.empty()) {
-        std::error_code ec;
-        fs::remove(target, ec);
-        throw std::runtime_error("Stažený soubor " + fileName + " nemá platný podpis vydavatele a byl smazán. " +
-                                 problem);
+    std::string problem;
+    {
+        CheckedPackage package{target, HeldFile(target)};
+        if (!package.held.isHeld())
+            throw std::runtime_error("Stažený soubor " + fileName + " nelze otevřít pro kontrolu: " +
+                                     package.held.error());
+        problem = publisherProblem(os_, log_, utf8Of(target), config::driverPublisher());
+        if (problem.empty()) return package;
     }
-    return target;
+    // Let go first: a held file cannot be removed.
+    std::error_code ec;
+    fs::remove(target, ec);
+    throw std::runtime_error("Stažený soubor " + fileName + " nemá platný podpis vydavatele a byl smazán. " + problem);
 }
 
 void SqlDriverInstallation::prepareOSForDriverInstallation() {
@@ -159,11 +165,11 @@ void SqlDriverInstallation::prepareOSForDriverInstallation() {
     if (address.empty()) return;
     // The folder goes on every way out, a failed download or installation included.
     const TmpFolderRemoval removal{kwlib_, MakeTmpPath()};
-    const fs::path package = fetchPackage(removal.folder, address, kUpdateFile);
+    const CheckedPackage package = fetchPackage(removal.folder, address, kUpdateFile);
     Os::ShellExecuteRequest request;
     request.file = systemProgram(os_, "wusa.exe");
     request.parameters = std::string(kUpdateFile) + " /quiet";
-    request.directory = utf8Of(package.parent_path());
+    request.directory = utf8Of(package.path.parent_path());
     request.wait = true;
     const Os::ProcessResult result = whileWindowServes(ui_, [&] { return os_.shellExecute(request); });
     if (!result.started) throw std::runtime_error("Nelze spustit wusa: " + result.errorText);
@@ -178,9 +184,9 @@ void SqlDriverInstallation::instalSQLDriver() {
     if (address.empty()) return;
     // The folder goes on every way out, a failed download or installation included.
     const TmpFolderRemoval removal{kwlib_, MakeTmpPath()};
-    const fs::path package = fetchPackage(removal.folder, address, kDriverFile);
+    const CheckedPackage package = fetchPackage(removal.folder, address, kDriverFile);
     Os::ShellExecuteRequest request;
-    request.file = utf8Of(package);
+    request.file = utf8Of(package.path);
     request.parameters = "/qb! REBOOT=ReallySuppress IACCEPTMSODBCSQLLICENSETERMS=YES";
     request.wait = true;
     const Os::ProcessResult result = whileWindowServes(ui_, [&] { return os_.shellExecute(request); });

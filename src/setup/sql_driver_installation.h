@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/held_file.h"
 #include "reporting/http_download.h"
 #include "setup/sql_driver_setup.h"
 
@@ -45,9 +46,14 @@ public:
     std::string driverAddress();
 
 private:
-    // Downloads `address` into the emptied `folder` as `fileName`, and checks it.
-    std::filesystem::path fetchPackage(const std::string& folder, const std::string& address,
-                                       const std::string& fileName);
+    // A downloaded package, held from before its check until it has been started and has ended:
+    // what runs is what was checked.
+    struct CheckedPackage {
+        std::filesystem::path path;
+        HeldFile held;
+    };
+    // Downloads `address` into the emptied `folder` as `fileName`, holds it and checks it.
+    CheckedPackage fetchPackage(const std::string& folder, const std::string& address, const std::string& fileName);
 
     const RunState& state_;
     Log& log_;

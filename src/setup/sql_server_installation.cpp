@@ -179,6 +179,13 @@ bool SqlServerInstallation::runSetup(const std::string& folder, const std::strin
 bool SqlServerInstallation::Instal2008() {
     Trace trace(log_, "TFrm_srvMain.Instal2008");
     WaitCursor cursor(ui_);
+    if (state_.FTemp2.empty()) {
+        // The setup works in the work folder: without one nobody else controls, it does not start.
+        cursor.release();
+        person_.tell(kApplicationTitle, "SQL server nelze nainstalovat: pracovní složka programu není k dispozici "
+                                        "(důvod je v souboru vurazavur.log).");
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(pathFromUtf8(state_.FTemp2) / "SQLEXPRESS", ec);
     if (ec) log_.line("TFrm_srvMain.Instal2008 Err: " + ec.message(), LogPriority::trace);

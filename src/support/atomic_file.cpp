@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/new_private_file.h"
+#include "platform/windows_security.h"
 #include "support/file_utils.h"
 
 #ifdef _WIN32
@@ -56,15 +57,21 @@ public:
     }
 
     void commit() {
-        keepModeOfExisting();
         if (!out_->close()) fail(file_, out_->error());
+        keepModeOfExisting();
         moveIntoPlace();
         committed_ = true;
     }
 
 private:
 #ifdef _WIN32
-    void keepModeOfExisting() {}
+    // An existing file keeps who may use it; a new one stays its owner's only. Where the file
+    // system keeps no access lists (FAT, some shares) there is nothing to keep: the content
+    // still goes in, as its owner's.
+    void keepModeOfExisting() {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(file_, ec))) copyAccessList(file_, name_);
+    }
     void moveIntoPlace() {
         if (!::MoveFileExW(name_.c_str(), file_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             fail(file_, std::system_category().message(static_cast<int>(::GetLastError())));

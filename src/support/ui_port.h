@@ -84,8 +84,9 @@ public:
     virtual void closeMainWindow() = 0;
 
     // Runs `call` once the current event has been handled and the window is shown (the
-    // window message the window posts to itself).
-    virtual void post(std::function<void()> call) = 0;
+    // window message the window posts to itself). `what` names the operation for the operator
+    // (Czech, "reinstalace databáze"), who is told what runs when closing the window meanwhile.
+    virtual void post(const std::string& what, std::function<void()> call) = 0;
 
     // Lays `label` and `control` over the progress bar `bar`, filling it (the button covers the
     // bar until it is hidden).

@@ -69,7 +69,7 @@ public:
     }
     void debugLine(const std::string& line) override;
     void closeMainWindow() override { window_.closeMainWindow(); }
-    void post(std::function<void()> call) override { window_.post(std::move(call)); }
+    void post(const std::string& what, std::function<void()> call) override { window_.post(what, std::move(call)); }
     void layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) override {
         window_.layOverProgressBar(bar, label, control);
     }

@@ -36,10 +36,6 @@ void EngineOperations::failed(const std::string& what, const std::string& text) 
     onWindowThread(window_, [&] { QMessageBox::critical(&window_, window_.windowTitle(), shown); });
 }
 
-void EngineOperations::startPosted(std::function<void()> call) {
-    start(postedName_ ? postedName_() : std::string(), std::move(call));
-}
-
 EngineOperations::Finished::~Finished() {
     EngineOperations* operations = &operations_;
     QMetaObject::invokeMethod(&operations_.window_, [operations] { operations->finished(); }, Qt::QueuedConnection);

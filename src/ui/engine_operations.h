@@ -25,9 +25,6 @@ public:
     // it is shown to the operator, as the window shows a failed handler. `what` names it for the
     // operator (Czech, "reinstalace databáze"), who is told what runs when closing the window.
     void start(const std::string& what, std::function<void()> operation);
-    // A call that core posts (the unattended start), named by `postedName` when it is posted.
-    void startPosted(std::function<void()> call);
-    void namePostedOperations(std::function<std::string()> postedName) { postedName_ = std::move(postedName); }
     // Where a failure that escapes an operation is logged before it is shown.
     void logFailuresWith(std::function<void(const std::string&)> logLine) { logFailure_ = std::move(logLine); }
     bool running() const { return !pending_.empty(); }
@@ -57,7 +54,6 @@ private:
     EngineThread& engine_;
     std::deque<std::string> pending_;   // names of the started operations, the running one first
     std::optional<MainWindow::OperationHold> hold_;   // while `pending_` is not empty
-    std::function<std::string()> postedName_;
     std::function<void(const std::string&)> logFailure_;
 };
 

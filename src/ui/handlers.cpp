@@ -76,18 +76,9 @@ void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperati
     const auto engine = [&ops](const char* what, std::function<void()> operation) {
         return onEngine(ops, what, std::move(operation));
     };
-    // Core posts only the unattended start: a reinstallation, a new database or a preview, each
-    // in its own mode.
+    // Core names what it posts (the driver's installation, the unattended start).
     ops.logFailuresWith([&in](const std::string& line) { in.logEscapedFailure(line); });
     window.logOwnBoxesWith([&in](const std::string& caption, const std::string& text) { in.logOwnBox(caption, text); });
-    ops.namePostedOperations([&in] {
-        switch (in.postedStart()) {
-        case UnattendedStart::newDatabase: return std::string(kNovaDatabaze);
-        case UnattendedStart::preview: return std::string(kNahled);
-        case UnattendedStart::reinstallation: break;
-        }
-        return std::string(kReinstalace);
-    });
 
     // ---- the window
     QObject::connect(&window, &MainWindow::activated, &window, idle([&in] { in.postUnattendedStart(); }));

@@ -367,7 +367,8 @@ void MainWindow::closeMainWindow() {
     closingByProgram_ = false;
 }
 
-void MainWindow::post(std::function<void()> call) {
+// Posted on the window's own thread, the call holds nothing: it needs no name.
+void MainWindow::post(const std::string&, std::function<void()> call) {
     QMetaObject::invokeMethod(
         this,
         [this, call = std::move(call)] {

@@ -86,7 +86,7 @@ public:
     bool seenOnScreen() const override;
     void debugLine(const std::string& line) override;
     void closeMainWindow() override;
-    void post(std::function<void()> call) override;
+    void post(const std::string& what, std::function<void()> call) override;
     void layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) override;
     void bindAction(const std::string& control, const std::string& action) override;
     std::string boundAction(const std::string& control) const override;

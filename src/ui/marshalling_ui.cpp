@@ -160,14 +160,14 @@ void MarshallingUi::closeMainWindow() {
     ui::onWindowThread(window_, [&] { window_.closeMainWindow(); });
 }
 
-void MarshallingUi::post(std::function<void()> call) {
+void MarshallingUi::post(const std::string& what, std::function<void()> call) {
     if (!operations_) {
-        window_.post(std::move(call));
+        window_.post(what, std::move(call));
         return;
     }
     // After the current event of the window, as the window's own post; then on the engine.
     EngineOperations* operations = operations_;
-    window_.post([operations, call = std::move(call)] { operations->startPosted(call); });
+    window_.post(what, [operations, what, call = std::move(call)] { operations->start(what, call); });
 }
 
 void MarshallingUi::layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) {

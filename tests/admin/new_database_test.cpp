@@ -204,6 +204,19 @@ TEST_F(NewDatabaseTest, ArchiveIsUnpackedAndTheTemplateKeptBesideTheProgram) {
     EXPECT_EQ(t.ui->downloadWindowsCreated, 0);
 }
 
+// A work folder refused at start-up: the archive is not unpacked anywhere and nothing is restored.
+TEST_F(NewDatabaseTest, WithoutAWorkFolderTheArchiveIsNotUnpacked) {
+    t.app->state.FTemp2.clear();
+    writeZip(t.dir / "zData_Demo.zip", "zData_Demo.bak", "template from the archive");
+    t.app->newDatabase.createDemoDatabase();
+    EXPECT_FALSE(fs::exists(templateFile));
+    EXPECT_TRUE(restores().empty());
+    ASSERT_FALSE(t.ui->messages.empty());
+    EXPECT_NE(t.ui->messages.back().text.find("nelze rozbalit: pracovní složka programu není k dispozici"),
+              std::string::npos)
+        << t.ui->messages.back().text;
+}
+
 TEST_F(NewDatabaseTest, MissingTemplateIsDownloadedFromTheConfiguredAddress) {
     test::LoopbackHttpServer web;
     t.writeIni("[SQL]\nDEMOURL=" + web.url("/file/2500000") + "\n");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "app/startup.h"
 #include "fakes/test_app.h"
@@ -274,6 +275,44 @@ TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     EXPECT_EQ(runs, 1);
     t.app->startup.postUnattendedStart();
     EXPECT_TRUE(t.ui->posted.empty());
+}
+
+// What the window runs for a post is named: closing the window meanwhile names it.
+TEST_F(StartupTest, EachPostNamesItsOperation) {
+    struct Case {
+        const char* mode;
+        std::vector<std::string> names;
+    };
+    const std::string driver = "instalace ovladače pro připojení k SQL serveru";
+    const Case cases[] = {{"/AUTO", {driver, "reinstalace databáze"}},
+                          {"/NAHLED", {driver, "náhled změn"}},
+                          {"/NOVADATABAZE", {driver, "příprava nové databáze"}},
+                          {"/interactive", {driver}}};
+    for (const Case& c : cases) {
+        test::TestApp t(false);
+        // Windows without a current driver, with the address to download one from.
+        t.writeIni("[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\nODBCURL=download.example.cz\n[AUTOSTART]\nUSER=sa\n");
+        t.os.windowsPrograms = true;
+        t.os.drivers = {"SQL Server"};
+        t.app->startup.initialize({c.mode, "NOVA"}, test::kBuildStamp);
+        t.app->startup.postUnattendedStart();
+        EXPECT_EQ(t.ui->postedNames, c.names) << c.mode;
+    }
+}
+
+TEST(LocalSqlService, TheInstanceOfThisComputerNamesItsService) {
+    struct Case {
+        const char* server;
+        std::optional<std::string> service;
+    };
+    const Case cases[] = {{".", "MSSQLSERVER"},
+                          {"(local)\\zemo", "MSSQL$ZEMO"},
+                          {"localhost,1433", "MSSQLSERVER"},
+                          {"tcp:Pocitac\\SQLEXPRESS,1433", "MSSQL$SQLEXPRESS"},
+                          {" POCITAC\\MSSQLSERVER ", "MSSQLSERVER"},
+                          {"JINY\\ZEMO", std::nullopt},
+                          {"", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(localSqlServiceName(c.server, "Pocitac"), c.service) << c.server;
 }
 
 TEST_F(StartupTest, InteractiveAndZemoStartPostNothing) {

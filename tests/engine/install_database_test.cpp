@@ -220,6 +220,23 @@ TEST_F(InstallDatabaseTest, TheBackupFileIsTheArchiveTheConfiguredOneOrTheDefaul
     EXPECT_EQ(t.dir.read("work/ZDATA_INSTAL.DAT"), "packed backup");
 }
 
+// The work folder was refused at start-up (somebody else controls it): the kit is not unpacked
+// anywhere, and nothing on the server changes.
+TEST_F(InstallDatabaseTest, WithoutAWorkFolderAnArchivedKitStopsTheRunBeforeAnyChange) {
+    t.server.onQuery("select name from sys.databases order by name", databases({"FIRMA"}));
+    t.app->state.FTemp2.clear();
+    writeArchive(t.dir / "ZDATA_INSTAL.ZIP", "ZDATA_INSTAL.DAT", "packed backup");
+    const std::size_t sent = t.server.sql().size();
+    const Outcome outcome = t.app->installDatabase.ObnovaDat();
+    EXPECT_TRUE(outcome.isStopped());
+    EXPECT_EQ(outcome.cause, Outcome::Cause::InstallDatabaseFailed);
+    EXPECT_EQ(t.server.sql().size(), sent);
+    ASSERT_FALSE(t.ui->messages.empty());
+    EXPECT_EQ(t.ui->messages.back().text,
+              "Instalační archiv ZDATA_INSTAL.ZIP nelze rozbalit: pracovní složka programu není k dispozici (důvod je "
+              "v souboru vurazavur.log). Reinstalace ukončena.");
+}
+
 TEST_F(InstallDatabaseTest, ADamagedArchiveStopsTheRunInsteadOfRestoringAStaleBackup) {
     t.server.onQuery("select name from sys.databases order by name", databases({"ZDATA_INSTALC"}));
     marker("ZDATA_INSTALC");

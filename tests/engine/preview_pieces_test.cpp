@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/catalogue_rows.h"
@@ -8,6 +9,7 @@
 #include "engine/value_fit.h"
 #include "fakes/temp_dir.h"
 #include "support/file_utils.h"
+#include "support/text_utils.h"
 
 namespace vz {
 namespace {
@@ -86,11 +88,36 @@ std::tm previewTime() {
 
 TEST(PreviewFiles, TheFileNameKeepsTheDatabaseInsideTheFolderAndApartFromLookAlikes) {
     const std::tm time = previewTime();
-    EXPECT_EQ(previewFileStem("FIRMA", time), "vurazavur-nahled-FIRMA-202612030905");
-    // A changed name carries the hash of the whole name, so "a.b" and "a_b" keep their own files.
+    // A changed name carries the hash of the whole name, so "a.b" and "a_b" keep their own files;
+    // so does a name with capitals or letters beyond ASCII, which a file system that ignores
+    // case would take for another ("Firma", "FIRMA"), and a name that reads as a hashed one.
+    const std::string firma = previewFileStem("FIRMA", time);
+    EXPECT_EQ(firma.substr(0, 23), "vurazavur-nahled-FIRMA-");
+    EXPECT_EQ(firma.size(), std::string("vurazavur-nahled-FIRMA-12345678-202612030905").size());
     EXPECT_EQ(previewFileStem("../a\\b:c d", time), "vurazavur-nahled-___a_b_c_d-2fb1357c-202612030905");
     EXPECT_EQ(previewFileStem("a.b", time), "vurazavur-nahled-a_b-108bf50c-202612030905");
     EXPECT_EQ(previewFileStem("a_b", time), "vurazavur-nahled-a_b-202612030905");
+    EXPECT_EQ(previewFileStem("firma_2", time), "vurazavur-nahled-firma_2-202612030905");
+    EXPECT_NE(previewFileStem("a_b-108bf50c", time), "vurazavur-nahled-a_b-108bf50c-202612030905");
+    EXPECT_NE(previewFileStem("účetní", time), "vurazavur-nahled-účetní-202612030905");
+}
+
+// Names of one database in two cases get two files in one folder, also where the file system
+// ignores case: no file name of the one equals the other's without regard to case.
+TEST(PreviewFiles, NamesDifferingOnlyInCaseKeepTwoFilesInOneFolder) {
+    test::TempDir dir;
+    std::vector<std::string> names;
+    for (const char* database : {"Firma", "FIRMA", "firma"}) {
+        Preview preview;
+        preview.database = database;
+        const PreviewFiles files = writePreviewFiles(dir.path(), preview, previewTime());
+        names.push_back(upperAscii(utf8Of(files.json.filename())));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << names[0] << " " << names[1] << " " << names[2];
+    std::size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) written += entry.path().extension() == ".json";
+    EXPECT_EQ(written, 3u);
 }
 
 TEST(PreviewFiles, ALongNameIsCutOnACharacterAndTheFilesAreWritten) {

@@ -11,6 +11,7 @@ void ScriptedUi::showMessage(const std::string& caption, const std::string& text
 
 bool ScriptedUi::askYesNo(const std::string& caption, const std::string& text) {
     questions.push_back({caption, text});
+    if (whileAsking) whileAsking();
     if (answers.empty()) return true;
     const bool answer = answers.front();
     answers.pop_front();

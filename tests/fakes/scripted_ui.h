@@ -55,7 +55,10 @@ public:
     bool seenOnScreen() const override { return seen; }
     void debugLine(const std::string& line) override { debugLines.push_back(line); }
     void closeMainWindow() override { closed = true; }
-    void post(std::function<void()> call) override { posted.push_back(std::move(call)); }
+    void post(const std::string& what, std::function<void()> call) override {
+        postedNames.push_back(what);
+        posted.push_back(std::move(call));
+    }
     void layOverProgressBar(const std::string& bar, const std::string& label, const std::string& control) override {
         overlays.push_back({bar, label, control});
     }
@@ -105,6 +108,7 @@ public:
     bool closed = false;
     Cursor cursor = Cursor::Default;
     std::vector<std::function<void()>> posted;
+    std::vector<std::string> postedNames;   // every call's name, in the order posted
     struct Overlay { std::string bar, label, control; };
     std::vector<Overlay> overlays;
     std::vector<std::string> logViewerTexts;
@@ -116,6 +120,8 @@ public:
     int downloadWindowsCreated = 0;
     int downloadWindowsReleased = 0;
     std::function<void()> whileWaiting;
+    // Runs while a question is open, before it is answered.
+    std::function<void()> whileAsking;
 
 private:
     UiCallQueue* queue_;

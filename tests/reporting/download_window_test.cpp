@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "fakes/http_server.h"
 #include "fakes/test_app.h"
@@ -69,6 +71,27 @@ TEST_F(DownloadWindowTest, PrerusitAsksAndYesStopsTheTransfer) {
     EXPECT_EQ(t.ui->messages[0].text, "Chyba při stahování Stahování bylo přerušeno");
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(t.dir / "zData_Demo.bak.part"));
+}
+
+// The question stays open until the whole file has arrived: "Ano" still stops the download, and
+// nothing of it is kept.
+TEST_F(DownloadWindowTest, YesGivenAfterTheLastByteArrivedStillStops) {
+    t.ui->whileWaiting = [&] {
+        if (t.ui->questions.empty() && t.ui->downloadStop) t.ui->downloadStop();
+    };
+    t.ui->whileAsking = [&] {
+        std::error_code ec;
+        for (int i = 0; i < 1000 && fs::file_size(target, ec) != 3000000u; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(fs::file_size(target, ec), 3000000u) << "the transfer did not end while the question was open";
+    };
+    t.ui->answers = {true};
+    EXPECT_FALSE(download("/file/3000000"));
+    EXPECT_EQ(t.ui->questions.size(), 1u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(DownloadWindow::downloadShown(t.app->log, t.app->window, server.url("/file/3000000"), target.string()).ok,
+              true)
+        << "the next download is not stopped by the last one's answer";
 }
 
 TEST_F(DownloadWindowTest, PrerusitAnsweredNoLetsTheTransferFinish) {

@@ -89,6 +89,19 @@ struct ServiceWorld {
 
 struct ServiceTest : ::testing::Test, ServiceWorld {};
 
+// The service's folder is a link somebody left (to a folder of their choosing): the service
+// is not installed there, and nothing runs.
+TEST_F(ServiceTest, AServiceFolderSomebodyElseControlsIsRefused) {
+    std::error_code ec;
+    std::filesystem::create_directory(t.dir / "chosen");
+    std::filesystem::create_directory_symlink(t.dir / "chosen", t.dir / "ZEMOSLUZBA_Firma", ec);
+    if (ec) GTEST_SKIP() << "no link can be made here: " << ec.message();
+    record().CestaSluzba = (t.dir / "ZEMOSLUZBA_Firma").string();
+    service.installOrRemoveService();
+    EXPECT_TRUE(t.os.started.empty());
+    EXPECT_EQ(messages(), std::vector<std::string>{"Složku služby " + record().CestaSluzba + " nelze použít: je to odkaz"});
+}
+
 TEST_F(ServiceTest, InstallWritesTheInstallerAndRunsItHiddenElevatedAndWaitedFor) {
     s.target.name = "Jina";   // the last database reinstalled
     service.installOrRemoveService();

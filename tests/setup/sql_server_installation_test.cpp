@@ -136,6 +136,20 @@ TEST(SqlServerInstallation, OnWindowsEightNoPrerequisiteIsLookedFor) {
     EXPECT_TRUE(i.t.os.started.empty());
 }
 
+// The work folder was refused at start-up: the setup starts nothing and leaves no folder behind,
+// not even in the current folder.
+TEST(SqlServerInstallation, WithoutAWorkFolderNothingStarts) {
+    Installation i;
+    i.allPrerequisites();
+    i.put("SQLEXPRWT_x64_ENU/ConfigurationFile.INI", "[OPTIONS]\nINSTANCENAME=\"VELTAR\"\n");
+    i.s.FTemp2.clear();
+    i.t.app->pages.installSqlExpress();
+    EXPECT_TRUE(i.t.os.started.empty());
+    EXPECT_FALSE(fs::exists("SQLEXPRESS"));
+    EXPECT_EQ(i.messages(), std::vector<std::string>{"SQL server nelze nainstalovat: pracovní složka programu není "
+                                                     "k dispozici (důvod je v souboru vurazavur.log)."});
+}
+
 TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
     struct Case {
         int exitCode;

@@ -7,9 +7,15 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
+#include <QElapsedTimer>
+
 #include "fakes/http_server.h"
+#include "reporting/download_window.h"
+#include "support/file_utils.h"
 #include "program_fixture.h"
 #include "ui/http_window.h"
 
@@ -19,44 +25,42 @@ namespace {
 using namespace std::chrono_literals;
 using test::rows;
 
-// "Přerušit" pressed while the template downloads; the question stays open until the transfer
-// has ended and the restore that follows is under way, and is answered "Ano" then. The answer
-// reaches only the stop state the transfer left behind: the download counts, the restore runs,
-// the template stays, and the download window goes once the question is closed.
-TEST(DownloadStop, TheQuestionAnsweredAfterTheTransferEndedChangesNothing) {
+// "Přerušit" pressed while the template downloads; the question stays open past the transfer's
+// end (the whole file has arrived) and is answered "Ano" then. The end of the download waits for
+// the answer: no restore starts meanwhile or after, the template is not kept, and the download
+// window goes once the question is closed.
+TEST(DownloadStop, YesAfterTheTransferEndedStopsTheDownloadAndTheRestore) {
     test::Program p;
     test::LoopbackHttpServer web;
-    p.dir.write("vurazavur.ini", "[SQL]\nDEMOURL=" + web.url("/pause/2000000") + "\n");
+    p.dir.write("vurazavur.ini", "[SQL]\nDEMOURL=" + web.url("/file/2000000") + "\n");
     p.installer.state.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
     p.installer.state.ADC_master->open();
     p.server.onQuery("SELECT SUBSTRING(physical_name", rows({"folder"}, {{"D:\\SQLData\\"}}));
-    // The server runs on this computer and reads the template's two files.
     p.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{p.os.computer}}));
     p.server.onQuery("RESTORE FILELISTONLY", rows({"LogicalName", "PhysicalName", "Type"},
                                                   {{"zData_Demo_2000_Data", "x.mdf", "D"}, {"zData_Demo_2000_log", "x.ldf", "L"}}));
-    std::atomic<bool> restoring{false}, answered{false};
-    p.server.on([&](const test::FakeServer::Batch& batch) -> std::optional<test::FakeServer::Response> {
-        if (batch.sql.find("RESTORE DATABASE") == std::string::npos) return std::nullopt;
-        restoring = true;
-        for (int i = 0; i < 500 && !answered; ++i) std::this_thread::sleep_for(10ms);
-        return std::nullopt;
-    }, 1);
 
-    bool pressed = false;
+    bool pressed = false, answered = false;
     bool downloadWindowLeftDuringQuestion = false;
+    int restoresWhileAsked = -1;
+    std::optional<std::chrono::steady_clock::time_point> arrived;
     std::vector<QString> boxes;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             const bool question = box->text() == QString::fromUtf8("Opravdu přerušit stahování souboru ?");
-            if (question && !restoring) return;   // held open until the restore runs
-            boxes.push_back(box->text());
             if (question) {
+                // Held open until the whole file is in place, and a while longer.
+                if (p.dir.read("zData_Demo.bak").size() != 2000000u) return;
+                if (!arrived) arrived = std::chrono::steady_clock::now();
+                if (std::chrono::steady_clock::now() - *arrived < 300ms) return;
+                restoresWhileAsked = p.server.countContaining("RESTORE");
                 downloadWindowLeftDuringQuestion = p.window.findChild<ui::HttpWindow*>() != nullptr;
                 box->button(QMessageBox::Yes)->click();
                 answered = true;
             } else {
+                boxes.push_back(box->text());
                 box->button(QMessageBox::Ok)->click();
             }
             return;
@@ -78,12 +82,82 @@ TEST(DownloadStop, TheQuestionAnsweredAfterTheTransferEndedChangesNothing) {
 
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(answered);
+    EXPECT_EQ(restoresWhileAsked, 0);
     EXPECT_TRUE(downloadWindowLeftDuringQuestion) << "released beneath its own question";
     EXPECT_EQ(p.window.findChild<ui::HttpWindow*>(), nullptr);
-    EXPECT_EQ(p.server.countContaining("RESTORE DATABASE"), 1);
-    EXPECT_EQ(p.dir.read("zData_Demo.bak").size(), 2000000u);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], QString::fromUtf8("Databáze zData_Demo založena "));
+    EXPECT_EQ(p.server.countContaining("RESTORE"), 0);
+    EXPECT_FALSE(std::filesystem::exists(p.dir / "zData_Demo.bak"));
+    for (const QString& box : boxes) ADD_FAILURE() << box.toStdString();
+}
+
+// The driver offer on Windows 8: the update, then the driver, each downloaded in the window.
+// "Přerušit" during the second download, answered "Ano" after its last byte arrived: the update
+// was installed, the driver package is not started and not kept.
+TEST(DownloadStop, YesDuringTheDriversDownloadStartsNoPackage) {
+    test::Program p;
+    test::LoopbackHttpServer web;
+    p.dir.write("vurazavur.ini", "[SQL]\nODBCURL=download.example.cz\n");
+    p.os.windowsPrograms = true;
+    p.os.drivers = {"SQL Server"};
+    p.os.versionCode = 19;
+    p.os.version = {2, 6, 2, 0, "", 1, "Windows 8"};
+    p.os.architecture = Os::Architecture::X64;
+    const std::filesystem::path work = p.dir / "work";
+    std::filesystem::create_directory(work);
+    std::atomic<int> downloads{0};
+    // The packages come from the loopback server over http, through the real window.
+    p.installer.driverInstallation.setDownloader([&](const std::string&, const std::filesystem::path& target) {
+        ++downloads;
+        return DownloadWindow::downloadShown(p.installer.log, p.installer.window, web.url("/file/2000000"),
+                                             utf8Of(target));
+    });
+
+    bool pressed = false, answered = false;
+    std::optional<std::chrono::steady_clock::time_point> arrived;
+    std::vector<QString> boxes;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (box->text() == QString::fromUtf8("Opravdu přerušit stahování souboru ?")) {
+                if (p.dir.read("work/zODBC/msodbcsql18.msi").size() != 2000000u) return;
+                if (!arrived) arrived = std::chrono::steady_clock::now();
+                if (std::chrono::steady_clock::now() - *arrived < 300ms) return;
+                box->button(QMessageBox::Yes)->click();
+                answered = true;
+                return;
+            }
+            boxes.push_back(box->text());
+            // Yes to the offer, OK to the rest.
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+            else box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        auto* http = p.window.findChild<ui::HttpWindow*>("TFrm_http");
+        if (!pressed && downloads == 2 && http && http->isVisible()) {
+            pressed = true;
+            QTimer::singleShot(0, http->findChild<QPushButton*>("cxButton1"), &QPushButton::click);
+        }
+    });
+    driver.start(20);
+
+    p.installer.startup.initialize({}, "DATECOMPILE:202412130900");
+    p.installer.state.FTemp2 = utf8Of(work);
+    p.window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!answered && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    p.operations.waitUntilIdle();
+    driver.stop();
+
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(downloads, 2);
+    ASSERT_EQ(p.os.started.size(), 1u);
+    EXPECT_EQ(p.os.started[0].program, p.os.system + "\\wusa.exe");
+    EXPECT_FALSE(std::filesystem::exists(work / "zODBC" / "msodbcsql18.msi"));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().toStdString().find("Stahování bylo přerušeno"), std::string::npos) << boxes.back().toStdString();
 }
 
 }  // namespace

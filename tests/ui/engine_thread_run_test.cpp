@@ -156,6 +156,49 @@ TEST(EngineThreadRun, ClosingDuringAnOperationNamesIt) {
     }
 }
 
+// The driver's installation, offered once the window is shown, runs as an operation of its own:
+// closing the window while its question is open names it, not a reinstallation.
+TEST(EngineThreadRun, ClosingDuringTheDriverOfferNamesIt) {
+    Program p;
+    p.dir.write("vurazavur.ini", "[SQL]\nODBCURL=download.example.cz\n");
+    p.os.windowsPrograms = true;
+    p.os.drivers = {"SQL Server"};
+    std::vector<QString> texts;
+    bool closed = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        texts.push_back(box->text());
+        const bool offer = box->text().startsWith(QString::fromUtf8("Nainstalujte nový driver"));
+        if (offer && !closed) {
+            closed = true;
+            texts.pop_back();
+            QTimer::singleShot(0, [&] { p.window.close(); });
+            return;
+        }
+        if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+        else box->button(QMessageBox::Ok)->click();
+    });
+    driver.start(20);
+
+    p.installer.startup.initialize({}, "DATECOMPILE:202412130900");
+    p.window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!closed && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    p.operations.waitUntilIdle();
+    driver.stop();
+
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(p.window.QWidget::isVisible());
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts[0].startsWith(QString::fromUtf8("Probíhá instalace ovladače pro připojení k SQL serveru,")))
+        << texts[0].toStdString();
+    EXPECT_FALSE(p.window.operationRunning());
+}
+
 // Labels, progress bars and the cursor set on the engine thread, which does not wait for them,
 // keep their order with the calls that do wait: a value read back is the one set last, and the
 // previous cursor is answered as the window had it.

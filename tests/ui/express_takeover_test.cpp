@@ -22,6 +22,7 @@ TEST(ExpressTakeover, ActivationStartsNothingAndReinstalaceLogsInToTheNewInstanc
     p.os.registry["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\PowerShell\\1|"] = "";
     p.os.registry["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5|version"] = "3.5.30729.01";
     s.FTemp = p.dir.path().string();
+    s.FTemp2 = (p.dir / "work").string();   // as start-up prepares it
     std::filesystem::create_directories(p.dir / "SQLEXPRWT_x64_ENU");
     std::ofstream(p.dir / "SQLEXPRWT_x64_ENU" / "ConfigurationFile.INI") << "[OPTIONS]\nSAPWD=\"k\"\n";
     bool dialogShown = false;

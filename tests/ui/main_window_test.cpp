@@ -151,7 +151,7 @@ TEST(MainWindow, PostedCallRunsAfterTheCurrentEventAndQueuedCallsAreServed) {
     UiCallQueue calls;
     window.setCallQueue(&calls);
     int ran = 0;
-    window.post([&] { ++ran; });
+    window.post("zkouška", [&] { ++ran; });
     EXPECT_EQ(ran, 0);
     window.processEvents();
     EXPECT_EQ(ran, 1);
