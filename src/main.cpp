@@ -94,7 +94,7 @@ int main(int argc, char* argv[]) {
 
     std::vector<std::string> parameters;
     const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
+    for (QStringList::size_type i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
 
     commands.startUp(parameters, vz::buildStamp());
     if (commands.startRefused()) {
