@@ -104,9 +104,12 @@ int main(int argc, char* argv[]) {
     }
     if (const QScreen* screen = window.screen())
         window.move(screen->availableGeometry().center() - window.rect().center());
+    // An unattended run closes the window from inside itself (on the engine thread's request)
+    // and the program ends after that: the loop is left at once, whatever other window is
+    // still open (the debug window), and not entered at all when the end came before it.
+    QObject::connect(&window, &vz::ui::MainWindow::programEnded, &app, &QCoreApplication::quit);
     window.show();
-    QApplication::exec();
-    // An unattended run closes the window from inside itself and ends after that.
+    if (!window.endedByProgram()) QApplication::exec();
     operations.waitUntilIdle();
     commands.clearLists();
 

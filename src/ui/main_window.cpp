@@ -360,6 +360,8 @@ void MainWindow::closeMainWindow() {
     closingByProgram_ = true;
     close();
     closingByProgram_ = false;
+    endedByProgram_ = true;
+    emit programEnded();
 }
 
 void MainWindow::post(std::function<void()> call) {

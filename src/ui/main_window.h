@@ -99,12 +99,19 @@ public:
     void releaseDownloadWindow() override;
     void processEventsWhile(const std::function<bool()>& busy) override;
 
+    // Whether the program closed the window to end itself (an unattended run at its end); from
+    // then on the window's thread runs no event loop of the program's own.
+    bool endedByProgram() const { return endedByProgram_; }
+
     // The debug window, once it has been used.
     DebugWindow* debugWindow() const { return debug_.get(); }
 
 signals:
     void activated();   // the window became the active window (also the first show)
     void closing();     // the window closes; refused only while an operation runs
+    // The program closed the window to end itself: emitted on the window's thread, right after
+    // the close, whatever other windows are still open and whether or not an event loop runs.
+    void programEnded();
     void pageEntered(const QString& page);
 
 protected:
@@ -130,6 +137,7 @@ private:
     bool operationRunning_ = false;
     std::string runningOperation_;
     bool closingByProgram_ = false;
+    bool endedByProgram_ = false;
     BoxLog logOwnBox_;
 };
 
