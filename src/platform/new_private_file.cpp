@@ -1,5 +1,7 @@
 #include "platform/new_private_file.h"
 
+#include "platform/system_error_text.h"
+
 #include <cstdio>
 #include <random>
 
@@ -27,21 +29,6 @@ std::filesystem::path uniquePartialName(const std::filesystem::path& target) {
 
 #ifdef _WIN32
 
-namespace {
-
-std::string errorText(DWORD code) {
-    char* buffer = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = length ? std::string(buffer, length) : "chyba " + std::to_string(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-}  // namespace
-
 NewPrivateFile::NewPrivateFile(const std::filesystem::path& path) {
     // CREATE_NEW fails on anything that has the name, a link or junction included; no other
     // process may open it while it is written.
@@ -50,7 +37,7 @@ NewPrivateFile::NewPrivateFile(const std::filesystem::path& path) {
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         nameTaken_ = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
-        error_ = errorText(code);
+        error_ = systemErrorText(static_cast<int>(code));
         return;
     }
     handle_ = h;

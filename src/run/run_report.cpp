@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/system_error_text.h"
 #include "support/atomic_file.h"
 #include "support/clock.h"
 #include "support/json_document.h"
@@ -197,7 +198,7 @@ void RunReport::write(const std::filesystem::path& folder, const RunEnd& end) co
 std::string RunReport::removeEarlier(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::remove(folder / kFileName, ec);
-    return ec ? ec.message() : std::string();
+    return ec ? errorText(ec) : std::string();
 }
 
 }  // namespace vz

@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/os.h"
+#include "platform/system_error_text.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "setup/environment.h"
@@ -181,7 +182,7 @@ bool SqlServerInstallation::Instal2008() {
     WaitCursor cursor(ui_);
     std::error_code ec;
     fs::create_directories(pathFromUtf8(state_.FTemp2) / "SQLEXPRESS", ec);
-    if (ec) log_.line("TFrm_srvMain.Instal2008 Err: " + ec.message(), LogPriority::trace);
+    if (ec) log_.line("TFrm_srvMain.Instal2008 Err: " + errorText(ec), LogPriority::trace);
 
     enableStartButtons(false);
     ui_.setVisible("B_SQLExpress", false);
