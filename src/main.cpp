@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QScreen>
 #include <QStringList>
 #include <cstdlib>
@@ -45,7 +46,7 @@ bool displayPresent() {
 // The executable's path, known without a display.
 std::filesystem::path executablePath(int& argc, char** argv) {
     const QCoreApplication core(argc, argv);
-    return vz::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString());
+    return vz::pathFromUtf8(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString());
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ int main(int argc, char* argv[]) {
     auto os = vz::createPlatformOs();
     vz::db::OdbcConnectionFactory connections(vz::odbcOptionsFromConfiguration);
     vz::ui::MainWindow window;
-    const std::filesystem::path executable = vz::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString());
+    const std::filesystem::path executable = vz::pathFromUtf8(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString());
     // Core reaches the window from the engine thread too; every call goes to the window's thread.
     vz::ui::MarshallingUi ui(window);
     vz::Installer installer(executable, ui, *os, connections);
