@@ -181,6 +181,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
             return;
         }
     }
+    if (!log_.writeFailure().empty()) showUnwritableFolder();
     s.FBezVlakna = config::bezVlakna();
     ui_.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
     progress_.takeErrorMode();
@@ -251,6 +252,15 @@ std::string Startup::unattendedStartProblem() const {
                    ? "V souboru vurazavur.ini chybí přihlašovací jméno (klíč USER v sekci SQL)"
                    : "V souboru vurazavur.ini chybí přihlašovací jméno (klíč USER v sekci AUTOSTART)";
     return {};
+}
+
+void Startup::showUnwritableFolder() {
+    ui_.showMessage(kApplicationTitle,
+                    "Do složky " + utf8Of(programFolder()) + " nelze zapisovat, a program proto nemůže vést svůj log.\r\n"
+                    "Zkopírujte složku programu tam, kam smíte zapisovat (například do Dokumentů), a spusťte "
+                    "program odtud, nebo požádejte správce počítače o právo zápisu do této složky.\r\n"
+                    "Program ukončíte tlačítkem Konec instalace.",
+                    Ui::MessageKind::error);
 }
 
 void Startup::refuseStart(const std::string& reason) {
