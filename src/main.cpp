@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QScreen>
 #include <QStringList>
 #include <cstdlib>
 #include <filesystem>
@@ -103,13 +102,14 @@ int main(int argc, char* argv[]) {
         commands.foldLog();
         return commands.exitStatus();
     }
-    if (const QScreen* screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    // Placed once before it shows and again when its frame is known.
+    window.fitToScreen();
     // An unattended run closes the window from inside itself (on the engine thread's request)
     // and the program ends after that: the loop is left at once, whatever other window is
     // still open (the debug window), and not entered at all when the end came before it.
     QObject::connect(&window, &vz::ui::MainWindow::programEnded, &app, &QCoreApplication::quit);
     window.show();
+    window.fitToScreen();
     if (!window.endedByProgram()) QApplication::exec();
     operations.waitUntilIdle();
     commands.clearLists();

@@ -103,6 +103,10 @@ public:
     // then on the window's thread runs no event loop of the program's own.
     bool endedByProgram() const { return endedByProgram_; }
 
+    // Puts the shown window inside the available area of its screen, centred, and makes it
+    // smaller than its wanted size where that area is smaller (its content then scrolls).
+    void fitToScreen();
+
     // The debug window, once it has been used.
     DebugWindow* debugWindow() const { return debug_.get(); }
 
@@ -128,6 +132,9 @@ private:
     static void prepareMessageBox(QMessageBox& box, MessageKind kind);
     void holdControls(bool held);
     static bool heldDuringOperation(const QWidget* w);
+
+    static constexpr int kWantedWidth = 980;
+    static constexpr int kWantedHeight = 660;
 
     QStackedWidget* pages_;
     UiCallQueue* calls_ = nullptr;
