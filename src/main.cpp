@@ -76,6 +76,11 @@ int main(int argc, char* argv[]) {
         case vz::StartRequest::run: break;
     }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // As Qt 6 always does: the window scales with the screen's scaling, 150 % as 1.5.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8("Instalace databáze"));
 

@@ -53,7 +53,7 @@ bool NewPrivateFile::write(const char* data, std::size_t size) {
         const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD written = 0;
         if (!WriteFile(static_cast<HANDLE>(handle_), data, chunk, &written, nullptr)) {
-            error_ = errorText(GetLastError());
+            error_ = systemErrorText(static_cast<int>(GetLastError()));
             return false;
         }
         data += written;
@@ -66,9 +66,9 @@ bool NewPrivateFile::close() {
     const HANDLE h = static_cast<HANDLE>(handle_);
     open_ = false;
     const bool flushed = FlushFileBuffers(h) != 0;
-    if (!flushed) error_ = errorText(GetLastError());
+    if (!flushed) error_ = systemErrorText(static_cast<int>(GetLastError()));
     const bool closed = CloseHandle(h) != 0;
-    if (!closed && flushed) error_ = errorText(GetLastError());
+    if (!closed && flushed) error_ = systemErrorText(static_cast<int>(GetLastError()));
     return flushed && closed;
 }
 
