@@ -1,6 +1,6 @@
 #include <QApplication>
 #include <QCoreApplication>
-#include <QScreen>
+#include <QDir>
 #include <QStringList>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +47,7 @@ bool displayPresent() {
 // The executable's path, known without a display.
 std::filesystem::path executablePath(int& argc, char** argv) {
     const QCoreApplication core(argc, argv);
-    return vz::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString());
+    return vz::pathFromUtf8(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString());
 }
 
 }  // namespace
@@ -92,13 +92,18 @@ int main(int argc, char* argv[]) {
         case vz::StartRequest::run: break;
     }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // As Qt 6 always does: the window scales with the screen's scaling, 150 % as 1.5.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8("Instalace databáze"));
 
     auto os = vz::createPlatformOs();
     vz::db::OdbcConnectionFactory connections(vz::odbcOptionsFromConfiguration);
     vz::ui::MainWindow window;
-    const std::filesystem::path executable = vz::pathFromUtf8(QCoreApplication::applicationFilePath().toStdString());
+    const std::filesystem::path executable = vz::pathFromUtf8(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString());
     // Core reaches the window from the engine thread too; every call goes to the window's thread.
     vz::ui::MarshallingUi ui(window);
     vz::Installer installer(executable, ui, *os, connections);
@@ -110,7 +115,7 @@ int main(int argc, char* argv[]) {
 
     std::vector<std::string> parameters;
     const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
+    for (QStringList::size_type i = 1; i < arguments.size(); ++i) parameters.push_back(arguments[i].toStdString());
 
     commands.startUp(parameters, vz::buildStamp());
     if (toolkitMessages) toolkitMessages->forwardTo([&commands](const std::string& text) { commands.logToolkitMessage(text); });
@@ -120,11 +125,15 @@ int main(int argc, char* argv[]) {
         commands.foldLog();
         return commands.exitStatus();
     }
-    if (const QScreen* screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    // Placed once before it shows and again when its frame is known.
+    window.fitToScreen();
+    // An unattended run closes the window from inside itself (on the engine thread's request)
+    // and the program ends after that: the loop is left at once, whatever other window is
+    // still open (the debug window), and not entered at all when the end came before it.
+    QObject::connect(&window, &vz::ui::MainWindow::programEnded, &app, &QCoreApplication::quit);
     window.show();
-    QApplication::exec();
-    // An unattended run closes the window from inside itself and ends after that.
+    window.fitToScreen();
+    if (!window.endedByProgram()) QApplication::exec();
     operations.waitUntilIdle();
     commands.clearLists();
 

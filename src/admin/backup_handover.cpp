@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/os.h"
+#include "platform/system_error_text.h"
 #include "run/run_state.h"
 #include "support/atomic_file.h"
 #include "support/config.h"
@@ -62,7 +63,7 @@ void BackupHandover::removeCopy() {
     if (!copy_) return;
     std::error_code ec;
     std::filesystem::remove(*copy_, ec);
-    if (ec) log_.line("Kopii zálohy " + utf8Of(*copy_) + " nelze smazat: " + ec.message());
+    if (ec) log_.line("Kopii zálohy " + utf8Of(*copy_) + " nelze smazat: " + errorText(ec));
     copy_.reset();
 }
 

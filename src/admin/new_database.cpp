@@ -143,7 +143,7 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
         // failed query has been reported; an empty answer is told here.
         if (dataFolder.empty()) {
             tell("Složku datových souborů serveru se nepodařilo zjistit (server nevrátil umístění databáze master)"
-                 " .Instalace přerušena");
+                 ". Instalace přerušena");
             return;
         }
         const auto forServer = handover_.pathForServer(utf8Of(templateFile));
@@ -188,11 +188,11 @@ std::optional<std::vector<BackupFile>> NewDatabase::templateFiles(const std::str
     };
     if (!refused.empty()) {
         tell("Vzorová záloha " + templateFile + " obsahuje soubor " + refused +
-             ", který se neumí obnovit .Instalace přerušena");
+             ", který se neumí obnovit. Instalace přerušena");
         return std::nullopt;
     }
     if (!hasType('D') || !hasType('L')) {
-        tell("Server nepřečetl soubory vzorové zálohy " + templateFile + " (RESTORE FILELISTONLY) .Instalace přerušena");
+        tell("Server nepřečetl soubory vzorové zálohy " + templateFile + " (RESTORE FILELISTONLY). Instalace přerušena");
         return std::nullopt;
     }
     return files;
@@ -228,7 +228,7 @@ bool NewDatabase::obtainTemplate(const std::string& Nazev, const fs::path& templ
     }
     if (!isFile(templateFile) && isFile(archive) && !unpack(Nazev, templateFile)) return false;
     if (!isFile(templateFile)) {
-        tell("Nenalezen soubor " + utf8Of(templateFile) + " .Instalace přerušena");
+        tell("Nenalezen soubor " + utf8Of(templateFile) + ". Instalace přerušena");
         return false;
     }
     return true;
@@ -265,7 +265,7 @@ bool NewDatabase::unpack(const std::string& Nazev, const fs::path& templateFile)
         moveFile(unpacked, templateFile);
     } catch (const std::system_error& e) {
         tell("Vzorovou zálohu " + utf8Of(unpacked) + " nelze přesunout do " + utf8Of(templateFile) + ": " + e.what() +
-             " .Instalace přerušena");
+             ". Instalace přerušena");
         return false;
     }
     return true;

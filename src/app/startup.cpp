@@ -103,14 +103,16 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     startRefused_ = false;
 
     Trace trace(log_, "TFrm_srvMain.FormCreate");
-    // The mode follows from the parameters alone. Known before the driver check, a box of that
-    // check in an unattended start is logged and closes itself instead of waiting for nobody.
+    // The mode follows from the parameters alone. An interactive start checks the driver now,
+    // with its boxes; an unattended one only after its configuration, and without any box.
     takeMode(startParametersOf(parameters).mode);
     s.SQLProvider = "Provider=SQLOLEDB.1;";
-    try {
-        serverChecks_.DriverCheck();
-    } catch (const std::exception& e) {
-        showDriverMissing(e.what());
+    if (s.mode.is(RunMode::interactive)) {
+        try {
+            serverChecks_.DriverCheck();
+        } catch (const std::exception& e) {
+            showDriverMissing(e.what());
+        }
     }
 
     for (const char* caption : {"L_NazevSQL", "L_verze", "L_Nazevsqlx", "L_verzex", "L_NazevDatabaze", "L_level"})
@@ -177,6 +179,17 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
         refuseStart(problem);
         return;
     }
+    if (!s.mode.is(RunMode::interactive)) {
+        // Nobody answers a box: a missing current driver is logged and the best installed one
+        // used; with no driver at all the start is refused at once.
+        try {
+            serverChecks_.DriverCheck();
+        } catch (const std::exception& e) {
+            refuseStart(e.what());
+            return;
+        }
+    }
+    if (!log_.writeFailure().empty()) showUnwritableFolder();
     s.FBezVlakna = config::bezVlakna();
     ui_.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
     progress_.takeErrorMode();
@@ -270,6 +283,15 @@ std::string Startup::configurationUnreadable() const {
         return "Soubor " + SouborIni + " nelze přečíst: " + why.message();
     }
     return {};
+}
+
+void Startup::showUnwritableFolder() {
+    ui_.showMessage(kApplicationTitle,
+                    "Do složky " + utf8Of(programFolder()) + " nelze zapisovat, a program proto nemůže vést svůj log.\r\n"
+                    "Zkopírujte složku programu tam, kam smíte zapisovat (například do Dokumentů), a spusťte "
+                    "program odtud, nebo požádejte správce počítače o právo zápisu do této složky.\r\n"
+                    "Program ukončíte tlačítkem Konec instalace.",
+                    Ui::MessageKind::error);
 }
 
 void Startup::refuseStart(const std::string& reason) {

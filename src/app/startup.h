@@ -106,6 +106,9 @@ private:
     void takeRunMode(const std::vector<std::string>& parameters);
     // The start-up box of a missing driver, with its cause.
     void showDriverMissing(const std::string& cause);
+    // An interactive start whose log cannot be written: the operator is told the folder and
+    // what to do (an unattended start is refused instead).
+    void showUnwritableFolder();
     // The run's mode, which decides whether a box waits for an operator; a new start-up
     // forgets a takeover and a posted start of the previous one.
     void takeMode(RunMode mode);

@@ -20,6 +20,9 @@ public:
 
     void setConnectionString(const std::string& value) { connectionString_ = value; }
     const std::string& connectionString() const { return connectionString_; }
+    // The connection string the last open handed to the driver (the password in it): what a
+    // log of a failed login names. The connection string itself where none other is used.
+    virtual std::string connectionStringUsed() const { return connectionString_; }
 
     // Command time-out in seconds (0: none); every statement takes it.
     void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }

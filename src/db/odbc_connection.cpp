@@ -43,7 +43,8 @@ void OdbcConnection::doOpen() {
                                         : "The configured ODBC driver \"" + options.driver + "\" is not installed";
             throw ProviderError(why, {{why, 0, "IM002"}});
         }
-        text = odbc::toUtf16(toOdbcConnectionString(connectionString(), *driver, options.transport));
+        used_ = toOdbcConnectionString(connectionString(), *driver, options.transport);
+        text = odbc::toUtf16(used_);
     } catch (const ProviderError& e) {
         errors_ = e.errors();
         throw;

@@ -38,6 +38,8 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override { return inTransaction_; }
+    // The ODBC string of the last open: the chosen driver and the transport's keys included.
+    std::string connectionStringUsed() const override { return used_.empty() ? connectionString() : used_; }
 
 protected:
     void doOpen() override;
@@ -62,6 +64,7 @@ private:
     bool connected_ = false;
     bool lost_ = false;          // closed because the server or the network ended it
     bool inTransaction_ = false;
+    std::string used_;           // the ODBC string of the last open
 };
 
 class OdbcConnectionFactory : public ConnectionFactory {

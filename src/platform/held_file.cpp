@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 
+#include "platform/system_error_text.h"
 #include "platform/windows_security.h"
 #else
 #include <fcntl.h>
@@ -27,7 +28,7 @@ HeldFile::HeldFile(const std::filesystem::path& file) {
     const HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error_ = windowsErrorText(GetLastError());
+        error_ = systemErrorText(static_cast<int>(GetLastError()));
         return;
     }
     BY_HANDLE_FILE_INFORMATION info{};

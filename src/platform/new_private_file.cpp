@@ -1,5 +1,7 @@
 #include "platform/new_private_file.h"
 
+#include "platform/system_error_text.h"
+
 #include <cstdio>
 #include <random>
 
@@ -29,21 +31,6 @@ std::filesystem::path uniquePartialName(const std::filesystem::path& target) {
 
 #ifdef _WIN32
 
-namespace {
-
-std::string errorText(DWORD code) {
-    char* buffer = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = length ? std::string(buffer, length) : "chyba " + std::to_string(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-}  // namespace
-
 NewPrivateFile::NewPrivateFile(const std::filesystem::path& path) {
     // CREATE_NEW fails on anything that has the name, a link or junction included; no other
     // process may open it while it is written. Its access list is its user's alone, whatever
@@ -59,7 +46,7 @@ NewPrivateFile::NewPrivateFile(const std::filesystem::path& path) {
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         nameTaken_ = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
-        error_ = errorText(code);
+        error_ = systemErrorText(static_cast<int>(code));
         return;
     }
     handle_ = h;
@@ -75,7 +62,7 @@ bool NewPrivateFile::write(const char* data, std::size_t size) {
         const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD written = 0;
         if (!WriteFile(static_cast<HANDLE>(handle_), data, chunk, &written, nullptr)) {
-            error_ = errorText(GetLastError());
+            error_ = systemErrorText(static_cast<int>(GetLastError()));
             return false;
         }
         data += written;
@@ -88,9 +75,9 @@ bool NewPrivateFile::close() {
     const HANDLE h = static_cast<HANDLE>(handle_);
     open_ = false;
     const bool flushed = FlushFileBuffers(h) != 0;
-    if (!flushed) error_ = errorText(GetLastError());
+    if (!flushed) error_ = systemErrorText(static_cast<int>(GetLastError()));
     const bool closed = CloseHandle(h) != 0;
-    if (!closed && flushed) error_ = errorText(GetLastError());
+    if (!closed && flushed) error_ = systemErrorText(static_cast<int>(GetLastError()));
     return flushed && closed;
 }
 

@@ -52,6 +52,7 @@ std::string preparePrivateFolder(const fs::path& folder, const std::vector<std::
 #include <system_error>
 
 #include "platform/folder_refusal.h"
+#include "platform/system_error_text.h"
 #include "platform/windows_security.h"
 
 namespace vz {
@@ -102,7 +103,7 @@ std::string sidText(PSID sid) {
 // The folder's facts from its open handle: what it is, its owner, who its list lets in.
 std::string readFacts(HANDLE handle, FolderFacts& facts) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return windowsErrorText(GetLastError());
+    if (!GetFileInformationByHandle(handle, &info)) return systemErrorText(static_cast<int>(GetLastError()));
     facts.reparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     facts.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     PSID owner = nullptr;
@@ -110,7 +111,7 @@ std::string readFacts(HANDLE handle, FolderFacts& facts) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     const DWORD read = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                        &owner, nullptr, &dacl, nullptr, &descriptor);
-    if (read != ERROR_SUCCESS) return windowsErrorText(read);
+    if (read != ERROR_SUCCESS) return systemErrorText(static_cast<int>(read));
     facts.owner = sidText(owner);
     facts.hasList = dacl != nullptr;
     for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
@@ -146,10 +147,10 @@ std::string preparePrivateFolder(const fs::path& given, const std::vector<std::s
         fs::create_directories(folder.parent_path(), ec);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, wanted.get(), FALSE};
     if (!CreateDirectoryW(folder.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return windowsErrorText(GetLastError());
+        return systemErrorText(static_cast<int>(GetLastError()));
 
     const FolderHandle handle(folder);
-    if (!handle.open()) return windowsErrorText(GetLastError());
+    if (!handle.open()) return systemErrorText(static_cast<int>(GetLastError()));
     FolderFacts facts;
     if (const std::string unread = readFacts(handle.get(), facts); !unread.empty()) return unread;
     if (const std::string refused = folderRefusal(facts, narrowSid(user)); !refused.empty()) return refused;
@@ -161,7 +162,7 @@ std::string preparePrivateFolder(const fs::path& given, const std::vector<std::s
     const DWORD set = SetSecurityInfo(handle.get(), SE_FILE_OBJECT,
                                       DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                       wantedList, nullptr);
-    return set == ERROR_SUCCESS ? std::string() : windowsErrorText(set);
+    return set == ERROR_SUCCESS ? std::string() : systemErrorText(static_cast<int>(set));
 }
 
 std::string serviceSid(const std::string& serviceName) {

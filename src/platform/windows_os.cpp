@@ -27,6 +27,7 @@
 #include "platform/command_line.h"
 #include "platform/odbc_drivers.h"
 #include "platform/platform_os.h"
+#include "platform/system_error_text.h"
 #include "platform/windows_version_code.h"
 
 namespace vz {
@@ -50,22 +51,10 @@ std::string narrow(const std::wstring& text) {
     return out;
 }
 
-// The system's own text for an error code, without the trailing line end.
-std::string systemErrorText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    return narrow(text);
-}
-
 Os::ProcessResult failed(DWORD code) {
     Os::ProcessResult result;
     result.errorCode = code;
-    result.errorText = systemErrorText(code);
+    result.errorText = systemErrorText(static_cast<int>(code));
     return result;
 }
 

@@ -31,8 +31,5 @@ std::wstring ownerOnlyDescriptor();
 // included; nothing where the file system keeps no access lists.
 void copyAccessList(const std::filesystem::path& model, const std::filesystem::path& file);
 
-// Windows' text of an error code.
-std::string windowsErrorText(unsigned long code);
-
 }  // namespace vz
 #endif

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/new_private_file.h"
+#include "platform/system_error_text.h"
 #include "support/config.h"
 #include "support/file_utils.h"
 #include "support/text_utils.h"
@@ -112,7 +113,7 @@ bool replaceTarget(const fs::path& from, const fs::path& to, std::string& error)
         fs::remove(to, ec);
         fs::rename(from, to, ec);
     }
-    if (ec) error = ec.message();
+    if (ec) error = errorText(ec);
     return !ec;
 }
 

@@ -12,6 +12,7 @@
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/log_encoding.h"
 #include "support/scoped_flag.h"
 #include "support/sql_helpers.h"
 #include "support/unit_vars.h"
@@ -28,6 +29,8 @@ std::optional<MailAttachment> readAttachment(const std::filesystem::path& file) 
         if (!in) return std::nullopt;
         MailAttachment attachment;
         attachment.fileName = utf8Of(file.filename());
+        // The log as it was written: a mail reader shows its letters in the log's encoding.
+        attachment.contentType = std::string("text/plain; charset=") + logCharset();
         attachment.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) return std::nullopt;
         return attachment;

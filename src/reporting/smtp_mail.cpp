@@ -176,7 +176,7 @@ MailResult sendMail(const MailEndpoint& endpoint, const MailMessage& message) {
         curl_mimepart* file = curl_mime_addpart(mime.get());
         curl_mime_data(file, message.attachment->bytes.data(), message.attachment->bytes.size());
         curl_mime_filename(file, message.attachment->fileName.c_str());
-        curl_mime_type(file, "application/octet-stream");
+        curl_mime_type(file, message.attachment->contentType.c_str());
         curl_mime_encoder(file, "base64");
     }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());

@@ -25,6 +25,7 @@ struct MailEndpoint {
 struct MailAttachment {
     std::string fileName;
     std::string bytes;
+    std::string contentType = "application/octet-stream";
 };
 
 // A multipart ("mixed") message: the body as plain text, then the attachment when there is one.

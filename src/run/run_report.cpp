@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/system_error_text.h"
 #include "support/atomic_file.h"
 #include "support/iso_time.h"
 #include "support/json_document.h"
@@ -208,7 +209,7 @@ void RunReport::write(const std::filesystem::path& folder, const RunEnd& end) co
 std::string RunReport::removeEarlier(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::remove(folder / kFileName, ec);
-    return ec ? ec.message() : std::string();
+    return ec ? errorText(ec) : std::string();
 }
 
 std::optional<RunReport::Unfinished> RunReport::unfinishedEarlier(const std::filesystem::path& folder) {

@@ -131,7 +131,7 @@ bool LoginDialog::logIn() {
 
 void LoginDialog::logFailedLogin(const std::string& why) {
     db::Connection& master = *state_.ADC_master;
-    log_.line("ConnectionString=" + maskConnectionString(master.connectionString()));
+    log_.line("ConnectionString=" + maskConnectionString(master.connectionStringUsed()));
     if (master.errors().empty() && !why.empty()) log_.line(why);
     for (const auto& error : master.errors()) log_.line(error.description + "/" + std::to_string(error.nativeError));
 }

@@ -54,6 +54,10 @@ const char kNoDownloadAddress[] =
     "Nový driver pro připojení k SQL serveru nelze stáhnout: v souboru vurazavur.ini není vyplněna adresa "
     "pro stažení (klíč ODBCURL v sekci SQL).";
 
+// An unattended start with an older driver only: it goes on with that driver.
+const char kNoCurrentDriver[] =
+    "Na počítači není nainstalovaný ODBC Driver 17 ani 18 for SQL Server; připojení použije ovladač ";
+
 // After an installation that did not bring the driver.
 const char kStillMissing[] =
     "Instalace ovladače pro připojení k SQL serveru proběhla, ale ovladač se na počítači stále nenachází. "
@@ -94,6 +98,11 @@ void ServerChecks::checkDriver() {
         throw DriverMissingError("Ovladač ODBC \"" + configured + "\" (klíč ODBCDRIVER v sekci SQL) není nainstalovaný.");
     if (hasCurrentDriver(drivers)) return;
 
+    if (!state_.mode.is(RunMode::interactive)) {
+        requireSomeDriver(configured, drivers);
+        log_.line(std::string(kNoCurrentDriver) + *db::chooseOdbcDriver(configured, drivers));
+        return;
+    }
     if (isAllowedToInstalSQLDriver()) {
         if (trimmed(config::odbcUrl()).empty()) {
             ui_.showMessage(kApplicationTitle, kNoDownloadAddress);

@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/os.h"
+#include "platform/system_error_text.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "setup/environment.h"
@@ -97,7 +98,7 @@ bool SqlServerInstallation::checkMSIVersion() {
     const std::string version = environment_.MSIVer();
     if (windowsInstallerIsCurrent(version)) return true;
     person_.tell(kApplicationTitle,
-                     "Spouštím instalaci windows instaleru.SQL2017 požaduje verzi 4.5 nainstalovaná je verze " + version);
+                     "Spouštím instalaci windows instaleru. SQL2017 požaduje verzi 4.5, nainstalovaná je verze " + version);
     const Os::WindowsVersion windows = os_.windowsVersion();
     const Package& package = environment_.Je64BitOS()                     ? kWindowsInstaller[0]
                              : windows.major == 6 && windows.minor == 0 ? kWindowsInstaller[1]
@@ -105,12 +106,12 @@ bool SqlServerInstallation::checkMSIVersion() {
     const std::string path = packagePath(package.folder, package.file);
     if (!exists(path)) {
         ui_.setCursor(Ui::Cursor::Default);
-        person_.tell(kApplicationTitle, "Nenalezen soubor " + path + ".Instalace přerušena");
+        person_.tell(kApplicationTitle, "Nenalezen soubor " + path + ". Instalace přerušena");
         return false;
     }
     if (!runPackage(path, package.viaWusa)) return false;
     if (!windowsInstallerIsCurrent(environment_.MSIVer())) {
-        person_.tell(kApplicationTitle, "Instalace microsoft installer se nezdarila.Instalace přerušena");
+        person_.tell(kApplicationTitle, "Instalace microsoft installer se nezdarila. Instalace přerušena");
         return false;
     }
     return true;
@@ -119,16 +120,17 @@ bool SqlServerInstallation::checkMSIVersion() {
 bool SqlServerInstallation::installNetFrameWork() {
     Trace trace(log_, "TFrm_srvMain.installNetFrameWork");
     if (environment_.netframework351SP1()) return true;
-    person_.tell(kApplicationTitle, "Spouštím instalaci .netframework 3.51 SP1.SQL2017 požaduje tento software");
+    // The kit's file is looked for before its installation is announced.
     const std::string path = packagePath({}, "dotnetfx35.exe");
     if (!exists(path)) {
         ui_.setCursor(Ui::Cursor::Default);
-        person_.tell(kApplicationTitle, "Nenalezen soubor dotnetfx35.exe.Instalace přerušena");
+        person_.tell(kApplicationTitle, "Nenalezen soubor dotnetfx35.exe. Instalace přerušena");
         return false;
     }
+    person_.tell(kApplicationTitle, "Spouštím instalaci .netframework 3.51 SP1. SQL2017 požaduje tento software");
     if (!runPackage(path, false)) return false;
     if (!environment_.netframework351SP1()) {
-        person_.tell(kApplicationTitle, "Instalace .netframework 3.51 SP1 se nezdarila.Instalace přerušena");
+        person_.tell(kApplicationTitle, "Instalace .netframework 3.51 SP1 se nezdarila. Instalace přerušena");
         return false;
     }
     return true;
@@ -137,7 +139,7 @@ bool SqlServerInstallation::installNetFrameWork() {
 bool SqlServerInstallation::installPowerShell() {
     Trace trace(log_, "TFrm_srvMain.installPowerShell");
     if (environment_.PowerShell()) return true;
-    person_.tell(kApplicationTitle, "Spouštím instalaci Windows PowerShell 1.0.SQL2017 požaduje tento software");
+    person_.tell(kApplicationTitle, "Spouštím instalaci Windows PowerShell 1.0. SQL2017 požaduje tento software");
     const Os::WindowsVersion windows = os_.windowsVersion();
     const Package& package = environment_.Je64BitOS()                     ? kPowerShell[0]
                              : windows.major == 6 && windows.minor == 0 ? kPowerShell[1]
@@ -145,8 +147,7 @@ bool SqlServerInstallation::installPowerShell() {
     const std::string path = packagePath(package.folder, package.file);
     if (!exists(path)) {
         ui_.setCursor(Ui::Cursor::Default);
-        person_.tell(kApplicationTitle, "Nenalezen soubor " + path +
-                                                (package.viaWusa ? ".Instalace přerušena" : ". Instalace přerušena"));
+        person_.tell(kApplicationTitle, "Nenalezen soubor " + path + ". Instalace přerušena");
         return false;
     }
     // Not detected again afterwards: the exit code is what tells.
@@ -188,7 +189,7 @@ bool SqlServerInstallation::Instal2008() {
     }
     std::error_code ec;
     fs::create_directories(pathFromUtf8(state_.FTemp2) / "SQLEXPRESS", ec);
-    if (ec) log_.line("TFrm_srvMain.Instal2008 Err: " + ec.message(), LogPriority::trace);
+    if (ec) log_.line("TFrm_srvMain.Instal2008 Err: " + errorText(ec), LogPriority::trace);
 
     enableStartButtons(false);
     ui_.setVisible("B_SQLExpress", false);
@@ -257,7 +258,7 @@ void SqlServerInstallation::installClient() {
     Trace trace(log_, "TFrm_srvMain.B_IstalaceKlientaClick");
     const std::string path = packagePath({}, "INSTDISK.EXE");
     if (!exists(path)) {
-        person_.tell(kApplicationTitle, "Nenalezen soubor INSTDISK.EXE.Instalace přerušena");
+        person_.tell(kApplicationTitle, "Nenalezen soubor INSTDISK.EXE. Instalace přerušena");
         ui_.setCursor(Ui::Cursor::Default);
         return;
     }

@@ -39,7 +39,6 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
     return length;
 }
 
-#ifndef _WIN32
 // Windows-1250, 0x80 to 0xFF; U+FFFD where the code page has no character.
 constexpr std::array<char16_t, 128> kWindows1250 = {
     0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021, 0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164,
@@ -62,9 +61,41 @@ char32_t decodeSequence(std::string_view s, std::size_t i, std::size_t length) {
         default: return (b(i) & 0x07) << 18 | (b(i + 1) & 0x3F) << 12 | (b(i + 2) & 0x3F) << 6 | (b(i + 3) & 0x3F);
     }
 }
-#endif
 
 }  // namespace
+
+std::string windows1250ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        db::appendUtf8(out, byte < 0x80 ? byte : kWindows1250[byte - 0x80]);
+    }
+    return out;
+}
+
+std::optional<std::string> utf8ToWindows1250(std::string_view utf8, std::optional<char> missing) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t length = sequenceLength(utf8, i);
+        const char32_t c = length == 0 ? char32_t{0xFFFD} : decodeSequence(utf8, i, length);
+        i += length == 0 ? 1 : length;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < kWindows1250.size() && (kWindows1250[at] != c || c == 0xFFFD)) ++at;
+        if (at < kWindows1250.size())
+            out += static_cast<char>(0x80 + at);
+        else if (missing)
+            out += *missing;
+        else
+            return std::nullopt;
+    }
+    return out;
+}
 
 bool isUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -91,35 +122,9 @@ std::optional<std::string> utf8ToAnsi(std::string_view utf8) {
     return out;
 }
 #else
-std::string ansiToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        db::appendUtf8(out, byte < 0x80 ? byte : kWindows1250[byte - 0x80]);
-    }
-    return out;
-}
+std::string ansiToUtf8(std::string_view bytes) { return windows1250ToUtf8(bytes); }
 
-std::optional<std::string> utf8ToAnsi(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t length = sequenceLength(utf8, i);
-        if (length == 0) return std::nullopt;
-        const char32_t c = decodeSequence(utf8, i, length);
-        i += length;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        std::size_t at = 0;
-        while (at < kWindows1250.size() && (kWindows1250[at] != c || c == 0xFFFD)) ++at;
-        if (at == kWindows1250.size()) return std::nullopt;
-        out += static_cast<char>(0x80 + at);
-    }
-    return out;
-}
+std::optional<std::string> utf8ToAnsi(std::string_view utf8) { return utf8ToWindows1250(utf8); }
 #endif
 
 }  // namespace vz

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/new_private_file.h"
+#include "platform/system_error_text.h"
 #include "platform/windows_security.h"
 #include "support/file_utils.h"
 
@@ -74,7 +75,7 @@ private:
     }
     void moveIntoPlace() {
         if (!::MoveFileExW(name_.c_str(), file_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            fail(file_, std::system_category().message(static_cast<int>(::GetLastError())));
+            fail(file_, systemErrorText(static_cast<int>(::GetLastError())));
     }
 #else
     // An existing regular file keeps its mode; a link in its place is replaced, not followed.

@@ -18,10 +18,12 @@ namespace {
 
 }  // namespace
 
-fs::path pathFromUtf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path pathFromUtf8(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end())).make_preferred();
+}
 
 std::string utf8Of(const fs::path& path) {
-    const std::u8string u8 = path.u8string();
+    const std::u8string u8 = fs::path(path).make_preferred().u8string();
     return std::string(u8.begin(), u8.end());
 }
 

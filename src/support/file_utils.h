@@ -3,7 +3,9 @@
 
 namespace vz {
 
-// Paths travel as UTF-8 text; these convert without the ANSI code page getting in between.
+// Paths travel as UTF-8 text; these convert without the ANSI code page getting in between. Both
+// give the platform's separator ("\\" on Windows, also for a path written with "/"), as the
+// operator, the log and the server read a path.
 std::filesystem::path pathFromUtf8(const std::string& text);
 std::string utf8Of(const std::filesystem::path& path);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_links.h"
+#include "platform/system_error_text.h"
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
@@ -88,7 +89,7 @@ std::string prepareWay(const fs::path& folder, const fs::path& file) {
         way /= *part;
         const fs::file_status status = fs::symlink_status(way, ec);
         if (fs::is_symlink(status)) return utf8Of(way) + " je odkaz";
-        if (!fs::exists(status) && !fs::create_directory(way, ec) && ec) return utf8Of(way) + ": " + ec.message();
+        if (!fs::exists(status) && !fs::create_directory(way, ec) && ec) return utf8Of(way) + ": " + errorText(ec);
         if (fs::exists(status) && !fs::is_directory(status)) return utf8Of(way) + " není složka";
     }
     return {};

@@ -12,8 +12,8 @@
 #include "support/config.h"
 #include "support/file_utils.h"
 #include "support/ini.h"
+#include "support/log_encoding.h"
 #include "support/ui_port.h"
-#include "support/text_encoding.h"
 #include "support/unit_vars.h"
 
 #ifdef _WIN32
@@ -152,7 +152,7 @@ std::string cutForTrace(const std::string& text) {
 bool Log::append(const fs::path& file, const std::string& text) {
     const std::string line = composeLine(withLogLineEnds(masked(text)));
     std::unique_lock lock(filesMutex_);
-    if (appendLine(file, toSystemCodePage(line) + "\r\n")) return true;
+    if (appendLine(file, toLogEncoding(line) + "\r\n")) return true;
     const std::string failure =
         "Nelze zapisovat do souboru " + utf8Of(file) + " pravděpodobně je zakázán zápis do souboru";
     if (writeFailure_.empty()) writeFailure_ = failure;
@@ -248,7 +248,7 @@ Log::LogText Log::readCurrentLog() const {
         result.error = "Nelze otevřít soubor \"" + utf8Of(file) + "\". " + ec.message();
         return result;
     }
-    result.text = fromSystemCodePage(std::string(std::istreambuf_iterator<char>(in), {}));
+    result.text = fromLogEncoding(std::string(std::istreambuf_iterator<char>(in), {}));
     result.read = true;
     return result;
 }

@@ -16,7 +16,7 @@ inline const char* priorityText(LogPriority priority) { return priority == LogPr
 
 // The log: the current log (executable path with "A.log") and the cumulative log (executable
 // path with ".log"). Lines are "d.m.yyyy hh.nn.ss.zzz " + text + " " + CR LF, written in the
-// system's code page, the file opened and closed for every line. Writers run on the window's
+// log's encoding (log_encoding.h), the file opened and closed for every line. Writers run on the window's
 // thread and on the engine thread (workers reach them through the UiCallQueue); the files and
 // the secrets are guarded, so the operator may read the log while an operation writes it.
 class Log {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "db/utf8.h"
+#include "platform/system_error_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -110,7 +111,7 @@ std::optional<std::vector<std::string>> readTextLines(const std::filesystem::pat
     constexpr std::size_t readLimit = 64 * 1024;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        why = ec ? ec.message() : "není to soubor";
+        why = ec ? errorText(ec) : "není to soubor";
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);

@@ -1,7 +1,5 @@
 #include "support/unattended_ui.h"
 
-#include <iostream>
-
 #include "support/config.h"
 #include "support/log.h"
 
@@ -25,10 +23,9 @@ bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text)
 }
 
 void UnattendedUi::debugLine(const std::string& line) {
-    if (unattended_())
-        std::cerr << line << std::endl;
-    else
-        window_.debugLine(line);
+    // Unattended, a line that cannot be logged is not repeated anywhere: the start is refused
+    // with the first such failure, told once on standard error.
+    if (!unattended_()) window_.debugLine(line);
 }
 
 std::string UnattendedUi::whyAnsweredAtOnce(int seconds) const {

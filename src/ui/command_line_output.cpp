@@ -45,7 +45,7 @@ void showCommandLineText(int& argc, char** argv, const std::string& text, bool e
 #ifdef _WIN32
     if (writeToStarter(text, error)) return;
     QApplication app(argc, argv);
-    const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString shown = QString::fromUtf8(text.data(), static_cast<QString::size_type>(text.size()));
     if (error)
         QMessageBox::warning(nullptr, QString::fromUtf8("Instalace databáze"), shown);
     else

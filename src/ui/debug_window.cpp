@@ -18,6 +18,8 @@ DebugWindow::DebugWindow() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopH
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(memo_);
     resize(225, 282);
+    // Closing the main window ends the program also while this window is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void DebugWindow::addLine(const QString& line) { memo_->appendPlainText(line); }

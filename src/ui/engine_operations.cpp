@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
 
 #include "support/engine_thread.h"
@@ -50,7 +51,19 @@ void EngineOperations::finished() {
 }
 
 void EngineOperations::waitUntilIdle() {
-    while (running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!running()) return;
+    // The end of the last operation arrives as an event posted from the engine thread. The wait
+    // does not rest on that post waking the window's thread: a timer of the window's own thread
+    // looks again every few milliseconds, and every turn of the loop delivers what was posted.
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(kIdleLookMs);
+    QObject::connect(&look, &QTimer::timeout, &loop, [this, &loop] {
+        QCoreApplication::sendPostedEvents();
+        if (!running()) loop.quit();
+    });
+    look.start();
+    loop.exec();
 }
 
 }  // namespace vz::ui

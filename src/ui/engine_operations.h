@@ -46,6 +46,9 @@ private:
         EngineOperations& operations_;
     };
 
+    // How often the wait for the operations' end looks again, in milliseconds.
+    static constexpr int kIdleLookMs = 20;
+
     void finished();
     // On the engine thread: the failure of the operation `what`, logged and shown.
     void failed(const std::string& what, const std::string& text);

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
@@ -34,6 +36,7 @@
 #include "ui/report_window.h"
 #include "ui/page_builders.h"
 #include "ui/widgets.h"
+#include "ui/window_placement.h"
 
 namespace vz::ui {
 
@@ -92,21 +95,39 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), pages_(new QStack
     right->setContentsMargins(18, 18, 18, 18);
     right->addWidget(pages_);
     row->addLayout(right, 1);
-    setCentralWidget(central);
+    // On a screen smaller than the window (or at a large scaling) the window shrinks and its
+    // content scrolls instead of being cut off.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("WindowScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
 
     action(this, "Act_Pokracovat", QString::fromUtf8("&Pokračovat"));
     action(this, "Act_ZpetStartzZemo", QString::fromUtf8("&Zpět"));
     bindAction("B_UzivPokracovat", "Act_Pokracovat");
     // Ctrl+Tab leaves any control, also one that keeps Tab for itself.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this,
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Tab")), this), &QShortcut::activated, this,
             [this] { focusNextChild(); });
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { focusPreviousChild(); });
-    resize(980, 660);
+    resize(kWantedWidth, kWantedHeight);
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::fitToScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    setGeometry(placedWithin(QSize(kWantedWidth, kWantedHeight), margins, shownOn->availableGeometry()));
+}
 
 bool MainWindow::heldDuringOperation(const QWidget* w) {
     for (const char* name : kHeldControls)
@@ -365,6 +386,8 @@ void MainWindow::closeMainWindow() {
     closingByProgram_ = true;
     close();
     closingByProgram_ = false;
+    endedByProgram_ = true;
+    emit programEnded();
 }
 
 // Posted on the window's own thread, the call holds nothing: it needs no name.

@@ -100,12 +100,23 @@ public:
     void releaseDownloadWindow() override;
     void processEventsWhile(const std::function<bool()>& busy) override;
 
+    // Whether the program closed the window to end itself (an unattended run at its end); from
+    // then on the window's thread runs no event loop of the program's own.
+    bool endedByProgram() const { return endedByProgram_; }
+
+    // Puts the shown window inside the available area of its screen, centred, and makes it
+    // smaller than its wanted size where that area is smaller (its content then scrolls).
+    void fitToScreen();
+
     // The debug window, once it has been used.
     DebugWindow* debugWindow() const { return debug_.get(); }
 
 signals:
     void activated();   // the window became the active window (also the first show)
     void closing();     // the window closes; refused only while an operation runs
+    // The program closed the window to end itself: emitted on the window's thread, right after
+    // the close, whatever other windows are still open and whether or not an event loop runs.
+    void programEnded();
     void pageEntered(const QString& page);
 
 protected:
@@ -123,6 +134,9 @@ private:
     void holdControls(bool held);
     static bool heldDuringOperation(const QWidget* w);
 
+    static constexpr int kWantedWidth = 980;
+    static constexpr int kWantedHeight = 660;
+
     QStackedWidget* pages_;
     UiCallQueue* calls_ = nullptr;
     std::unique_ptr<DebugWindow> debug_;
@@ -131,6 +145,7 @@ private:
     bool operationRunning_ = false;
     std::string runningOperation_;
     bool closingByProgram_ = false;
+    bool endedByProgram_ = false;
     BoxLog logOwnBox_;
 };
 

@@ -84,7 +84,8 @@ SrvPasswordDialog::SrvPasswordDialog(LoginDialog logic, QWidget* parent)
 
 void SrvPasswordDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    password_->setFocus();
+    // The first field still to fill: the server while none is named, else the password.
+    (server_->text().trimmed().isEmpty() ? server_ : password_)->setFocus();
 }
 
 void SrvPasswordDialog::copyFieldsIn() {

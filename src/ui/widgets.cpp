@@ -110,7 +110,7 @@ QString withMnemonic(const QString& caption, QChar letter) {
 
 QString withoutMnemonic(const QString& text) {
     QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (QString::size_type i = 0; i < text.size(); ++i) {
         if (text[i] == u'&' && i + 1 < text.size()) ++i;
         out += text[i];
     }
@@ -118,7 +118,7 @@ QString withoutMnemonic(const QString& text) {
 }
 
 QChar mnemonicOf(const QString& text) {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    for (QString::size_type i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != u'&') continue;
         if (text[i + 1] != u'&') return text[i + 1];
         ++i;

@@ -261,7 +261,7 @@ TEST(NewDatabase, AnEmptyAnswerForTheDataFolderIsToldAndNothingIsRestored) {
     t.app->newDatabase.createDemoDatabase();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text,
-              "Složku datových souborů serveru se nepodařilo zjistit (server nevrátil umístění databáze master) .Instalace přerušena");
+              "Složku datových souborů serveru se nepodařilo zjistit (server nevrátil umístění databáze master). Instalace přerušena");
     EXPECT_TRUE(t.server.sqlContaining("RESTORE DATABASE").empty());
 }
 

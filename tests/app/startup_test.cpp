@@ -284,9 +284,11 @@ TEST_F(StartupTest, EachPostNamesItsOperation) {
         std::vector<std::string> names;
     };
     const std::string driver = "instalace ovladače pro připojení k SQL serveru";
-    const Case cases[] = {{"/AUTO", {driver, "reinstalace databáze"}},
-                          {"/NAHLED", {driver, "náhled změn"}},
-                          {"/NOVADATABAZE", {driver, "příprava nové databáze"}},
+    // Only the interactive start offers the driver; an unattended one goes on with the best driver
+    // installed.
+    const Case cases[] = {{"/AUTO", {"reinstalace databáze"}},
+                          {"/NAHLED", {"náhled změn"}},
+                          {"/NOVADATABAZE", {"příprava nové databáze"}},
                           {"/interactive", {driver}}};
     for (const Case& c : cases) {
         test::TestApp t(false);

@@ -10,6 +10,7 @@
 #include "engine/preview_world.h"
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
+#include "support/file_utils.h"
 #include "support/json_document.h"
 #include "support/unit_vars.h"
 
@@ -228,18 +229,25 @@ TEST(UnattendedOutcomes, AnUnwritableLogEndsTheUnattendedStartWithItsReasonOnSta
     EXPECT_TRUE(t.app->startup.startRefused());
     t.app->startup.foldLog();
     EXPECT_EQ(programExitStatus(t.app->state), ExitStartRefused);
-    EXPECT_NE(standardError.find("Nelze zapisovat do souboru"), std::string::npos) << standardError;
+    // One line, however many lines of the log were lost.
+    EXPECT_EQ(standardError.rfind("Nelze zapisovat do souboru", 0), 0u) << standardError;
+    EXPECT_EQ(std::count(standardError.begin(), standardError.end(), '\n'), 1) << standardError;
     EXPECT_TRUE(t.ui->debugLines.empty());
     EXPECT_EQ(t.server.openedConnections(), 0);
     const JsonDocument report = JsonDocument::parse(t.dir.read("vurazavur-run.json"));
     EXPECT_EQ(report["cause"], "configuration");
 
-    // With someone at the screen the debug window shows it and the start goes on.
+    // With someone at the screen a box names the folder and what to do, the debug window shows
+    // the lost lines, and the start goes on.
     test::TestApp seen(false);
     std::filesystem::create_directory(seen.dir / "vurazavurA.log");
     seen.app->startup.initialize({}, "DATECOMPILE:202412130900");
     EXPECT_FALSE(seen.app->startup.startRefused());
     EXPECT_FALSE(seen.ui->debugLines.empty());
+    ASSERT_EQ(seen.ui->messages.size(), 1u);
+    const std::string told = seen.ui->messages[0].text;
+    EXPECT_EQ(told.rfind("Do složky " + utf8Of(seen.dir.path()) + " nelze zapisovat", 0), 0u) << told;
+    EXPECT_NE(told.find("Zkopírujte složku programu tam, kam smíte zapisovat"), std::string::npos) << told;
 }
 
 // A box of an unattended run: its caption and text reach the log before it shows; it closes

@@ -319,6 +319,11 @@ TEST_F(OdbcConnectionTest, DriverAndEncryptionComeFromTheCallersOptions) {
     freeTds.setConnectionString(responder->connectionString("sa", "heslo"));
     freeTds.open();
     EXPECT_TRUE(freeTds.connected());
+    // What a failed login's log line names is this string, not the system's own.
+    const std::string used = freeTds.connectionStringUsed();
+    EXPECT_EQ(used.rfind("Driver=", 0), 0u) << used;
+    EXPECT_NE(used.find("FreeTDS"), std::string::npos) << used;
+    EXPECT_EQ(used.find("Provider="), std::string::npos) << used;
 
     OdbcConnection c([] { return OdbcOptions{"No Such Driver", {}}; });
     c.setConnectionString(responder->connectionString("sa", "heslo"));

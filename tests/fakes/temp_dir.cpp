@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "support/file_utils.h"
-#include "support/text_encoding.h"
+#include "support/log_encoding.h"
 
 namespace vz::test {
 
@@ -49,6 +49,6 @@ void TempDir::write(const std::string& name, const std::string& content) const {
 
 std::string TempDir::read(const std::string& name) const { return readFile(*this / name); }
 
-std::string TempDir::readLog(const std::string& name) const { return fromSystemCodePage(read(name)); }
+std::string TempDir::readLog(const std::string& name) const { return fromLogEncoding(read(name)); }
 
 }  // namespace vz::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "fakes/test_app.h"
 #include "support/unit_vars.h"
 #include "setup/sql_driver_setup.h"
@@ -101,6 +102,44 @@ TEST(DriverCheck, NothingIsOfferedWhileNoDriverInstallationIsPluggedIn) {
     EXPECT_FALSE(t.app->serverChecks.isAllowedToInstalSQLDriver());
     t.app->serverChecks.DriverCheck();
     EXPECT_TRUE(t.ui->questions.empty());
+}
+
+// An unattended start shows no box and asks nothing about the driver, also where its
+// installation would be offered: its configuration is checked first, a missing current driver
+// is logged and the best installed one used, and with none at all the start is refused at once.
+TEST(DriverCheck, AnUnattendedStartNeverWaitsOnTheDriver) {
+    const struct {
+        const char* ini;
+        std::vector<std::string> drivers;
+        bool refused;
+        const char* logged;
+    } cases[] = {
+        {"[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n", {"SQL Server Native Client 11.0"}, false,
+         "Na počítači není nainstalovaný ODBC Driver 17 ani 18 for SQL Server; připojení použije ovladač "
+         "SQL Server Native Client 11.0"},
+        {"[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\nODBCURL=download.example.cz\n[AUTOSTART]\nUSER=sa\n",
+         {"PostgreSQL Unicode", "SQL Server"}, false, "připojení použije ovladač SQL Server "},
+        {"[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n", {"PostgreSQL Unicode"}, true,
+         "Nic se nespustí: Na počítači není nainstalovaný žádný ovladač pro připojení k SQL serveru."},
+        // The configuration's fault is told first, not the driver's.
+        {"", {}, true, "Nic se nespustí: V souboru vurazavur.ini chybí název SQL serveru"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        test::TestApp t;
+        RecordingDriverSetup setup;
+        t.app->serverChecks.setDriverSetup(&setup);
+        t.writeIni(c.ini);
+        t.os.drivers = c.drivers;
+        t.app->startup.initialize({"/AUTO"}, "DATECOMPILE:202612142200");
+        EXPECT_TRUE(t.ui->messages.empty());
+        EXPECT_TRUE(t.ui->questions.empty());
+        EXPECT_FALSE(t.app->serverChecks.claimDriverOffer());
+        EXPECT_TRUE(setup.calls.empty());
+        EXPECT_EQ(t.app->startup.startRefused(), c.refused);
+        EXPECT_EQ(programExitStatus(t.app->state), c.refused ? ExitStartRefused : 0);
+        EXPECT_TRUE(t.logHas(c.logged));
+    }
 }
 
 TEST(VersionPart, ReadsWholeNumbersBetweenTheDots) {

@@ -53,12 +53,12 @@ TEST(SqlServerInstallation, PrerequisitePackagesByWidthAndVersion) {
     struct Case {
         bool os64;
         int major, minor;
-        std::string msi, powerShell, powerShellEnd;
+        std::string msi, powerShell;
     };
     const Case cases[] = {
-        {true, 6, 1, "vista_x64/Windows6.0-KB942288-v2-x64.msu", "vista_x64/Windows6.0-KB928439-x64.msu", ".Instalace přerušena"},
-        {false, 6, 0, "vista_x86/Windows6.0-KB942288-v2-x86.msu", "vista_x86/Windows6.0-KB928439-x86.msu", ".Instalace přerušena"},
-        {false, 5, 1, "XP_x86/WindowsXP-KB942288-v3-x86.exe", "XP_x86/WindowsXP-KB926139-v2-x86-ENU.exe", ". Instalace přerušena"},
+        {true, 6, 1, "vista_x64/Windows6.0-KB942288-v2-x64.msu", "vista_x64/Windows6.0-KB928439-x64.msu"},
+        {false, 6, 0, "vista_x86/Windows6.0-KB942288-v2-x86.msu", "vista_x86/Windows6.0-KB928439-x86.msu"},
+        {false, 5, 1, "XP_x86/WindowsXP-KB942288-v3-x86.exe", "XP_x86/WindowsXP-KB926139-v2-x86-ENU.exe"},
     };
     for (const Case& c : cases) {
         Installation i;
@@ -69,10 +69,10 @@ TEST(SqlServerInstallation, PrerequisitePackagesByWidthAndVersion) {
         EXPECT_FALSE(i.setup.checkMSIVersion());
         EXPECT_FALSE(i.setup.installPowerShell());
         EXPECT_EQ(i.messages(), (std::vector<std::string>{
-                                    "Spouštím instalaci windows instaleru.SQL2017 požaduje verzi 4.5 nainstalovaná je verze 3.1.0.0",
-                                    "Nenalezen soubor " + i.package(c.msi) + ".Instalace přerušena",
-                                    "Spouštím instalaci Windows PowerShell 1.0.SQL2017 požaduje tento software",
-                                    "Nenalezen soubor " + i.package(c.powerShell) + c.powerShellEnd}));
+                                    "Spouštím instalaci windows instaleru. SQL2017 požaduje verzi 4.5, nainstalovaná je verze 3.1.0.0",
+                                    "Nenalezen soubor " + i.package(c.msi) + ". Instalace přerušena",
+                                    "Spouštím instalaci Windows PowerShell 1.0. SQL2017 požaduje tento software",
+                                    "Nenalezen soubor " + i.package(c.powerShell) + ". Instalace přerušena"}));
         EXPECT_TRUE(i.t.os.started.empty());
 
         // Present: an update package goes through wusa, an XP package runs itself, in its folder.
@@ -94,17 +94,18 @@ TEST(SqlServerInstallation, APrerequisiteThatDidNotHelpStopsTheInstallation) {
     i.t.os.versions[kMsiExec] = {(3u << 16) | 1, 0};
     i.put("vista_x64/Windows6.0-KB942288-v2-x64.msu");
     EXPECT_FALSE(i.setup.checkMSIVersion());
-    EXPECT_EQ(i.messages().back(), "Instalace microsoft installer se nezdarila.Instalace přerušena");
+    EXPECT_EQ(i.messages().back(), "Instalace microsoft installer se nezdarila. Instalace přerušena");
 
     // .NET: the missing installer matters only while the framework is missing.
     Installation n;
     n.t.os.registry[std::string(kNetKey) + "|version"] = "3.5.21022.08";
     EXPECT_FALSE(n.setup.installNetFrameWork());
-    EXPECT_EQ(n.messages(), (std::vector<std::string>{"Spouštím instalaci .netframework 3.51 SP1.SQL2017 požaduje tento software",
-                                                      "Nenalezen soubor dotnetfx35.exe.Instalace přerušena"}));
+    EXPECT_EQ(n.messages(), (std::vector<std::string>{"Nenalezen soubor dotnetfx35.exe. Instalace přerušena"}));
     n.put("dotnetfx35.exe");
     EXPECT_FALSE(n.setup.installNetFrameWork());
-    EXPECT_EQ(n.messages().back(), "Instalace .netframework 3.51 SP1 se nezdarila.Instalace přerušena");
+    EXPECT_EQ(n.messages(), (std::vector<std::string>{"Nenalezen soubor dotnetfx35.exe. Instalace přerušena",
+                                                      "Spouštím instalaci .netframework 3.51 SP1. SQL2017 požaduje tento software",
+                                                      "Instalace .netframework 3.51 SP1 se nezdarila. Instalace přerušena"}));
     n.t.os.whenWaited = [&] { n.t.os.registry[std::string(kNetKey) + "|version"] = "3.5.30729.01"; };
     EXPECT_TRUE(n.setup.installNetFrameWork());
     EXPECT_EQ(n.t.os.started.back().workingFolder, n.kit.string());
@@ -245,7 +246,7 @@ TEST(SqlServerInstallation, ManagementStudioAndTheClient) {
     EXPECT_TRUE(i.t.ui->messages.empty());
 
     i.setup.installClient();
-    EXPECT_EQ(i.messages(), std::vector<std::string>{"Nenalezen soubor INSTDISK.EXE.Instalace přerušena"});
+    EXPECT_EQ(i.messages(), std::vector<std::string>{"Nenalezen soubor INSTDISK.EXE. Instalace přerušena"});
     i.put("INSTDISK.EXE");
     i.t.os.exitCode = 1603;
     i.setup.installClient();

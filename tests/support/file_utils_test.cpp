@@ -10,11 +10,17 @@ namespace vz {
 namespace {
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+#else
+const std::string kSeparator = "/";
+#endif
+
 // Every Czech letter, in a folder and a file name: what the file system lists is what was given.
 TEST(Utf8Paths, CzechLettersSurviveTheWayToTheFileSystemAndBack) {
     const std::string folder = "Zkouška ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ";
     const std::string file = "žluťoučký kůň úpěl ďábelské ódy áčďéěíňóřšťúůýž.ini";
-    EXPECT_EQ(utf8Of(pathFromUtf8(folder + "/" + file)), folder + "/" + file);
+    EXPECT_EQ(utf8Of(pathFromUtf8(folder + "/" + file)), folder + kSeparator + file);
     EXPECT_EQ(utf8Of(pathFromUtf8(folder + "/" + file).filename()), file);
 
     test::TempDir dir;
@@ -27,6 +33,25 @@ TEST(Utf8Paths, CzechLettersSurviveTheWayToTheFileSystemAndBack) {
     ASSERT_NE(inside, fs::directory_iterator());
     EXPECT_EQ(utf8Of(inside->path().filename()), file);
     EXPECT_EQ(test::readFile(pathFromUtf8(utf8Of(inside->path()))), "[SQL]\n");
+}
+
+// A path shown, logged or sent to the server carries the platform's separator, however it was
+// put together: from a text with "/" (as Qt names the program's folder), joined, or mixed.
+TEST(Utf8Paths, PathsTextsCarryThePlatformsSeparator) {
+    const struct {
+        fs::path path;
+        std::string shown;
+    } cases[] = {
+        {pathFromUtf8("C:/Nástroje Zkouška/vurazavur"), "C:" + kSeparator + "Nástroje Zkouška" + kSeparator + "vurazavur"},
+        {pathFromUtf8("Z:/tmp") / "ZDATA_INSTAL.DAT", "Z:" + kSeparator + "tmp" + kSeparator + "ZDATA_INSTAL.DAT"},
+        {fs::path("C:/JenCteni") / "vurazavurA.log", "C:" + kSeparator + "JenCteni" + kSeparator + "vurazavurA.log"},
+        {pathFromUtf8("/srv/zálohy/FIRMA.bak"), kSeparator + "srv" + kSeparator + "zálohy" + kSeparator + "FIRMA.bak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(utf8Of(c.path), c.shown);
+        EXPECT_EQ(utf8Of(pathFromUtf8(utf8Of(c.path))), c.shown);
+    }
 }
 
 }  // namespace

@@ -31,13 +31,16 @@ QString accessibleName(QWidget* w) {
 }
 
 // The controls an operator works with: buttons, edit boxes, lists, grids, memos, progress bars.
-// Scroll bars and headers inside a list or a grid are parts of it.
+// Scroll bars and headers inside a list or a grid are parts of it; the area that scrolls the
+// whole window on a small screen is no control of its own.
+bool isWindowScroll(const QWidget* w) { return w->objectName() == "WindowScroll"; }
+
 std::vector<QWidget*> controls(QWidget* root) {
     std::vector<QWidget*> out;
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        bool partOfView = false;
+        bool partOfView = isWindowScroll(w);
         for (QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
-            partOfView = partOfView || qobject_cast<QAbstractScrollArea*>(p);
+            partOfView = partOfView || (qobject_cast<QAbstractScrollArea*>(p) && !isWindowScroll(p));
         if (partOfView) continue;
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
             qobject_cast<QProgressBar*>(w))

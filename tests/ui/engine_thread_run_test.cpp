@@ -14,6 +14,7 @@
 
 #include "fakes/reinstall_scenario.h"
 #include "program_fixture.h"
+#include "ui/debug_window.h"
 
 namespace vz {
 namespace {
@@ -227,6 +228,35 @@ TEST(EngineThreadRun, DisplayCallsOfTheEngineKeepTheirOrder) {
                                                  Ui::Cursor::Wait}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(p.window.setCursor(Ui::Cursor::Default), Ui::Cursor::Default);
+}
+
+// The run's end closes the window on the engine thread's request while the debug window is
+// open: the program's loop is left at once (the debug window keeps nothing running), and the
+// wait for the engine's last operation ends too.
+TEST(EngineThreadRun, EndRequestedByTheEngineLeavesTheLoopWithTheDebugWindowOpen) {
+    Program p;
+    p.window.show();
+    p.window.debugLine("Nelze zapisovat");
+    ASSERT_NE(p.window.debugWindow(), nullptr);
+    ASSERT_TRUE(p.window.debugWindow()->isVisible());
+    QEventLoop loop;
+    bool ended = false;
+    QObject::connect(&p.window, &ui::MainWindow::programEnded, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    p.operations.start("zkouška", [&] { p.marshalling.closeMainWindow(); });
+    loop.exec();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(p.window.endedByProgram());
+    EXPECT_FALSE(p.window.QWidget::isVisible());
+    EXPECT_FALSE(p.window.debugWindow()->testAttribute(Qt::WA_QuitOnClose));
+    QElapsedTimer waited;
+    waited.start();
+    p.operations.waitUntilIdle();
+    EXPECT_FALSE(p.operations.running());
+    EXPECT_LT(waited.elapsed(), 5000);
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ void pressKey(QWidget* w, int key) {
 
 struct LoginWindow {
     test::TestApp t{false};
+    bool configured;   // the configuration the dialog starts from, written before it is made
     ui::SrvPasswordDialog dialog{LoginDialog(t.app->state, t.app->log, t.app->window, t.app->credentials)};
     QLineEdit* server = dialog.findChild<QLineEdit*>("E_Server");
     QLineEdit* jmeno = dialog.findChild<QLineEdit*>("E_Jmeno");
@@ -157,7 +158,7 @@ struct LoginWindow {
     QCheckBox* nt = dialog.findChild<QCheckBox*>("Ch_Autentifikace");
     QPushButton* ok = dialog.findChild<QPushButton*>("B_OK");
 
-    LoginWindow() {
+    explicit LoginWindow(const std::string& ini = "[SQL]\nSERVER=SRV\n") : configured((t.writeIni(ini), true)) {
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         QApplication::processEvents();
@@ -180,6 +181,16 @@ TEST(LoginWindow, EnterMovesTheFocusLikeTabAndNeverLogsIn) {
     pressKey(w.ok, Qt::Key_Return);
     EXPECT_EQ(w.t.server.openedConnections(), 0);
     EXPECT_TRUE(w.dialog.isVisible());
+}
+
+// The cursor starts in the first field still to fill: the server while the configuration names
+// none, the password otherwise.
+TEST(LoginWindow, TheCursorStartsInTheServerWhileNoneIsNamed) {
+    LoginWindow unnamed("");
+    EXPECT_TRUE(unnamed.server->hasFocus());
+    LoginWindow named;
+    EXPECT_EQ(named.server->text(), "SRV");
+    EXPECT_TRUE(named.password->hasFocus());
 }
 
 TEST(LoginWindow, EditBoxSelectsItsTextOnFocus) {
