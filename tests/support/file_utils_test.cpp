@@ -11,16 +11,16 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
-const std::string kSeparator = "\\";
+const std::string kNativeSeparator = "\\";
 #else
-const std::string kSeparator = "/";
+const std::string kNativeSeparator = "/";
 #endif
 
 // Every Czech letter, in a folder and a file name: what the file system lists is what was given.
 TEST(Utf8Paths, CzechLettersSurviveTheWayToTheFileSystemAndBack) {
     const std::string folder = "Zkouška ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ";
     const std::string file = "žluťoučký kůň úpěl ďábelské ódy áčďéěíňóřšťúůýž.ini";
-    EXPECT_EQ(utf8Of(pathFromUtf8(folder + "/" + file)), folder + kSeparator + file);
+    EXPECT_EQ(utf8Of(pathFromUtf8(folder + "/" + file)), folder + kNativeSeparator + file);
     EXPECT_EQ(utf8Of(pathFromUtf8(folder + "/" + file).filename()), file);
 
     test::TempDir dir;
@@ -42,10 +42,10 @@ TEST(Utf8Paths, PathsTextsCarryThePlatformsSeparator) {
         fs::path path;
         std::string shown;
     } cases[] = {
-        {pathFromUtf8("C:/Nástroje Zkouška/vurazavur"), "C:" + kSeparator + "Nástroje Zkouška" + kSeparator + "vurazavur"},
-        {pathFromUtf8("Z:/tmp") / "ZDATA_INSTAL.DAT", "Z:" + kSeparator + "tmp" + kSeparator + "ZDATA_INSTAL.DAT"},
-        {fs::path("C:/JenCteni") / "vurazavurA.log", "C:" + kSeparator + "JenCteni" + kSeparator + "vurazavurA.log"},
-        {pathFromUtf8("/srv/zálohy/FIRMA.bak"), kSeparator + "srv" + kSeparator + "zálohy" + kSeparator + "FIRMA.bak"},
+        {pathFromUtf8("C:/Nástroje Zkouška/vurazavur"), "C:" + kNativeSeparator + "Nástroje Zkouška" + kNativeSeparator + "vurazavur"},
+        {pathFromUtf8("Z:/tmp") / "ZDATA_INSTAL.DAT", "Z:" + kNativeSeparator + "tmp" + kNativeSeparator + "ZDATA_INSTAL.DAT"},
+        {fs::path("C:/JenCteni") / "vurazavurA.log", "C:" + kNativeSeparator + "JenCteni" + kNativeSeparator + "vurazavurA.log"},
+        {pathFromUtf8("/srv/zálohy/FIRMA.bak"), kNativeSeparator + "srv" + kNativeSeparator + "zálohy" + kNativeSeparator + "FIRMA.bak"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
