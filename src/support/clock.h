@@ -30,4 +30,15 @@ inline std::tm localTime(std::time_t moment) {
 
 inline std::tm localTimeNow() { return localTime(std::time(nullptr)); }
 
+// The calendar time of a moment in UTC.
+inline std::tm utcTime(std::time_t moment) {
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &moment);
+#else
+    gmtime_r(&moment, &utc);
+#endif
+    return utc;
+}
+
 }  // namespace vz

@@ -9,16 +9,6 @@ namespace vz {
 
 namespace {
 
-std::tm utcTime(std::time_t moment) {
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &moment);
-#else
-    gmtime_r(&moment, &utc);
-#endif
-    return utc;
-}
-
 // Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
 long long daysFromCivil(long long year, unsigned month, unsigned day) {
     year -= month <= 2;
