@@ -44,11 +44,11 @@ struct Figures {
 Figures runScript(vz::db::ConnectionFactory& factory, const std::string& connectionString, bool bezVlakna,
                   const std::string& script, const std::function<int()>& sent) {
     vz::test::TempDir dir;
-    vz::SouborIni = (dir / "vurazavur.ini").string();
+    const vz::Settings settings = vz::readSettings(vz::settingsFileBeside(dir / "vurazavur"));
     vz::JenDoLogu = true;
     vz::test::ScriptedUi ui;
     vz::test::FakeOs os;
-    vz::Installer program(dir / "vurazavur", ui, os, factory);
+    vz::Installer program(dir / "vurazavur", settings, ui, os, factory);
     vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
@@ -79,7 +79,7 @@ int main() {
     {
         vz::test::TdsResponder responder;
         responder.on("-- held", {}, milliseconds(1));
-        vz::db::OdbcConnectionFactory odbc(vz::odbcOptionsFromConfiguration);
+        vz::db::OdbcConnectionFactory odbc([] { return vz::odbcOptionsOf(vz::Settings()); });
         const std::string cs = responder.connectionString("sa", "bench", "FIRMA");
         const auto sent = [&] {
             int n = 0;

@@ -37,8 +37,8 @@ using namespace std::chrono;
 // working folder is put back when the run is over.
 struct RunWorld {
     RunWorld() {
-        SouborIni = (dir / "vurazavur.ini").string();
         dir.write("vurazavur.ini", test::kUnattendedIni);
+        settings = readSettings(settingsFileBeside(dir / "vurazavur"));
         test::scriptUnattendedRun(server);
     }
     ~RunWorld() {
@@ -47,6 +47,7 @@ struct RunWorld {
     }
     std::filesystem::path cwd = std::filesystem::current_path();
     test::TempDir dir;
+    Settings settings;
     test::FakeServer server;
     test::FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
@@ -67,7 +68,7 @@ WindowRun windowRun(bool engineThread, milliseconds hold) {
     if (hold.count() > 0) w.server.delay("po 21", hold, 1);
     ui::MainWindow window;
     ui::MarshallingUi marshalling(window);
-    Installer program(w.dir / "vurazavur", marshalling, w.os, *w.factory);
+    Installer program(w.dir / "vurazavur", w.settings, marshalling, w.os, *w.factory);
     InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine(installer.calls);
     ui::EngineOperations operations(window, engine);
@@ -99,7 +100,7 @@ WindowRun windowRun(bool engineThread, milliseconds hold) {
 double oneThreadRun() {
     RunWorld w;
     test::ScriptedUi ui;
-    Installer program(w.dir / "vurazavur", ui, w.os, *w.factory);
+    Installer program(w.dir / "vurazavur", w.settings, ui, w.os, *w.factory);
     InstallerParts& installer = test::InstallerAccess::parts(program);
     ui.setQueue(&installer.calls);
     const auto start = steady_clock::now();

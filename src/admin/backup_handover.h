@@ -7,6 +7,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Os;
 class SqlHelpers;
 
@@ -19,7 +20,8 @@ class SqlHelpers;
 // on `ADC_master`.
 class BackupHandover {
 public:
-    BackupHandover(RunState& state, Log& log, Os& os, SqlHelpers& sql) : state_(state), log_(log), os_(os), sql_(sql) {}
+    BackupHandover(RunState& state, Log& log, const Settings& settings, Os& os, SqlHelpers& sql)
+        : state_(state), log_(log), settings_(settings), os_(os), sql_(sql) {}
     BackupHandover(const BackupHandover&) = delete;
     BackupHandover& operator=(const BackupHandover&) = delete;
 
@@ -55,6 +57,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Os& os_;
     SqlHelpers& sql_;
     std::string refusal_;

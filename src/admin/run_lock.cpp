@@ -9,6 +9,7 @@
 #include "session/server_checks.h"
 #include "support/log.h"
 #include "support/scoped_flag.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/text_utils.h"
@@ -70,7 +71,7 @@ bool RunLock::KontrolaInstalace() {
     // The operator must read why the run cannot start, whatever the error mode says.
     ScopedFlag showMessages(errorsShownAnyway, true);
 
-    if (_CheckSQLVersion(log_, master)) return true;
+    if (_CheckSQLVersion(log_, master, settings_.sql2008Sp2Url)) return true;
 
     // A failed look-up (-1) counts as a held lock: the run must not start blindly.
     if (sql_._SQLInt(master, kExists) != 0) {

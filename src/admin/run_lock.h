@@ -8,6 +8,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Operator;
 class SqlHelpers;
 class StatementRunner;
@@ -18,8 +19,9 @@ class StatementRunner;
 // runs and the run's position on the bar to the installers that find the server locked.
 class RunLock : public RunObserver {
 public:
-    RunLock(RunState& state, Log& log, Operator& person, SqlHelpers& sql, StatementRunner& exec)
-        : state_(state), log_(log), person_(person), sql_(sql), exec_(exec) {}
+    RunLock(RunState& state, Log& log, const Settings& settings, Operator& person, SqlHelpers& sql,
+            StatementRunner& exec)
+        : state_(state), log_(log), settings_(settings), person_(person), sql_(sql), exec_(exec) {}
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
@@ -37,6 +39,7 @@ public:
 private:
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Operator& person_;
     SqlHelpers& sql_;
     StatementRunner& exec_;

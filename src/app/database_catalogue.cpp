@@ -16,11 +16,11 @@
 #include "service/service_installer.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/scoped_flag.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
@@ -90,8 +90,8 @@ bool DatabaseCatalogue::listDatabases() {
     }
 
     // The developers' test server in their own office gets no service installation offered.
-    const std::string officeNetwork = config::officeNetwork();
-    const std::string officeServer = config::officeServer();
+    const std::string officeNetwork = settings_.officeNetwork;
+    const std::string officeServer = settings_.officeServer;
     if (!officeNetwork.empty() && !officeServer.empty() &&
         kwlib_._LocalIP().find(officeNetwork) != std::string::npos && upperAscii(s.FServer) == upperAscii(officeServer))
         s.FNeSluzbaini = true;

@@ -2,16 +2,17 @@
 
 #include "app/run_planning.h"
 #include "db/odbc_connection.h"
-#include "support/config.h"
+#include "support/settings.h"
 
 namespace vz {
 
-db::OdbcOptions odbcOptionsFromConfiguration() {
-    return {config::odbcDriver(), {config::encryptionOff(), config::trustServerCertificate()}};
+db::OdbcOptions odbcOptionsOf(const Settings& settings) {
+    return {settings.odbcDriver, {settings.encryptionOff, settings.trustServerCertificate}};
 }
 
-Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
-    : parts_(executable, ui, os, connections) {}
+Installer::Installer(const std::filesystem::path& executable, const Settings& settings, Ui& ui, Os& os,
+                     db::ConnectionFactory& connections)
+    : parts_(executable, settings, ui, os, connections) {}
 
 UiCallQueue& Installer::callQueue() { return parts_.calls; }
 
@@ -32,7 +33,9 @@ void Installer::logToolkitMessage(const std::string& text) { parts_.log.line("Qt
 void Installer::logOwnBox(const std::string& caption, const std::string& text) { parts_.window.logMessage(caption, text); }
 
 void Installer::setInteractiveLogin(std::function<bool()> login) { parts_.credentials.interactiveLogin = std::move(login); }
-LoginDialog Installer::loginDialog() { return LoginDialog(parts_.state, parts_.log, parts_.window, parts_.credentials); }
+LoginDialog Installer::loginDialog() {
+    return LoginDialog(parts_.state, parts_.log, parts_.settings, parts_.window, parts_.credentials);
+}
 
 void Installer::listDatabases() { parts_.catalogue.listDatabases(); }
 void Installer::quitFromStartPage() { parts_.startup.quitFromStartPage(); }

@@ -4,6 +4,7 @@
 
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
+#include "run/install_database_name.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "setup/sql_server_installation.h"
@@ -93,11 +94,8 @@ void Pages::fillTab_UvodzZemo() {
     s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
     s.ADC_master->open();
 
-    s.ADC_INSTAL->close();
-    s.FNAZEVINSTAL = "ZDATA_INSTALC";
-    credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
     ui_.setVisible("Group_Sluzba", false);
-    s.ADC_INSTAL->open();
+    credentials_.connectInstallDatabase(catalogue::kInstallDatabase);
 
     s.target.ADC_data->close();
     s.target.ADC_data->setConnectionString(credentials_.Sestavuj(s.configuredDatabase));

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "engine/reinstall_run.h"
 #include "reporting/mail_report.h"
+#include "run/install_database_name.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
@@ -142,12 +143,9 @@ void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
 
 Outcome ReinstallWorkflow::connectInstallDatabase() {
     RunState& s = state_;
-    s.ADC_INSTAL->close();
-    s.FNAZEVINSTAL = "ZDATA_INSTALC";
-    credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
-    const std::string failed = "Chyba při připojení databáze " + s.FNAZEVINSTAL;
+    const std::string failed = std::string("Chyba při připojení databáze ") + catalogue::kInstallDatabase;
     try {
-        s.ADC_INSTAL->open();
+        credentials_.connectInstallDatabase(catalogue::kInstallDatabase);
     } catch (const std::exception& e) {
         log_.line(failed + ": " + e.what());
     }

@@ -10,6 +10,7 @@
 namespace vz {
 
 class Log;
+struct Settings;
 class Ui;
 class Os;
 class Progress;
@@ -59,8 +60,8 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 // and the closing of the main window.
 class Startup {
 public:
-    Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, std::filesystem::path executable,
-            Credentials& credentials, Pages& pages,
+    Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, Os& os, Progress& progress,
+            std::filesystem::path executable, Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
             ColumnIndexes& columnIndexes);
 
@@ -126,6 +127,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Os& os_;
     Progress& progress_;

@@ -6,6 +6,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class SqlHelpers;
 class KwLib;
 
@@ -15,8 +16,9 @@ class KwLib;
 class MailReport {
 public:
     // `kitVersion` answers the version text of the install kit.
-    MailReport(RunState& state, Log& log, SqlHelpers& sql, KwLib& kwlib, std::function<std::string()> kitVersion)
-        : state_(state), log_(log), sql_(sql), kwlib_(kwlib), kitVersion_(std::move(kitVersion)) {}
+    MailReport(RunState& state, Log& log, const Settings& settings, SqlHelpers& sql, KwLib& kwlib,
+               std::function<std::string()> kitVersion)
+        : state_(state), log_(log), settings_(settings), sql_(sql), kwlib_(kwlib), kitVersion_(std::move(kitVersion)) {}
     MailReport(const MailReport&) = delete;
     MailReport& operator=(const MailReport&) = delete;
 
@@ -29,6 +31,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     SqlHelpers& sql_;
     KwLib& kwlib_;
     std::function<std::string()> kitVersion_;

@@ -11,8 +11,8 @@
 #include "platform/os.h"
 #include "run/run_state.h"
 #include "setup/sql_driver_setup.h"
-#include "support/config.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
@@ -93,7 +93,7 @@ void ServerChecks::DriverCheck() {
 void ServerChecks::checkDriver() {
     const auto drivers = os_.installedDatabaseDrivers();
     // A configured driver is the one every connection uses: it must be there.
-    const std::string configured = trimmed(config::odbcDriver());
+    const std::string configured = trimmed(settings_.odbcDriver);
     if (!configured.empty() && !db::chooseOdbcDriver(configured, drivers))
         throw DriverMissingError("Ovladač ODBC \"" + configured + "\" (klíč ODBCDRIVER v sekci SQL) není nainstalovaný.");
     if (hasCurrentDriver(drivers)) return;
@@ -104,7 +104,7 @@ void ServerChecks::checkDriver() {
         return;
     }
     if (isAllowedToInstalSQLDriver()) {
-        if (trimmed(config::odbcUrl()).empty()) {
+        if (trimmed(settings_.odbcUrl).empty()) {
             ui_.showMessage(kApplicationTitle, kNoDownloadAddress);
         } else {
             // Offered once the window is shown: the download has its window and its stop button.
@@ -133,7 +133,7 @@ void ServerChecks::offerDriverInstallation() {
     } else {
         state_.SQLProvider = "Provider=SQLOLEDB.1;";
     }
-    requireSomeDriver(trimmed(config::odbcDriver()), os_.installedDatabaseDrivers());
+    requireSomeDriver(trimmed(settings_.odbcDriver), os_.installedDatabaseDrivers());
 }
 
 bool ServerChecks::isAllowedToInstalSQLDriver() {
@@ -165,7 +165,7 @@ bool ServerChecks::CheckSQL2014ServicePack() {
     if (major == 12 && build < 6024) {
         refusal_ = "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.";
         ui_.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014", refusal_);
-        os_.openUrl(config::sql2014Sp3Url());
+        os_.openUrl(settings_.sql2014Sp3Url);
         return false;
     }
     if (major < 12) {
@@ -192,7 +192,7 @@ int VersionPart(const std::string& version, int k) {
     }
 }
 
-bool _CheckSQLVersion(Log& log, db::Connection& connection) {
+bool _CheckSQLVersion(Log& log, db::Connection& connection, const std::string& servicePackUrl) {
     const std::string v = connection.property("DBMS Version");
     log.rawLine("Verze MSSQL " + v);
     const int major = VersionPart(v, 1);
@@ -206,7 +206,7 @@ bool _CheckSQLVersion(Log& log, db::Connection& connection) {
     if (major == 10 && minor == 0 && build < 4000) {
         log._ShowError("Chyba verze ", "Verze MSSQL je " + v +
                                            " má být minimálně 10.00.4000 (SP2) (MSSQL 2008) - stáhněte a nainstalujte verzi z " +
-                                           config::sql2008Sp2Url());
+                                           servicePackUrl);
         return true;
     }
     return false;

@@ -6,16 +6,17 @@
 #include "platform/command_line.h"
 #include "platform/os.h"
 #include "platform/system_error_text.h"
+#include "run/install_database_name.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "setup/environment.h"
 #include "setup/setup_exit.h"
 #include "setup/system_program.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/ini.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/ui_port.h"
 #include "support/wait_cursor.h"
 
@@ -217,7 +218,7 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     // The server first: the password rebuilds the master connection text from it.
     s.FServer = kInstanceServer;
     s.FUser = kInstanceLogin;
-    s.configuredDatabase = "ZDATA_INSTALC";
+    s.configuredDatabase = catalogue::kInstallDatabase;
     const std::string password = setupAdministratorPassword(setupFolder + "ConfigurationFile.INI");
     const std::string names = std::string("Název sql serveru \"") + kInstanceServer + "\", uživatel \"sa\"";
     if (!password.empty()) {
@@ -232,7 +233,7 @@ void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     // Without the password the next login asks for it, with the new instance filled in.
     if (takeLogin_) takeLogin_(kInstanceLogin, "");
     try {
-        config::setServer(kInstanceServer);
+        writeServer(settings_, kInstanceServer);
     } catch (const std::exception& e) {
         log_.line(e.what());
     }

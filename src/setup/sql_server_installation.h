@@ -7,6 +7,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class Operator;
 class Os;
@@ -19,9 +20,11 @@ class Environment;
 // engine thread; the window shows the moving bar meanwhile.
 class SqlServerInstallation {
 public:
-    SqlServerInstallation(RunState& state, Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib,
+    SqlServerInstallation(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, Os& os,
+                          KwLib& kwlib,
                           Environment& environment)
-        : state_(state), log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib), environment_(environment) {}
+        : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
+          environment_(environment) {}
 
     // Set by the composition root: the start page's buttons enabled or disabled together
     // (`EnableAllButtons`, `DisableAllButtons`), and the login taken as the connection data
@@ -58,6 +61,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Operator& person_;
     Os& os_;

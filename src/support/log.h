@@ -7,9 +7,10 @@
 namespace vz {
 
 class Ui;
+struct Settings;
 
 // The priority of a log line. Normal lines are the log; trace lines ("9") are written only
-// when `Priorita` of the configuration's section DEBUG holds their text.
+// when `Priorita` of the settings' section DEBUG holds their text.
 enum class LogPriority { normal, trace };
 // The priority's text, as `Priorita` names it.
 inline const char* priorityText(LogPriority priority) { return priority == LogPriority::normal ? "0" : "9"; }
@@ -21,7 +22,8 @@ inline const char* priorityText(LogPriority priority) { return priority == LogPr
 // the secrets are guarded, so the operator may read the log while an operation writes it.
 class Log {
 public:
-    explicit Log(std::filesystem::path executable);
+    // Trace lines follow `settings`' `Priorita`; without settings none is written.
+    explicit Log(std::filesystem::path executable, const Settings* settings = nullptr);
     ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
@@ -79,7 +81,10 @@ public:
 private:
     bool append(const std::filesystem::path& file, const std::string& text);
 
+    bool traced(LogPriority priority) const;
+
     std::filesystem::path executable_;
+    const Settings* settings_;
     std::filesystem::path mainFolder_;
     Ui* ui_ = nullptr;
     // Longest first: a secret that holds another one is masked whole, not around the shorter.

@@ -2,7 +2,6 @@
 
 namespace vz {
 
-std::string SouborIni;
 std::atomic<bool> JenDoLogu{false};
 std::atomic<bool> errorsShownAnyway{false};
 

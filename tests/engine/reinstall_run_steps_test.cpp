@@ -15,6 +15,7 @@
 #include "run/run_state.h"
 #include "run/ui_operator.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/ui_call_queue.h"
@@ -95,7 +96,6 @@ private:
 // tells its observers.
 struct LoneRun {
     LoneRun() {
-        SouborIni = (dir / "vurazavur.ini").string();
         JenDoLogu = false;
         ui.setQueue(&calls);
         progress.observe(observer);
@@ -145,7 +145,8 @@ struct LoneRun {
     test::RecordingObserver observer;
     RecordingSteps steps{state};
     RunPlan plan{{"DB3", "DB1"}};
-    ReinstallRun run{state, log, ui, person, sql, exec, progress, plan, steps, steps};
+    Settings settings;
+    ReinstallRun run{state, log, settings, ui, person, sql, exec, progress, plan, steps, steps};
 };
 
 // The statements the run sends on its own for one database, before its steps and after them.

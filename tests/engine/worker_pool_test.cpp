@@ -189,14 +189,14 @@ struct WorkerThreads : ::testing::Test {
     test::FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ThreadRecordingUi ui;
+    Settings settings;
     std::unique_ptr<Installer> program;
     InstallerParts* app = nullptr;
 
     void SetUp() override {
-        SouborIni = (dir / "vurazavur.ini").string();
         JenDoLogu = false;
-        dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
-        program = std::make_unique<Installer>(dir / "vurazavur", ui, os, *factory);
+        settings.priorita = "9";
+        program = std::make_unique<Installer>(dir / "vurazavur", settings, ui, os, *factory);
         app = &test::InstallerAccess::parts(*program);
         ui.setQueue(&app->calls);
         app->state.target.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=FIRMA;Data Source=SRV");

@@ -6,11 +6,11 @@
 namespace vz::test {
 
 ModelApp::ModelApp(SqlModel& model, const std::string& installDatabase, const std::string& customerDatabase) {
-    SouborIni = utf8Of(dir / "vurazavur.ini");
+    settings = readSettings(settingsFileBeside(dir / "vurazavur"));
     JenDoLogu = false;
     factory = model.factory();
     ui = std::make_unique<ScriptedUi>();
-    program = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
+    program = std::make_unique<Installer>(dir / "vurazavur", settings, *ui, os, *factory);
     app = &InstallerAccess::parts(*program);
     ui->setQueue(&app->calls);
     auto& s = app->state;

@@ -8,11 +8,11 @@
 namespace vz::test {
 
 TestApp::TestApp(bool connect, const std::string& folderNameEnd) : dir(folderNameEnd) {
-    SouborIni = utf8Of(dir / "vurazavur.ini");
+    settings = readSettings(settingsFileBeside(dir / "vurazavur"));
     JenDoLogu = false;
     factory = server.factory();
     ui = std::make_unique<ScriptedUi>();
-    program = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
+    program = std::make_unique<Installer>(dir / "vurazavur", settings, *ui, os, *factory);
     app = &InstallerAccess::parts(*program);
     // Nobody waits for the pause before a statement is sent again.
     app->sql.setSleeper([](std::chrono::milliseconds) {});
@@ -38,7 +38,10 @@ TestApp::~TestApp() {
     JenDoLogu = false;
 }
 
-void TestApp::writeIni(const std::string& content) { dir.write("vurazavur.ini", content); }
+void TestApp::writeIni(const std::string& content) {
+    dir.write("vurazavur.ini", content);
+    settings = readSettings(settingsFileBeside(dir / "vurazavur"));
+}
 
 std::string TestApp::logText() const { return dir.readLog("vurazavurA.log"); }
 

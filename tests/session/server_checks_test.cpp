@@ -167,7 +167,8 @@ TEST(CheckSQLVersion, RefusesServersOlderThan2005And2008WithoutServicePack2) {
     for (const auto& k : cases) {
         test::TestApp t;
         t.server.properties["DBMS Version"] = k.version;
-        EXPECT_EQ(_CheckSQLVersion(t.app->log, *t.app->state.ADC_master), k.tooOld) << k.version;
+        EXPECT_EQ(_CheckSQLVersion(t.app->log, *t.app->state.ADC_master, t.settings.sql2008Sp2Url), k.tooOld)
+            << k.version;
         EXPECT_TRUE(t.logHas("Verze MSSQL " + k.version));
         if (k.tooOld) {
             ASSERT_EQ(t.ui->messages.size(), 1u) << k.version;

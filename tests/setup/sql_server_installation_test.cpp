@@ -8,7 +8,7 @@
 #include "fakes/test_app.h"
 #include "run/run_state.h"
 #include "setup/sql_server_installation.h"
-#include "support/config.h"
+#include "support/ini.h"
 
 namespace vz {
 namespace {
@@ -220,7 +220,7 @@ TEST(SqlServerInstallation, WithoutThePasswordInTheSetupFileTheLoginAsksForIt) {
                                 "přihlášení (instalační soubor ConfigurationFile.INI ho neobsahuje)."}));
     EXPECT_FALSE(i.s.mode.behavesAsAutoStart());
     EXPECT_EQ(i.s.FPassword, "");
-    EXPECT_EQ(config::server(), ".\\veltar");
+    EXPECT_EQ(_ReadIni("SQL", "SERVER", i.t.settings.file), ".\\veltar");
 }
 
 TEST(SqlServerInstallation, AMissingPrerequisiteGivesTheButtonBack) {

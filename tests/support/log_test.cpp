@@ -6,6 +6,7 @@
 #include "fakes/scripted_ui.h"
 #include "fakes/temp_dir.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/unit_vars.h"
 
 namespace vz {
@@ -15,7 +16,6 @@ namespace fs = std::filesystem;
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SouborIni = (dir / "vurazavur.ini").string();
         JenDoLogu = false;
         log.setUi(&ui);
     }
@@ -33,7 +33,8 @@ protected:
 
     test::TempDir dir;
     test::ScriptedUi ui;
-    Log log{dir / "vurazavur"};
+    Settings settings;
+    Log log{dir / "vurazavur", &settings};
 };
 
 TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
@@ -41,7 +42,7 @@ TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
     const std::string content = dir.readLog("vurazavurA.log");
     EXPECT_NE(content.find(" a\r\nb\r\nc\r\nd \r\n"), std::string::npos) << content;
 
-    dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
+    settings.priorita = "9";
     log.addSecret("Tajne#1");
     // The secret straddles the cut: masked first, so no part of it shows.
     const std::string value = std::string(4090, 'v') + "Tajne#1" + std::string(10 * 1024 * 1024, 'w');
@@ -99,6 +100,7 @@ TEST_F(LogTest, PrioritaDecidesWhichTraceLinesAreWritten) {
     for (const auto& c : cases) {
         fs::remove(dir / "vurazavurA.log");
         dir.write("vurazavur.ini", c.ini);
+        settings = readSettings(settingsFileBeside(dir / "vurazavur"));
         {
             Trace trace(log, "TFrm_srvMain.FormCreate");
             log.line("Nová Instalace (vurazavur.exe)");

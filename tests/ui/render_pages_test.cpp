@@ -56,7 +56,8 @@ struct Window {
     test::FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ui::MainWindow window;
-    Installer program{dir / "vurazavur", window, os, *factory};
+    Settings settings;
+    Installer program{dir / "vurazavur", settings, window, os, *factory};
     InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
@@ -134,7 +135,7 @@ TEST(RenderPages, EveryPageAndDialog) {
     m.showPage("Tab_Vyber");
     save(&m, "Tab_Vyber_small");
 
-    ui::SrvPasswordDialog login(LoginDialog(w.installer.state, w.installer.log, w.installer.window, w.installer.credentials), &m);
+    ui::SrvPasswordDialog login(static_cast<WindowCommands&>(w.program).loginDialog(), &m);
     login.show();
     save(&login, "TFrm_SRV_PASSWORD");
     expectCaptionsFit(&login, "TFrm_SRV_PASSWORD");

@@ -62,7 +62,7 @@ TEST(ServiceConsent, AskedOnlyWhereTheServiceIsInstalledHere) {
         SCOPED_TRACE(windows ? "Windows" : "elsewhere");
         test::Program p;
         p.os.windowsPrograms = windows;
-        p.dir.write("vurazavur.ini", "[SQL]\nSERVER=SRV\nBEZRESTORE=1\n");
+        p.writeIni("[SQL]\nSERVER=SRV\nBEZRESTORE=1\n");
         p.installer.state.FBackupINI = false;
         test::scriptUnattendedRun(p.server);
         test::connectMaster(p.installer);

@@ -25,7 +25,8 @@ TEST(ServicePanel, OperatorEditsLandInTheRecordAndFillingThePanelDoesNot) {
     test::FakeOs os;
     auto factory = server.factory();
     ui::MainWindow window;
-    Installer program{dir / "vurazavur", window, os, *factory};
+    Settings settings;
+    Installer program{dir / "vurazavur", settings, window, os, *factory};
     InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};

@@ -42,7 +42,8 @@ struct WindowsComputer {
     std::unique_ptr<Os> os = createPlatformOs();
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ui::MainWindow window;
-    Installer program{dir / "vurazavur", window, *os, *factory};
+    Settings settings;
+    Installer program{dir / "vurazavur", settings, window, *os, *factory};
     InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
