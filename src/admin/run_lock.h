@@ -2,6 +2,7 @@
 #include <string>
 
 #include "db/value.h"
+#include "run/outcome.h"
 #include "run/run_observer.h"
 
 namespace vz {
@@ -25,11 +26,10 @@ public:
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
-    // Checks the server version and takes the lock; true when the run must NOT go on (the
-    // operator has been told why). A lock this connection already holds lets the run on.
-    bool KontrolaInstalace();
-    // Why the last `KontrolaInstalace` refused the run, in the words the operator was told.
-    const std::string& refusal() const { return refusal_; }
+    // Checks the server version and takes the lock; done when the run may go on, else the run
+    // is refused with the words the operator was told. A lock this connection already holds
+    // lets the run on.
+    Outcome KontrolaInstalace();
     // Releases the lock when this connection holds it.
     void ZruseniMrize();
 
@@ -44,7 +44,6 @@ private:
     SqlHelpers& sql_;
     StatementRunner& exec_;
     int position_ = 0;
-    std::string refusal_;
 };
 
 // A date and time as the holder's message shows it: "d.m.y h:m:s", two-digit year, no

@@ -96,8 +96,8 @@ bool DatabaseCatalogue::listDatabases() {
         kwlib_._LocalIP().find(officeNetwork) != std::string::npos && upperAscii(s.FServer) == upperAscii(officeServer))
         s.FNeSluzbaini = true;
 
-    if (runLock_.KontrolaInstalace()) {
-        s.noteFailure(ExitLockRefused, runLock_.refusal());
+    if (const Outcome locked = runLock_.KontrolaInstalace(); !locked.isDone()) {
+        s.noteFailure(locked.exitStatus(), locked.reason);
         wait.release();
         ui_.setVisible("B_Instal", true);
         s.ADC_master->close();

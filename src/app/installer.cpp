@@ -42,11 +42,13 @@ void Installer::quitFromStartPage() { parts_.startup.quitFromStartPage(); }
 void Installer::createDemoDatabase() { parts_.newDatabase.createDemoDatabase(); }
 void Installer::createProductionDatabase() { parts_.newDatabase.createProductionDatabase(); }
 void Installer::installSqlExpress() { parts_.pages.installSqlExpress(); }
-void Installer::installManagementStudio() { parts_.sqlServerInstallation.installManagementStudio(); }
+void Installer::installManagementStudio() { parts_.pages.installManagementStudio(); }
 void Installer::installClient() { parts_.sqlServerInstallation.installClient(); }
 
 void Installer::showCurrentDatabase() { parts_.catalogue.showCurrentDatabase(); }
-void Installer::raiseShownDatabaseLevel() { parts_.compatibilityLevel.raiseShownDatabaseLevel(); }
+void Installer::raiseShownDatabaseLevel() {
+    if (parts_.compatibilityLevel.raiseShownDatabaseLevel()) parts_.catalogue.showCurrentDatabase();
+}
 void Installer::keepBackupChoice() { parts_.backup.keepBackupChoice(); }
 void Installer::keepServiceChoice() { parts_.catalogue.keepServiceChoice(); }
 void Installer::keepServiceFolder() { parts_.catalogue.keepServiceFolder(); }
@@ -60,7 +62,7 @@ void Installer::refreshSessions() { parts_.connectedUsers.refreshSessions(); }
 void Installer::endSelectedSessions() { parts_.connectedUsers.endSelectedSessions(); }
 void Installer::sendMessageToUsers() { parts_.connectedUsers.sendMessageToUsers(); }
 void Installer::quitFromUsersPage() { parts_.connectedUsers.quitFromUsersPage(); }
-void Installer::continueToRun() { parts_.pages.continueToRun(); }
+void Installer::continueToRun() { parts_.workflow.continueToRun(); }
 void Installer::backToZemoStartPage() { parts_.pages.backToZemoStartPage(); }
 
 void Installer::reinstallDatabases() { parts_.workflow.reinstallDatabases(); }

@@ -28,8 +28,6 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, const Se
       scripts(state, log, window, calls, connections, sql, exec, progress, compatibilityLevel),
       connectedUsers(state, log, window, os, sql, plan),
       pages(state, log, window, sql, credentials, runLock, plan, connectedUsers, sqlServerInstallation),
-      startup(state, log, settings, window, os, progress, executable, credentials, pages, serverChecks, catalogue,
-              environment, columnIndexes),
       backupHandover(state, log, settings, os, sql),
       installDatabase(state, log, settings, window, person, sql, progress, kwlib, credentials, connectedUsers,
                       backupHandover),
@@ -42,6 +40,8 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, const Se
       previewWorkflow(state, log, window, progress, preview, installDatabase, credentials),
       newDatabase(state, log, settings, window, person, sql, kwlib, credentials, backupHandover,
                   executable.parent_path()),
+      startup(state, log, settings, window, os, progress, executable, credentials, pages, serverChecks, catalogue,
+              environment, columnIndexes, {workflow, previewWorkflow, newDatabase}),
       changesPage(log, window, os, settings) {
     log.setUi(&window);
     // The report masks what the log masks.
@@ -63,21 +63,6 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, const Se
     state.target.ADC_data = connections.create();
     credentials.installConnectionHooks();
     serverChecks.setDriverSetup(&driverInstallation);
-    sqlServerInstallation.setStartButtons([this](bool enabled) {
-        if (enabled)
-            pages.EnableAllButtons();
-        else
-            pages.DisableAllButtons();
-    });
-    sqlServerInstallation.setLogin([this](const std::string& user, const std::string& password) {
-        credentials.setJmeno(user);
-        credentials.setPassword(password);
-    });
-    compatibilityLevel.setPanelRefresh([this] { catalogue.showCurrentDatabase(); });
-    pages.setReinstallation([this] { workflow.reinstallDatabases(); });
-    startup.setReinstallation([this] { workflow.startReinstallation(); });
-    startup.setNewDatabase([this] { newDatabase.runUnattended(); });
-    startup.setPreview([this] { previewWorkflow.runUnattended(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
         LoginDialog dialog(state, log, this->settings, window, credentials);

@@ -105,7 +105,6 @@ struct InstallerParts {
                              {columnDefinitions, templateTables, scripts, compatibilityLevel, backup}};
     ConnectedUsers connectedUsers;
     Pages pages;
-    Startup startup;
     BackupHandover backupHandover;
     InstallDatabase installDatabase;
     ServiceInstaller service;
@@ -117,6 +116,7 @@ struct InstallerParts {
     ReinstallWorkflow workflow;
     PreviewWorkflow previewWorkflow;
     NewDatabase newDatabase;
+    Startup startup;
     ChangesPage changesPage;
 };
 

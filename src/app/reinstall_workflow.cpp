@@ -51,6 +51,12 @@ void ReinstallWorkflow::stopRun() {
     endUnattendedRun();
 }
 
+void ReinstallWorkflow::continueToRun() {
+    pages_.enterRunPage();
+    reinstallDatabases();
+    pages_.closeRunButton();
+}
+
 void ReinstallWorkflow::reinstallDatabases() {
     Trace trace(log_, "TFrm_srvMain.B_reinstalaceClick");
     if (run_.JeInstalaceSluzby() &&
@@ -204,14 +210,16 @@ void ReinstallWorkflow::startReinstallation() {
     RunState& s = state_;
     progress_.followErrorChoice();
     s.runReport.start(s.mode.reportName(), s.FServer);
-    if (s.mode.startedByApplication() && runLock_.KontrolaInstalace()) {
-        ui_.setCursor(Ui::Cursor::Default);
-        refuseRun(ExitLockRefused, runLock_.refusal());
-        return;
+    if (s.mode.startedByApplication()) {
+        if (const Outcome locked = runLock_.KontrolaInstalace(); !locked.isDone()) {
+            ui_.setCursor(Ui::Cursor::Default);
+            refuseRun(locked.exitStatus(), locked.reason);
+            return;
+        }
     }
     ui_.setCursor(Ui::Cursor::Default);
-    if (!checks_.CheckSQL2014ServicePack()) {
-        refuseRun(ExitLockRefused, checks_.refusal());
+    if (const Outcome supported = checks_.CheckSQL2014ServicePack(); !supported.isDone()) {
+        refuseRun(supported.exitStatus(), supported.reason);
         return;
     }
     if (!run_.unattended() &&

@@ -12,6 +12,9 @@
 #include "app/command_line_request.h"
 #include "app/database_catalogue.h"
 #include "app/pages.h"
+#include "app/preview_workflow.h"
+#include "app/reinstall_workflow.h"
+#include "admin/new_database.h"
 #include "app/run_end.h"
 #include "constraints/column_indexes.h"
 #include "db/errors.h"
@@ -81,7 +84,7 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 Startup::Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, Os& os, Progress& progress,
                  fs::path executable, Credentials& credentials, Pages& pages,
                  ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
-                 ColumnIndexes& columnIndexes)
+                 ColumnIndexes& columnIndexes, const UnattendedRuns& runs)
     : state_(state), log_(log), settings_(settings), ui_(ui), os_(os), progress_(progress),
       executable_(std::move(executable)),
       credentials_(credentials),
@@ -89,7 +92,8 @@ Startup::Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, Os
       serverChecks_(serverChecks),
       catalogue_(catalogue),
       environment_(environment),
-      columnIndexes_(columnIndexes) {}
+      columnIndexes_(columnIndexes),
+      runs_(runs) {}
 
 void Startup::initialize(const std::vector<std::string>& parameters, const std::string& buildStamp) {
     RunState& s = state_;
@@ -415,7 +419,7 @@ void Startup::Start() {
 
 void Startup::startUnattended() {
     if (state_.mode.is(RunMode::newDatabase)) {
-        if (newDatabase_) newDatabase_();
+        runs_.newDatabase.runUnattended();
         return;
     }
     // A refused login or lock ends the run here, with its exit status noted: there is nobody to
@@ -425,10 +429,10 @@ void Startup::startUnattended() {
         return;
     }
     if (state_.mode.is(RunMode::preview)) {
-        if (preview_) preview_();
+        runs_.preview.runUnattended();
         return;
     }
-    if (reinstallation_) reinstallation_();
+    runs_.reinstallation.startReinstallation();
 }
 
 void Startup::foldLog() {

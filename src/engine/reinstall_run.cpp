@@ -99,9 +99,9 @@ Outcome ReinstallRun::VlastniInstalace() {
     }
 
     administration_.UpravaLevel();
-    if (!administration_.BackupDatabaze()) {
+    if (const Outcome backedUp = administration_.BackupDatabaze(); !backedUp.isDone()) {
         wait.release();
-        return Outcome::stopped(Outcome::Cause::BackupFailed, "Záloha databáze se nezdařila");
+        return backedUp;
     }
 
     progress_.status(" Začátek instalace databáze " + name);

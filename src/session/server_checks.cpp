@@ -141,12 +141,11 @@ bool ServerChecks::isAllowedToInstalSQLDriver() {
     return driverSetup_ != nullptr && driverSetup_->isAllowedToInstalSQLDriver();
 }
 
-bool ServerChecks::CheckSQL2014ServicePack() {
+Outcome ServerChecks::CheckSQL2014ServicePack() {
     Trace trace(log_, "TFrm_srvMain.CheckSQL2014ServicePack");
-    refusal_ = "Verzi SQL serveru nelze zjistit";
     auto result = sql_._SQLOpen(*state_.ADC_master, "SELECT VERSION = SERVERPROPERTY ('productversion')");
     // Without the version (the failure has been reported) the server is not taken as supported.
-    if (!result) return false;
+    if (!result) return Outcome::stopped(Outcome::Cause::RunRefused, "Verzi SQL serveru nelze zjistit");
     std::string version;
     if (!result->eof()) version = result->field("VERSION").asString();
     Nuluj(result);
@@ -163,17 +162,17 @@ bool ServerChecks::CheckSQL2014ServicePack() {
     const int build = parts.size() > 2 ? parts[2] : 0;
 
     if (major == 12 && build < 6024) {
-        refusal_ = "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.";
-        ui_.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014", refusal_);
+        const std::string refusal = "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.";
+        ui_.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014", refusal);
         os_.openUrl(settings_.sql2014Sp3Url);
-        return false;
+        return Outcome::stopped(Outcome::Cause::RunRefused, refusal);
     }
     if (major < 12) {
-        refusal_ = "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3";
-        ui_.showMessage(kApplicationTitle, refusal_);
-        return false;
+        const std::string refusal = "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3";
+        ui_.showMessage(kApplicationTitle, refusal);
+        return Outcome::stopped(Outcome::Cause::RunRefused, refusal);
     }
-    return true;
+    return Outcome::done();
 }
 
 int VersionPart(const std::string& version, int k) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+
+#include "run/outcome.h"
 #include <vector>
 
 namespace vz {
@@ -43,11 +45,9 @@ public:
     void offerDriverInstallation();
     // Whether the driver installation may be offered on this system.
     bool isAllowedToInstalSQLDriver();
-    // True when the server on `ADC_master` is supported (2014 with Service Pack 3 or newer);
-    // otherwise the operator has been told and the answer is false.
-    bool CheckSQL2014ServicePack();
-    // Why the last `CheckSQL2014ServicePack` refused the server, as the operator was told.
-    const std::string& refusal() const { return refusal_; }
+    // Done when the server on `ADC_master` is supported (2014 with Service Pack 3 or newer);
+    // otherwise the operator has been told, and the run is refused with what he was told.
+    Outcome CheckSQL2014ServicePack();
 
 private:
     void checkDriver();
@@ -59,7 +59,6 @@ private:
     Ui& ui_;
     Os& os_;
     SqlHelpers& sql_;
-    std::string refusal_;
     SqlDriverSetup* driverSetup_ = nullptr;
     bool driverOfferPending_ = false;
 };

@@ -112,7 +112,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     });
     answerSnapshot("STARA", false);
 
-    level.raiseShownDatabaseLevel();
+    t.commands().raiseShownDatabaseLevel();
 
     EXPECT_EQ(t.server.sqlContaining("STARA]"),
               (std::vector<std::string>{"ALTER DATABASE [STARA] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
@@ -122,7 +122,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
 }
 
 TEST_F(CompatibilityLevelTest, ManualRaiseWithoutADatabaseDoesNothing) {
-    level.raiseShownDatabaseLevel();
+    EXPECT_FALSE(level.raiseShownDatabaseLevel());
     EXPECT_TRUE(t.server.sql().empty());
 }
 

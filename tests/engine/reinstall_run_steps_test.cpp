@@ -52,7 +52,10 @@ public:
         return "Provider=SQLOLEDB.1;Initial Catalog=" + database + ";Data Source=SRV";
     }
     void UpravaLevel() override { onTarget("level"); }
-    bool BackupDatabaze() override { return !onTarget("backup"); }
+    Outcome BackupDatabaze() override {
+        return onTarget("backup") ? Outcome::stopped(Outcome::Cause::BackupFailed, "Záloha databáze se nezdařila")
+                                  : Outcome::done();
+    }
     void serviceAfterReinstallation() override { onTarget("service"); }
 
     void forgetDroppedIndexes() override { did("indexes forgotten"); }

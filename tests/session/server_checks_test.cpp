@@ -192,7 +192,7 @@ TEST(CheckSQL2014ServicePack, AcceptsOnly2014WithServicePack3AndNewer) {
     for (const auto& k : cases) {
         test::TestApp t;
         t.server.onQuery("SELECT VERSION = SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{k.version}}));
-        EXPECT_EQ(t.app->serverChecks.CheckSQL2014ServicePack(), k.accepted) << k.version;
+        EXPECT_EQ(t.app->serverChecks.CheckSQL2014ServicePack().isDone(), k.accepted) << k.version;
         if (k.text.empty()) {
             EXPECT_TRUE(t.ui->messages.empty()) << k.version;
         } else {
@@ -212,7 +212,7 @@ TEST(CheckSQL2014ServicePack, AFailedVersionQueryIsNotAccepted) {
     test::TestApp t;
     JenDoLogu = true;
     t.server.failWith("SERVERPROPERTY", 2812, "Could not find");
-    EXPECT_FALSE(t.app->serverChecks.CheckSQL2014ServicePack());
+    EXPECT_EQ(t.app->serverChecks.CheckSQL2014ServicePack().cause, Outcome::Cause::RunRefused);
     EXPECT_TRUE(t.os.openedUrls.empty());
 }
 

@@ -214,7 +214,7 @@ TEST(SqlServerInstallation, TheStartPageShowsAgainOnlyAfterTheInstallation) {
 TEST(SqlServerInstallation, WithoutThePasswordInTheSetupFileTheLoginAsksForIt) {
     Installation i;
     i.allPrerequisites();
-    i.setup.Instal2008();
+    i.t.app->pages.installSqlExpress();
     EXPECT_EQ(i.messages(), (std::vector<std::string>{
                                 "Název sql serveru \".\\veltar\", uživatel \"sa\". Heslo uživatele sa zadejte při "
                                 "přihlášení (instalační soubor ConfigurationFile.INI ho neobsahuje)."}));
@@ -226,7 +226,7 @@ TEST(SqlServerInstallation, WithoutThePasswordInTheSetupFileTheLoginAsksForIt) {
 TEST(SqlServerInstallation, AMissingPrerequisiteGivesTheButtonBack) {
     Installation i;
     i.t.os.versions[kMsiExec] = {(3u << 16) | 1, 0};
-    i.setup.Instal2008();
+    i.t.app->pages.installSqlExpress();
     EXPECT_TRUE(i.t.os.started.empty());
     EXPECT_TRUE(i.t.ui->isVisible("B_SQLExpress"));
     EXPECT_TRUE(i.t.ui->isEnabled("BMSInstall"));
@@ -236,7 +236,7 @@ TEST(SqlServerInstallation, AMissingPrerequisiteGivesTheButtonBack) {
 TEST(SqlServerInstallation, ManagementStudioAndTheClient) {
     Installation i;
     i.allPrerequisites();
-    i.setup.installManagementStudio();
+    i.t.app->pages.installManagementStudio();
     ASSERT_EQ(i.t.os.started.size(), 1u);
     const std::string folder = i.package("ManagementStudio") + kSeparator;
     EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "SSMS-Setup-ENU.exe\" /s /w");
