@@ -17,7 +17,6 @@
 #include "fakes/scripted_ui.h"
 #include "fakes/tds_responder.h"
 #include "fakes/temp_dir.h"
-#include "support/unit_vars.h"
 
 namespace {
 
@@ -45,11 +44,11 @@ Figures runScript(vz::db::ConnectionFactory& factory, const std::string& connect
                   const std::string& script, const std::function<int()>& sent) {
     vz::test::TempDir dir;
     const vz::Settings settings = vz::readSettings(vz::settingsFileBeside(dir / "vurazavur"));
-    vz::JenDoLogu = true;
     vz::test::ScriptedUi ui;
     vz::test::FakeOs os;
     vz::Installer program(dir / "vurazavur", settings, ui, os, factory);
     vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
+    app.log.sendErrorsToLogOnly(true);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
     app.state.target.ADC_data->setConnectionString(connectionString);

@@ -22,7 +22,6 @@
 #include "fakes/scripted_ui.h"
 #include "fakes/temp_dir.h"
 #include "support/engine_thread.h"
-#include "support/unit_vars.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
@@ -43,7 +42,6 @@ struct RunWorld {
     }
     ~RunWorld() {
         std::filesystem::current_path(cwd);
-        JenDoLogu = false;
     }
     std::filesystem::path cwd = std::filesystem::current_path();
     test::TempDir dir;

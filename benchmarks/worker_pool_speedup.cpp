@@ -21,7 +21,6 @@
 #include "fakes/scripted_ui.h"
 #include "fakes/tds_responder.h"
 #include "fakes/temp_dir.h"
-#include "support/unit_vars.h"
 
 namespace {
 
@@ -47,11 +46,11 @@ struct Figures {
 Figures run(vz::db::ConnectionFactory& factory, const std::string& connectionString, bool bezVlakna) {
     vz::test::TempDir dir;
     const vz::Settings settings = vz::readSettings(vz::settingsFileBeside(dir / "vurazavur"));
-    vz::JenDoLogu = true;
     vz::test::FakeOs os;
     vz::test::ScriptedUi ui;
     vz::Installer program(dir / "vurazavur", settings, ui, os, factory);
     vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
+    app.log.sendErrorsToLogOnly(true);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
     app.state.target.ADC_data->setConnectionString(connectionString);

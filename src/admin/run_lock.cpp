@@ -14,7 +14,6 @@
 #include "support/statement_runner.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 
@@ -68,7 +67,7 @@ Outcome RunLock::KontrolaInstalace() {
     db::Connection& master = *state_.ADC_master;
     sql_._SQLExec(master, kCleanUp);
     // The operator must read why the run cannot start, whatever the error mode says.
-    ScopedFlag showMessages(errorsShownAnyway, true);
+    const auto showMessages = log_.errorsShownWhile();
 
     if (_CheckSQLVersion(log_, master, settings_.sql2008Sp2Url))
         return Outcome::stopped(Outcome::Cause::RunRefused, "Server nepodporuje reinstalaci nebo nelze zjistit jeho verzi");

@@ -24,7 +24,6 @@
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 #include "support/wait_cursor.h"
 
 namespace vz {
@@ -76,7 +75,7 @@ bool DatabaseCatalogue::listDatabases() {
     ui_.setVisible("B_Instal", false);
     // Errors of the listing go to the log only; the reinstallation takes the choice shown on its
     // page. The start page's operations after the listing report as before it.
-    ScopedFlag logOnly(JenDoLogu, true);
+    const auto logOnly = log_.errorsToLogOnlyWhile();
     ui_.setValue("RG_Hlaseni", 1);
     WaitCursor wait(ui_);
 

@@ -32,7 +32,7 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, const Se
       installDatabase(state, log, settings, window, person, sql, progress, kwlib, credentials, connectedUsers,
                       backupHandover),
       service(state, log, settings, window, person, os, sql, credentials, databases),
-      mail(state, log, settings, sql, kwlib, [this] { return startup.getRverze(); }),
+      mail(state, log, settings, sql, kwlib),
       reinstallRun(state, log, settings, window, person, sql, exec, progress, plan, reinstallParts, reinstallParts),
       workflow(state, log, window, person, progress, plan, reinstallRun, runLock, serverChecks, connectedUsers, pages,
                mail, credentials,

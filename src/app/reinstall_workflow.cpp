@@ -113,7 +113,7 @@ void ReinstallWorkflow::reinstallDatabases() {
     ui_.setEnabled("B_zpet", true);
     log_.line("Konec instalace");
     for (int i = 0; i < 8; ++i) log_.line("");
-    mail_.OdesliMail();
+    mail_.OdesliMail(kitVersion_());
     // A run whose statements failed did not succeed, though it went to its end.
     const long long failed = state_.runReport.failedStatements();
     const std::string failures = failedStatementsText(failed);

@@ -32,7 +32,6 @@
 #include "support/text_encoding.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 #include "platform/private_folder.h"
 
 namespace vz {
@@ -195,7 +194,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     }
     if (!log_.writeFailure().empty()) showUnwritableFolder();
     s.FBezVlakna = settings_.bezVlakna;
-    ui_.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
+    ui_.setValue("RG_Hlaseni", log_.errorsGoToLogOnly() ? 1 : 0);
     progress_.takeErrorMode();
 
     s.FBackupINI = settings_.backup;
@@ -222,7 +221,7 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     takeMode(start.mode);
     s.newDatabaseName = start.databaseName;
     if (start.mode == RunMode::interactive) {
-        JenDoLogu = false;
+        log_.sendErrorsToLogOnly(false);
         return;
     }
     std::string user;
@@ -253,7 +252,7 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     log_.addSecret(password);
     credentials_.setPassword(password);
     s.configuredDatabase = settings_.reiDatabaze;
-    JenDoLogu = true;
+    log_.sendErrorsToLogOnly(true);
 }
 
 std::string Startup::unattendedStartProblem() const {

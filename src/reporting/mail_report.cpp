@@ -15,7 +15,6 @@
 #include "support/scoped_flag.h"
 #include "support/settings.h"
 #include "support/sql_helpers.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 
@@ -66,11 +65,11 @@ std::string MailReport::licence() {
     db::Connection* data = state_.target.ADC_data.get();
     if (!data || !data->connected()) return {};
     // A database without the licence table leaves the text empty: a log line, never a box.
-    ScopedFlag logOnly(JenDoLogu, true);
+    const auto logOnly = log_.errorsToLogOnlyWhile();
     return sql_._SQLText(*data, "select TOP 1 CISLIC+' '+NAZEV FROM C09501I");
 }
 
-void MailReport::OdesliMail() {
+void MailReport::OdesliMail(const std::string& kitVersion) {
     Trace trace(log_, "TFrm_srvMain.OdesliMail");
     const RunState& s = state_;
     MailEndpoint endpoint = configuredEndpoint(settings_);
@@ -83,7 +82,7 @@ void MailReport::OdesliMail() {
     if (s.FBylaChyba) summary += "Chyba v reinstalaci. ";
     summary += "Proběhla reinstalace ";
     summary += "číslo licence " + licence() + " ";
-    summary += "databáze " + s.configuredDatabase + " na serveru " + s.FServer + " verzí " + kitVersion_() + " " + "z IP " + ip;
+    summary += "databáze " + s.configuredDatabase + " na serveru " + s.FServer + " verzí " + kitVersion + " " + "z IP " + ip;
 
     if (endpoint.server.empty()) {
         log_.line("E-mail o reinstalaci se neodesílá: v sekci MAIL konfigurace chybí SERVER");

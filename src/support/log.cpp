@@ -14,7 +14,6 @@
 #include "support/log_encoding.h"
 #include "support/settings.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 
 #ifdef _WIN32
 #include <windows.h>

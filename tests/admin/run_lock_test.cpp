@@ -9,7 +9,6 @@
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
 #include "run/run_mode.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -50,21 +49,21 @@ const char kHolderMessage[] =
 
 TEST(RunLock, AFreeServerGetsTheLockAndTheModeIsRestored) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     EXPECT_TRUE(t.app->runLock.KontrolaInstalace().isDone());
     EXPECT_EQ(t.server.sql(), (std::vector<std::string>{kCleanUp, kExists, kTake}));
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
 }
 
 TEST(RunLock, ALockHeldElsewhereIsShownEvenInLogOnlyModeAndRefuses) {
     test::TestApp t;
     holdLockElsewhere(t.server);
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     EXPECT_EQ(t.app->runLock.KontrolaInstalace().cause, Outcome::Cause::RunRefused);
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, kHolderMessage);
     EXPECT_EQ(t.server.countContaining("INTO ##ZEMOREINSTALACE"), 0);
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
 }
 
 TEST(RunLock, ItsOwnLockLetsTheHolderOnAndIsNotTakenTwice) {
@@ -86,12 +85,12 @@ TEST(RunLock, AFailedLookUpCountsAsHeld) {
 TEST(RunLock, AnUnsupportedServerIsRefusedBeforeTheLockIsLookedAt) {
     test::TestApp t;
     t.server.properties["DBMS Version"] = "08.00.2039";
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     EXPECT_EQ(t.app->runLock.KontrolaInstalace().cause, Outcome::Cause::RunRefused);
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].caption, "Chyba verze ");
     EXPECT_EQ(t.server.sql(), std::vector<std::string>{kCleanUp});
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
 }
 
 // Started by the service, errors go only to the log, yet the check's boxes are shown: each of
@@ -113,7 +112,7 @@ TEST(RunLock, EachMessageOfTheCheckIsLoggedOnceWhenTheRunIsUnattended) {
         test::TestApp t;
         t.writeIni("[SQL]\nAUTOZPRAVA=5\n");
         t.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
-        JenDoLogu = true;
+        t.app->log.sendErrorsToLogOnly(true);
         c.arrange(t.server);
         t.app->runLock.KontrolaInstalace();
         EXPECT_EQ(t.logCopies(c.message), 1) << t.logText();

@@ -4,7 +4,6 @@
 
 #include "app/pages.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {

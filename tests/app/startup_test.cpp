@@ -8,7 +8,6 @@
 #include "support/file_utils.h"
 #include "support/json_document.h"
 #include "support/text_encoding.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -106,7 +105,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     EXPECT_EQ(s.configuredDatabase, "FIRMA");
     EXPECT_TRUE(s.FBezVlakna);
     EXPECT_FALSE(s.FBackupINI);
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
     EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
     EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
@@ -235,10 +234,10 @@ TEST_F(StartupTest, AKilledRunLeavesARunningReportAndTheNextStartSaysItNeverEnde
 
 TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
     test::TestApp t(false);
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->startup.initialize({"-AUTO"}, test::kBuildStamp);
     EXPECT_FALSE(t.app->state.mode.behavesAsAutoStart());
-    EXPECT_FALSE(JenDoLogu);
+    EXPECT_FALSE(t.app->log.errorsGoToLogOnly());
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 0);
     EXPECT_TRUE(t.ui->isChecked("Ch_backup"));
     EXPECT_FALSE(t.ui->isVisible("L_RVerze"));

@@ -19,7 +19,6 @@
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/ui_call_queue.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -99,7 +98,6 @@ private:
 // tells its observers.
 struct LoneRun {
     LoneRun() {
-        JenDoLogu = false;
         ui.setQueue(&calls);
         progress.observe(observer);
         state.ADC_INSTAL = server.connect();

@@ -8,7 +8,6 @@
 
 #include "engine/worker_pool.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -194,7 +193,6 @@ struct WorkerThreads : ::testing::Test {
     InstallerParts* app = nullptr;
 
     void SetUp() override {
-        JenDoLogu = false;
         settings.priorita = "9";
         program = std::make_unique<Installer>(dir / "vurazavur", settings, ui, os, *factory);
         app = &test::InstallerAccess::parts(*program);

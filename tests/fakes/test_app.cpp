@@ -3,13 +3,11 @@
 #include <sstream>
 
 #include "support/file_utils.h"
-#include "support/unit_vars.h"
 
 namespace vz::test {
 
 TestApp::TestApp(bool connect, const std::string& folderNameEnd) : dir(folderNameEnd) {
     settings = readSettings(settingsFileBeside(dir / "vurazavur"));
-    JenDoLogu = false;
     factory = server.factory();
     ui = std::make_unique<ScriptedUi>();
     program = std::make_unique<Installer>(dir / "vurazavur", settings, *ui, os, *factory);
@@ -35,7 +33,6 @@ TestApp::TestApp(bool connect, const std::string& folderNameEnd) : dir(folderNam
 TestApp::~TestApp() {
     app = nullptr;
     program.reset();
-    JenDoLogu = false;
 }
 
 void TestApp::writeIni(const std::string& content) {

@@ -13,7 +13,6 @@
 #include "fakes/http_server.h"
 #include "fakes/temp_dir.h"
 #include "reporting/http_download.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {

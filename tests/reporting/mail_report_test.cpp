@@ -76,7 +76,7 @@ struct MailWorld {
     // Sends the report; answers how long it took.
     Clock::duration send() {
         const auto start = Clock::now();
-        t.app->mail.OdesliMail();
+        t.app->mail.OdesliMail(t.app->startup.getRverze());
         return Clock::now() - start;
     }
 

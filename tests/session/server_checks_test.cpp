@@ -2,7 +2,6 @@
 
 #include "app/startup.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 #include "setup/sql_driver_setup.h"
 
 namespace vz {
@@ -210,7 +209,7 @@ TEST(CheckSQL2014ServicePack, AcceptsOnly2014WithServicePack3AndNewer) {
 
 TEST(CheckSQL2014ServicePack, AFailedVersionQueryIsNotAccepted) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.failWith("SERVERPROPERTY", 2812, "Could not find");
     EXPECT_EQ(t.app->serverChecks.CheckSQL2014ServicePack().cause, Outcome::Cause::RunRefused);
     EXPECT_TRUE(t.os.openedUrls.empty());

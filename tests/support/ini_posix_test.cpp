@@ -8,7 +8,6 @@
 #include "fakes/file_size_limit.h"
 #include "fakes/temp_dir.h"
 #include "support/ini.h"
-#include "support/unit_vars.h"
 
 // What the configuration file's writing promises where POSIX file limits and modes exist.
 namespace vz {

@@ -8,7 +8,6 @@
 #include "fakes/temp_dir.h"
 #include "support/ini.h"
 #include "support/settings.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {

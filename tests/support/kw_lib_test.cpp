@@ -12,7 +12,6 @@
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/settings.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {

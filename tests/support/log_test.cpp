@@ -7,7 +7,6 @@
 #include "fakes/temp_dir.h"
 #include "support/log.h"
 #include "support/settings.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -15,11 +14,7 @@ namespace fs = std::filesystem;
 
 class LogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        JenDoLogu = false;
-        log.setUi(&ui);
-    }
-    void TearDown() override { JenDoLogu = false; }
+    void SetUp() override { log.setUi(&ui); }
 
     // The texts of a log file, without time stamps and the closing blank.
     std::vector<std::string> texts(const std::string& file) const {
@@ -142,7 +137,7 @@ TEST_F(LogTest, UnwritableLogGivesFourDebugLinesPerLine) {
 // The box is the window's to log; only an error that shows none is logged here.
 TEST_F(LogTest, ShowErrorShowsABoxOrLogsWhenOnlyLogging) {
     log._ShowError("Chyba", "první");
-    JenDoLogu = true;
+    log.sendErrorsToLogOnly(true);
     log._ShowError("Chyba", "druhá");
     EXPECT_EQ(texts("vurazavurA.log"), (std::vector<std::string>{"Chyba druhá"}));
     ASSERT_EQ(ui.messages.size(), 1u);

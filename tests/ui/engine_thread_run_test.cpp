@@ -115,7 +115,7 @@ TEST(EngineThreadRun, ClosingDuringAnOperationNamesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         Program p;
-        JenDoLogu = true;
+        p.installer.log.sendErrorsToLogOnly(true);
         p.installer.state.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
         p.installer.state.ADC_master->open();
         p.window.setItems("dxListBox", {"FIRMA"});

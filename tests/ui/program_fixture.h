@@ -15,7 +15,6 @@
 #include "fakes/installer_access.h"
 #include "fakes/temp_dir.h"
 #include "support/engine_thread.h"
-#include "support/unit_vars.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
@@ -50,7 +49,6 @@ struct Program {
     ~Program() {
         operations.waitUntilIdle();
         std::filesystem::current_path(cwd);
-        JenDoLogu = false;
     }
     // Writes the configuration file and reads it into `settings`, as the program's start does.
     void writeIni(const std::string& content) {

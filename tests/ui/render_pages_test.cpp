@@ -12,7 +12,6 @@
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
 #include "fakes/temp_dir.h"
-#include "support/unit_vars.h"
 #include "ui/database_dialog.h"
 #include "ui/debug_window.h"
 #include "support/engine_thread.h"
@@ -74,7 +73,6 @@ struct Window {
         std::filesystem::current_path(cwd);
         window.resize(980, 660);
     }
-    ~Window() { JenDoLogu = false; }
 };
 
 TEST(RenderPages, EveryPageAndDialog) {

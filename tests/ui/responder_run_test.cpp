@@ -37,7 +37,7 @@ TEST(EngineThreadRun, WindowAliveWhileTheResponderHoldsAStatement) {
     responder.on("insert into t09verze(verze, datum,poradi)", {test::TdsResponder::RowCount{0}, test::TdsResponder::RowCount{1}});
     Settings settings;
     Program p(std::make_unique<db::OdbcConnectionFactory>([&settings] { return odbcOptionsOf(settings); }));
-    JenDoLogu = true;
+    p.installer.log.sendErrorsToLogOnly(true);
     p.installer.state.FServer = "127.0.0.1," + std::to_string(responder.port());
     p.installer.credentials.setJmeno("sa");
     p.installer.credentials.setPassword("heslo");

@@ -21,7 +21,6 @@
 #include "platform/platform_os.h"
 #include "support/engine_thread.h"
 #include "support/file_utils.h"
-#include "support/unit_vars.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
@@ -55,7 +54,6 @@ struct WindowsComputer {
     ~WindowsComputer() {
         operations.waitUntilIdle();
         fs::current_path(cwd);
-        JenDoLogu = false;
     }
 };
 
@@ -103,7 +101,7 @@ TEST(WindowsComputer, StartPageShowsTheComputersOwnPanelAndTheWindowsInstallatio
 // usable for a database whose service is not installed anywhere yet.
 TEST(WindowsComputer, ServiceButtonIsUsableForADatabaseWithoutItsService) {
     WindowsComputer w;
-    JenDoLogu = true;   // the level queries answer nothing; their reports go to the log
+    w.installer.log.sendErrorsToLogOnly(true);   // the level queries answer nothing; their reports go to the log
     RunState& s = w.installer.state;
     s.FVerze = 15;
     test::connectMaster(w.installer);
