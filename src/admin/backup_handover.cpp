@@ -38,25 +38,24 @@ std::string BackupHandover::problem() {
            "), a zálohu z tohoto počítače nepřečte: " + key;
 }
 
-std::optional<std::string> BackupHandover::pathForServer(const std::string& localFile) {
-    refusal_ = problem();
-    if (!refusal_.empty()) return std::nullopt;
+BackupHandover::HandedOver BackupHandover::pathForServer(const std::string& localFile) {
+    if (std::string refusal = problem(); !refusal.empty()) return {{}, std::move(refusal)};
     const std::string folder = settings_.serverBackupFolder;
     if (folder.empty()) {
         letServerRead(localFile);
-        return localFile;
+        return {localFile, {}};
     }
     const auto local = pathFromUtf8(localFile);
     const auto copy = pathFromUtf8(folder) / local.filename();
     try {
         replaceFileWithCopyOf(copy, local);
     } catch (const std::exception& e) {
-        refusal_ = "Zálohu " + localFile + " nelze zkopírovat do složky " + folder + " (klíč SLOZKAPROSERVER): " + e.what();
-        return std::nullopt;
+        return {{}, "Zálohu " + localFile + " nelze zkopírovat do složky " + folder + " (klíč SLOZKAPROSERVER): " +
+                        e.what()};
     }
     log_.line("Záloha " + localFile + " zkopírována pro server do " + utf8Of(copy));
     copy_ = copy;
-    return utf8Of(copy);
+    return {utf8Of(copy), {}};
 }
 
 void BackupHandover::removeCopy() {

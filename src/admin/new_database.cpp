@@ -150,14 +150,14 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
         }
         const auto forServer = handover_.pathForServer(utf8Of(templateFile));
         const BackupHandover::CopyRemoval copyRemoval(handover_);
-        if (!forServer) {
-            tell(handover_.refusal());
+        if (!forServer.handedOver()) {
+            tell(forServer.refusal);
             return;
         }
-        const auto files = templateFiles(*forServer);
+        const auto files = templateFiles(forServer.path);
         if (!files) return;
         step("Obnova databáze " + name + " do složky " + dataFolder);
-        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, *forServer, dataFolder, *files));
+        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, forServer.path, dataFolder, *files));
 
         const fs::path unpacked = pathFromUtf8(s.FTemp2) / pathFromUtf8(Nazev + ".bak");
         if (!s.FTemp2.empty() && isFile(unpacked)) kwlib_._DeleteFile(utf8Of(unpacked));

@@ -171,12 +171,12 @@ Outcome InstallDatabase::ObnovaDat() {
     if (restore) {
         const auto forServer = handover_.pathForServer(backupFile);
         copyRemoval.emplace(handover_);
-        if (!forServer) {
+        if (!forServer.handedOver()) {
             ui_.setCursor(Ui::Cursor::Default);
-            person_.tell(kApplicationTitle, handover_.refusal());
-            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, handover_.refusal());
+            person_.tell(kApplicationTitle, forServer.refusal);
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, forServer.refusal);
         }
-        backupFile = *forServer;
+        backupFile = forServer.path;
         const std::string fileList = "RESTORE FILELISTONLY FROM DISK = " + quoteLiteral(backupFile);
         log_.line(fileList);
         auto list = sql_._SQLOpen(master, fileList);
