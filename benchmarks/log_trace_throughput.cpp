@@ -7,7 +7,7 @@
 
 #include "fakes/temp_dir.h"
 #include "support/log.h"
-#include "support/unit_vars.h"
+#include "support/settings.h"
 
 int main() {
     using namespace std::chrono;
@@ -16,8 +16,8 @@ int main() {
     dir.write("vurazavur.ini", "[SQL]\nSERVER=SRV\nCommandTimeout=7000\n\n[DEBUG]\nPriorita=9\n");
     // A configuration written long before the run, as at a customer's site.
     fs::last_write_time(dir / "vurazavur.ini", fs::file_time_type::clock::now() - hours(1));
-    vz::SouborIni = (dir / "vurazavur.ini").string();
-    vz::Log log(dir / "vurazavur");
+    const vz::Settings settings = vz::readSettings(vz::settingsFileBeside(dir / "vurazavur"));
+    vz::Log log(dir / "vurazavur", &settings);
 
     long long lines = 0;
     const auto start = steady_clock::now();

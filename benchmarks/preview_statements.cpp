@@ -8,7 +8,6 @@
 #include "engine/reinstall_preview.h"
 #include "engine/value_fit.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 using namespace vz;
 using Steady = std::chrono::steady_clock;
@@ -41,7 +40,7 @@ struct Figures {
 
 Figures previewOf(int tables) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     auto& s = t.app->state;
     s.target.name = "FIRMA";
     s.FNAZEVINSTAL = "ZDATA_INSTALC";

@@ -17,7 +17,6 @@
 #include "fakes/scripted_ui.h"
 #include "fakes/tds_responder.h"
 #include "fakes/temp_dir.h"
-#include "support/unit_vars.h"
 
 namespace {
 
@@ -44,12 +43,12 @@ struct Figures {
 Figures runScript(vz::db::ConnectionFactory& factory, const std::string& connectionString, bool bezVlakna,
                   const std::string& script, const std::function<int()>& sent) {
     vz::test::TempDir dir;
-    vz::SouborIni = (dir / "vurazavur.ini").string();
-    vz::JenDoLogu = true;
+    const vz::Settings settings = vz::readSettings(vz::settingsFileBeside(dir / "vurazavur"));
     vz::test::ScriptedUi ui;
     vz::test::FakeOs os;
-    vz::Installer program(dir / "vurazavur", ui, os, factory);
+    vz::Installer program(dir / "vurazavur", settings, ui, os, factory);
     vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
+    app.log.sendErrorsToLogOnly(true);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
     app.state.target.ADC_data->setConnectionString(connectionString);
@@ -79,7 +78,7 @@ int main() {
     {
         vz::test::TdsResponder responder;
         responder.on("-- held", {}, milliseconds(1));
-        vz::db::OdbcConnectionFactory odbc(vz::odbcOptionsFromConfiguration);
+        vz::db::OdbcConnectionFactory odbc([] { return vz::odbcOptionsOf(vz::Settings()); });
         const std::string cs = responder.connectionString("sa", "bench", "FIRMA");
         const auto sent = [&] {
             int n = 0;

@@ -22,7 +22,6 @@
 #include "fakes/scripted_ui.h"
 #include "fakes/temp_dir.h"
 #include "support/engine_thread.h"
-#include "support/unit_vars.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
@@ -37,16 +36,16 @@ using namespace std::chrono;
 // working folder is put back when the run is over.
 struct RunWorld {
     RunWorld() {
-        SouborIni = (dir / "vurazavur.ini").string();
         dir.write("vurazavur.ini", test::kUnattendedIni);
+        settings = readSettings(settingsFileBeside(dir / "vurazavur"));
         test::scriptUnattendedRun(server);
     }
     ~RunWorld() {
         std::filesystem::current_path(cwd);
-        JenDoLogu = false;
     }
     std::filesystem::path cwd = std::filesystem::current_path();
     test::TempDir dir;
+    Settings settings;
     test::FakeServer server;
     test::FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
@@ -67,7 +66,7 @@ WindowRun windowRun(bool engineThread, milliseconds hold) {
     if (hold.count() > 0) w.server.delay("po 21", hold, 1);
     ui::MainWindow window;
     ui::MarshallingUi marshalling(window);
-    Installer program(w.dir / "vurazavur", marshalling, w.os, *w.factory);
+    Installer program(w.dir / "vurazavur", w.settings, marshalling, w.os, *w.factory);
     InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine(installer.calls);
     ui::EngineOperations operations(window, engine);
@@ -99,7 +98,7 @@ WindowRun windowRun(bool engineThread, milliseconds hold) {
 double oneThreadRun() {
     RunWorld w;
     test::ScriptedUi ui;
-    Installer program(w.dir / "vurazavur", ui, w.os, *w.factory);
+    Installer program(w.dir / "vurazavur", w.settings, ui, w.os, *w.factory);
     InstallerParts& installer = test::InstallerAccess::parts(program);
     ui.setQueue(&installer.calls);
     const auto start = steady_clock::now();

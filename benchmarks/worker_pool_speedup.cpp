@@ -21,7 +21,6 @@
 #include "fakes/scripted_ui.h"
 #include "fakes/tds_responder.h"
 #include "fakes/temp_dir.h"
-#include "support/unit_vars.h"
 
 namespace {
 
@@ -46,12 +45,12 @@ struct Figures {
 // One script run over connections of `factory`, `ADC_data` connected with `connectionString`.
 Figures run(vz::db::ConnectionFactory& factory, const std::string& connectionString, bool bezVlakna) {
     vz::test::TempDir dir;
-    vz::SouborIni = (dir / "vurazavur.ini").string();
-    vz::JenDoLogu = true;
+    const vz::Settings settings = vz::readSettings(vz::settingsFileBeside(dir / "vurazavur"));
     vz::test::FakeOs os;
     vz::test::ScriptedUi ui;
-    vz::Installer program(dir / "vurazavur", ui, os, factory);
+    vz::Installer program(dir / "vurazavur", settings, ui, os, factory);
     vz::InstallerParts& app = vz::test::InstallerAccess::parts(program);
+    app.log.sendErrorsToLogOnly(true);
     ui.setQueue(&app.calls);
     app.state.FBezVlakna = bezVlakna;
     app.state.target.ADC_data->setConnectionString(connectionString);
@@ -94,7 +93,7 @@ int main() {
     {
         vz::test::TdsResponder responder;
         responder.on("held", {}, kHold);
-        vz::db::OdbcConnectionFactory odbc(vz::odbcOptionsFromConfiguration);
+        vz::db::OdbcConnectionFactory odbc([] { return vz::odbcOptionsOf(vz::Settings()); });
         const std::string cs = responder.connectionString("sa", "heslo", "FIRMA");
         const Figures workers = run(odbc, cs, false);
         const Figures inline_ = run(odbc, cs, true);

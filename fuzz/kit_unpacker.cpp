@@ -13,7 +13,6 @@
 #include "fuzz_check.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
-#include "support/unit_vars.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A planted link, where the platform's library can make one.
     std::error_code linkError;
     fs::create_directory_symlink(root / "outside", root / "target" / "planted", linkError);
-    vz::SouborIni = (root / "vurazavur.ini").string();
     const fs::path archive = root / "kit.zip";
     std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 

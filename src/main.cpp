@@ -101,12 +101,14 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8("Instalace databáze"));
 
     auto os = vz::createPlatformOs();
-    vz::db::OdbcConnectionFactory connections(vz::odbcOptionsFromConfiguration);
-    vz::ui::MainWindow window;
     const std::filesystem::path executable = vz::pathFromUtf8(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString());
+    // The configuration is read once, here; the parts get the value.
+    const vz::Settings settings = vz::readSettings(vz::settingsFileBeside(executable));
+    vz::db::OdbcConnectionFactory connections([&settings] { return vz::odbcOptionsOf(settings); });
+    vz::ui::MainWindow window;
     // Core reaches the window from the engine thread too; every call goes to the window's thread.
     vz::ui::MarshallingUi ui(window);
-    vz::Installer installer(executable, ui, *os, connections);
+    vz::Installer installer(executable, settings, ui, *os, connections);
     vz::WindowCommands& commands = installer;
     vz::EngineThread engine(commands.callQueue());
     vz::ui::EngineOperations operations(window, engine);

@@ -45,10 +45,10 @@ std::string Backup::plannedFile() {
     return backupFileName(folder, s.target.name);
 }
 
-bool Backup::BackupDatabaze() {
+Outcome Backup::BackupDatabaze() {
     Trace trace(log_, "TFrm_srvMain.BackupDatabaze");
     RunState& s = state_;
-    if (!wanted()) return true;
+    if (!wanted()) return Outcome::done();
     const std::string file = plannedFile();
 
     progress_.status("Záloha databáze do " + file);
@@ -62,12 +62,12 @@ bool Backup::BackupDatabaze() {
         ui_.setCursor(Ui::Cursor::Default);
         person_.tell(kApplicationTitle, "Záloha databáze se nezdařila " + reason);
         Nuluj(result);
-        return false;
+        return Outcome::stopped(Outcome::Cause::BackupFailed, "Záloha databáze se nezdařila");
     }
     log_.line("Záloha databáze do " + file);
     s.runReport.backupFile(file);
     Nuluj(result);
-    return true;
+    return Outcome::done();
 }
 
 void Backup::keepBackupChoice() {

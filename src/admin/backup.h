@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "run/outcome.h"
+
 namespace vz {
 
 struct RunState;
@@ -26,8 +28,8 @@ public:
     // The local time used for the file name; tests fix it.
     void setLocalTime(std::function<std::tm()> now) { now_ = std::move(now); }
 
-    // True when the run may go on: backup made, or none asked for.
-    bool BackupDatabaze();
+    // Done when the run may go on: backup made, or none asked for; else the run stops.
+    Outcome BackupDatabaze();
     // Whether the database under reinstallation (the target) is backed up first.
     bool wanted();
     // The file its backup goes to, from the folder the customer database (`ADC_data`) configures.

@@ -7,9 +7,9 @@
 #include "platform/system_error_text.h"
 #include "run/run_state.h"
 #include "support/atomic_file.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 
@@ -25,7 +25,7 @@ std::optional<std::string> BackupHandover::serverMachine() {
 }
 
 std::string BackupHandover::problem() {
-    if (!config::serverBackupFolder().empty()) return {};
+    if (!settings_.serverBackupFolder.empty()) return {};
     const auto machine = serverMachine();
     const std::string key = "nastavte v sekci SQL souboru vurazavur.ini klíč SLOZKAPROSERVER (sdílená složka, "
                             "do které tento počítač zapíše zálohu a ze které ji server přečte)";
@@ -38,25 +38,24 @@ std::string BackupHandover::problem() {
            "), a zálohu z tohoto počítače nepřečte: " + key;
 }
 
-std::optional<std::string> BackupHandover::pathForServer(const std::string& localFile) {
-    refusal_ = problem();
-    if (!refusal_.empty()) return std::nullopt;
-    const std::string folder = config::serverBackupFolder();
+BackupHandover::HandedOver BackupHandover::pathForServer(const std::string& localFile) {
+    if (std::string refusal = problem(); !refusal.empty()) return {{}, std::move(refusal)};
+    const std::string folder = settings_.serverBackupFolder;
     if (folder.empty()) {
         letServerRead(localFile);
-        return localFile;
+        return {localFile, {}};
     }
     const auto local = pathFromUtf8(localFile);
     const auto copy = pathFromUtf8(folder) / local.filename();
     try {
         replaceFileWithCopyOf(copy, local);
     } catch (const std::exception& e) {
-        refusal_ = "Zálohu " + localFile + " nelze zkopírovat do složky " + folder + " (klíč SLOZKAPROSERVER): " + e.what();
-        return std::nullopt;
+        return {{}, "Zálohu " + localFile + " nelze zkopírovat do složky " + folder + " (klíč SLOZKAPROSERVER): " +
+                        e.what()};
     }
     log_.line("Záloha " + localFile + " zkopírována pro server do " + utf8Of(copy));
     copy_ = copy;
-    return utf8Of(copy);
+    return {utf8Of(copy), {}};
 }
 
 void BackupHandover::removeCopy() {

@@ -7,6 +7,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Os;
 class SqlHelpers;
 
@@ -19,18 +20,23 @@ class SqlHelpers;
 // on `ADC_master`.
 class BackupHandover {
 public:
-    BackupHandover(RunState& state, Log& log, Os& os, SqlHelpers& sql) : state_(state), log_(log), os_(os), sql_(sql) {}
+    BackupHandover(RunState& state, Log& log, const Settings& settings, Os& os, SqlHelpers& sql)
+        : state_(state), log_(log), settings_(settings), os_(os), sql_(sql) {}
     BackupHandover(const BackupHandover&) = delete;
     BackupHandover& operator=(const BackupHandover&) = delete;
 
     // Why the server cannot read a backup of this computer (it runs elsewhere and no folder is
     // set, or where it runs cannot be read); empty when it can, directly or through the folder.
     std::string problem();
+    // Where the server reads a backup of this computer, or why it cannot be handed over.
+    struct HandedOver {
+        std::string path;      // the path the server reads
+        std::string refusal;   // why not, in the operator's words; empty when handed over
+        bool handedOver() const { return refusal.empty(); }
+    };
     // The path under which the server reads `localFile`: the file itself when the server runs
-    // here (its service's account may then read it), else its copy in the folder. Nothing when it
-    // cannot be handed over; `refusal()` says why.
-    std::optional<std::string> pathForServer(const std::string& localFile);
-    const std::string& refusal() const { return refusal_; }
+    // here (its service's account may then read it), else its copy in the folder; or the refusal.
+    HandedOver pathForServer(const std::string& localFile);
 
     // While it lives the copy that `pathForServer` left in the folder stays; then it is removed
     // (a backup of the kit is not left lying on a share).
@@ -55,9 +61,9 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Os& os_;
     SqlHelpers& sql_;
-    std::string refusal_;
     std::optional<std::filesystem::path> copy_;   // left in the folder by the last hand-over
 };
 

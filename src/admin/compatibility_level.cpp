@@ -72,13 +72,13 @@ void CompatibilityLevel::enableReadCommittedSnapshot(const std::string& database
                                                           " SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE");
 }
 
-void CompatibilityLevel::raiseShownDatabaseLevel() {
+bool CompatibilityLevel::raiseShownDatabaseLevel() {
     Trace trace(log_, "TFrm_srvMain.B_ZmenaLevelClick");
     const std::string name = ui_.text("L_NazevDatabaze");
-    if (name.empty()) return;
+    if (name.empty()) return false;
     enableReadCommittedSnapshot(name);
     setLevel(name, std::min(kManualLevel, highestLevelOf(state_.FVerze)));
-    if (refreshPanel_) refreshPanel_();
+    return true;
 }
 
 void CompatibilityLevel::setLevel(const std::string& name, int level) {

@@ -19,10 +19,6 @@ public:
     CompatibilityLevel(const CompatibilityLevel&) = delete;
     CompatibilityLevel& operator=(const CompatibilityLevel&) = delete;
 
-    // The selection handler of the database list, run after the manual raise to refresh the
-    // side panel (the catalogue's `showCurrentDatabase`).
-    void setPanelRefresh(std::function<void()> refresh) { refreshPanel_ = std::move(refresh); }
-
     // The database's compatibility level; -1 when the server has no such database.
     int VratLevel(const std::string& name);
     // Raises the level of the database under reinstallation (the target) to 140, or to the
@@ -37,8 +33,9 @@ public:
     // Switches read-committed snapshot isolation on when it is off.
     void enableReadCommittedSnapshot(const std::string& databaseName);
     // `B_ZmenaLevel` ("Změna na 120"): raises the database shown in the panel to 120 (or to the
-    // server's highest level when that is lower).
-    void raiseShownDatabaseLevel();
+    // server's highest level when that is lower); true when a database was raised, whose panel
+    // the caller then shows anew.
+    bool raiseShownDatabaseLevel();
 
 private:
     void setLevel(const std::string& name, int level);
@@ -48,7 +45,6 @@ private:
     Ui& ui_;
     SqlHelpers& sql_;
     StatementRunner& exec_;
-    std::function<void()> refreshPanel_;
 };
 
 }  // namespace vz

@@ -13,11 +13,11 @@
 #include "session/credentials.h"
 #include "session/login_dialog.h"
 #include "support/atomic_file.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/scoped_flag.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
@@ -79,9 +79,11 @@ std::string restoreStatement(const std::string& name, const std::string& templat
            " FROM DISK = " + quoteLiteral(templateFile) + std::string(12, ' ') + "\r\n" + "with " + moves + " ,STATS ";
 }
 
-NewDatabase::NewDatabase(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, KwLib& kwlib,
-                         Credentials& credentials, BackupHandover& handover, fs::path programFolder)
-    : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), kwlib_(kwlib), credentials_(credentials),
+NewDatabase::NewDatabase(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person,
+                         SqlHelpers& sql, KwLib& kwlib, Credentials& credentials, BackupHandover& handover,
+                         fs::path programFolder)
+    : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), sql_(sql), kwlib_(kwlib),
+      credentials_(credentials),
       handover_(handover), programFolder_(std::move(programFolder)) {}
 
 void NewDatabase::createDemoDatabase() {
@@ -148,14 +150,14 @@ bool NewDatabase::create(const std::string& Nazev, bool Dotaz, const std::string
         }
         const auto forServer = handover_.pathForServer(utf8Of(templateFile));
         const BackupHandover::CopyRemoval copyRemoval(handover_);
-        if (!forServer) {
-            tell(handover_.refusal());
+        if (!forServer.handedOver()) {
+            tell(forServer.refusal);
             return;
         }
-        const auto files = templateFiles(*forServer);
+        const auto files = templateFiles(forServer.path);
         if (!files) return;
         step("Obnova databáze " + name + " do složky " + dataFolder);
-        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, *forServer, dataFolder, *files));
+        const bool restored = sql_._SQLExec(*s.ADC_master, restoreStatement(name, forServer.path, dataFolder, *files));
 
         const fs::path unpacked = pathFromUtf8(s.FTemp2) / pathFromUtf8(Nazev + ".bak");
         if (!s.FTemp2.empty() && isFile(unpacked)) kwlib_._DeleteFile(utf8Of(unpacked));
@@ -204,7 +206,7 @@ bool NewDatabase::login() {
     if (s.ADC_master->connected()) return true;
     // As in the other unattended modes (a SQL Server login, or the account the program runs
     // under), but a refusal goes to the log only: nobody is there to confirm a message.
-    s.FInstal_user = config::windowsAuthentication() ? 2 : 0;
+    s.FInstal_user = settings_.windowsAuthentication ? 2 : 0;
     s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
     std::string reason;
     try {
@@ -235,15 +237,17 @@ bool NewDatabase::obtainTemplate(const std::string& Nazev, const fs::path& templ
 }
 
 bool NewDatabase::download(const fs::path& templateFile) {
-    const std::string address = config::demoUrl();
+    const std::string address = settings_.demoUrl;
     if (address.empty()) {
         tell("Adresa ke stažení vzorové databáze není nastavena: vyplňte klíč DEMOURL v sekci SQL souboru vurazavur.ini");
         return false;
     }
     step("Stahuji soubor " + address);
-    if (!unattended_) return DownloadWindow::StahniSoubor(log_, ui_, address, utf8Of(templateFile));
+    TransferOptions options;
+    options.silenceSeconds = settings_.transferSilence;
+    if (!unattended_) return DownloadWindow::StahniSoubor(log_, ui_, address, utf8Of(templateFile), options);
     TransferState transfer;
-    const DownloadOutcome outcome = downloadFile(address, templateFile, transfer);
+    const DownloadOutcome outcome = downloadFile(address, templateFile, transfer, options);
     if (!outcome.ok) step("Chyba při stahování " + outcome.error);
     return outcome.ok;
 }

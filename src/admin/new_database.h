@@ -8,6 +8,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class Operator;
 class SqlHelpers;
@@ -27,8 +28,8 @@ struct BackupFile {
 // database named on the command line.
 class NewDatabase {
 public:
-    NewDatabase(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, KwLib& kwlib,
-                Credentials& credentials, BackupHandover& handover, std::filesystem::path programFolder);
+    NewDatabase(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, SqlHelpers& sql,
+                KwLib& kwlib, Credentials& credentials, BackupHandover& handover, std::filesystem::path programFolder);
     NewDatabase(const NewDatabase&) = delete;
     NewDatabase& operator=(const NewDatabase&) = delete;
 
@@ -62,6 +63,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Operator& person_;
     SqlHelpers& sql_;

@@ -9,11 +9,11 @@
 #include "session/server_checks.h"
 #include "support/log.h"
 #include "support/scoped_flag.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 
@@ -62,37 +62,37 @@ std::string lockStartText(db::DateTime when) {
     return text;
 }
 
-bool RunLock::KontrolaInstalace() {
+Outcome RunLock::KontrolaInstalace() {
     Trace trace(log_, "TFrm_srvMain.KontrolaInstalace");
-    refusal_ = "Server nepodporuje reinstalaci nebo nelze zjistit jeho verzi";
     db::Connection& master = *state_.ADC_master;
     sql_._SQLExec(master, kCleanUp);
     // The operator must read why the run cannot start, whatever the error mode says.
-    ScopedFlag showMessages(errorsShownAnyway, true);
+    const auto showMessages = log_.errorsShownWhile();
 
-    if (_CheckSQLVersion(log_, master)) return true;
+    if (_CheckSQLVersion(log_, master, settings_.sql2008Sp2Url))
+        return Outcome::stopped(Outcome::Cause::RunRefused, "Server nepodporuje reinstalaci nebo nelze zjistit jeho verzi");
 
     // A failed look-up (-1) counts as a held lock: the run must not start blindly.
     if (sql_._SQLInt(master, kExists) != 0) {
         // This connection's own lock (taken by the listing or an earlier press) lets its holder on.
-        if (sql_._SQLInt(master, kHeldHere) > 0) return false;
+        if (sql_._SQLInt(master, kHeldHere) > 0) return Outcome::done();
         auto holder = sql_._SQLOpen(master, "select * from ##ZEMOREINSTALACE");
-        refusal_ = "Zámek reinstalace ##ZEMOREINSTALACE nelze ověřit";
+        std::string refusal = "Zámek reinstalace ##ZEMOREINSTALACE nelze ověřit";
         if (holder && !holder->eof()) {
-            refusal_ =
+            refusal =
              "Reinstalaci má spuštěn počítač " + trimmed(holder->field("HOSTNAME").asString()) + " reinstaluje se " +
                  trimmed(holder->field("REINSTALACE_DB").asString()) + "." + "\r\n" + " Reinstalace spustěna v " +
                  lockStartText(holder->field("SPUSTENO").asDateTime()) + "\r\n" + " a už je hotovo " +
                  percentText(holder->field("PROCENTO").asString()) + " %. " + "\r\n" +
                  " více informací v tabulce ##ZEMOREINSTALACE ";
-            person_.tell(kApplicationTitle, refusal_);
+            person_.tell(kApplicationTitle, refusal);
         }
         Nuluj(holder);
-        return true;
+        return Outcome::stopped(Outcome::Cause::RunRefused, refusal);
     }
 
     exec_._updateSqlWorkI(master, kTake);
-    return false;
+    return Outcome::done();
 }
 
 void RunLock::ZruseniMrize() {

@@ -2,12 +2,14 @@
 #include <string>
 
 #include "db/value.h"
+#include "run/outcome.h"
 #include "run/run_observer.h"
 
 namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Operator;
 class SqlHelpers;
 class StatementRunner;
@@ -18,16 +20,16 @@ class StatementRunner;
 // runs and the run's position on the bar to the installers that find the server locked.
 class RunLock : public RunObserver {
 public:
-    RunLock(RunState& state, Log& log, Operator& person, SqlHelpers& sql, StatementRunner& exec)
-        : state_(state), log_(log), person_(person), sql_(sql), exec_(exec) {}
+    RunLock(RunState& state, Log& log, const Settings& settings, Operator& person, SqlHelpers& sql,
+            StatementRunner& exec)
+        : state_(state), log_(log), settings_(settings), person_(person), sql_(sql), exec_(exec) {}
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
-    // Checks the server version and takes the lock; true when the run must NOT go on (the
-    // operator has been told why). A lock this connection already holds lets the run on.
-    bool KontrolaInstalace();
-    // Why the last `KontrolaInstalace` refused the run, in the words the operator was told.
-    const std::string& refusal() const { return refusal_; }
+    // Checks the server version and takes the lock; done when the run may go on, else the run
+    // is refused with the words the operator was told. A lock this connection already holds
+    // lets the run on.
+    Outcome KontrolaInstalace();
     // Releases the lock when this connection holds it.
     void ZruseniMrize();
 
@@ -37,11 +39,11 @@ public:
 private:
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Operator& person_;
     SqlHelpers& sql_;
     StatementRunner& exec_;
     int position_ = 0;
-    std::string refusal_;
 };
 
 // A date and time as the holder's message shows it: "d.m.y h:m:s", two-digit year, no

@@ -7,11 +7,10 @@
 #include "platform/command_line.h"
 #include "run/run_report.h"
 #include "run/run_state.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/text_utils.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 
@@ -126,8 +125,8 @@ int endStartEarly(const std::filesystem::path& executable, const std::vector<std
                   const std::string& mode, const std::string& cause, const std::string& reason) {
     const std::filesystem::path folder = executable.parent_path();
     // The configuration beside the program, if there is one, sets the size of the log.
-    SouborIni = utf8Of(folder / "vurazavur.ini");
-    Log log(executable);
+    const Settings settings = readSettings(settingsFileBeside(executable));
+    Log log(executable, &settings);
     noteUnfinishedEarlier(folder, log);
     log.line("Nová Instalace (vurazavur.exe)");
     log.line(startLine(parameters));
@@ -142,7 +141,7 @@ int endStartEarly(const std::filesystem::path& executable, const std::vector<std
         log.line("Soubor vurazavur-run.json nelze zapsat: " + std::string(e.what()));
     }
     log.line(exitLine(end));
-    log.setAsideFullCumulativeLog(config::logMaxMegabytes());
+    log.setAsideFullCumulativeLog(settings.logMaxMegabytes);
     log.PripojLog();
     return ExitStartRefused;
 }

@@ -16,15 +16,14 @@
 #include "service/service_installer.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/scoped_flag.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 #include "support/wait_cursor.h"
 
 namespace vz {
@@ -76,7 +75,7 @@ bool DatabaseCatalogue::listDatabases() {
     ui_.setVisible("B_Instal", false);
     // Errors of the listing go to the log only; the reinstallation takes the choice shown on its
     // page. The start page's operations after the listing report as before it.
-    ScopedFlag logOnly(JenDoLogu, true);
+    const auto logOnly = log_.errorsToLogOnlyWhile();
     ui_.setValue("RG_Hlaseni", 1);
     WaitCursor wait(ui_);
 
@@ -90,14 +89,14 @@ bool DatabaseCatalogue::listDatabases() {
     }
 
     // The developers' test server in their own office gets no service installation offered.
-    const std::string officeNetwork = config::officeNetwork();
-    const std::string officeServer = config::officeServer();
+    const std::string officeNetwork = settings_.officeNetwork;
+    const std::string officeServer = settings_.officeServer;
     if (!officeNetwork.empty() && !officeServer.empty() &&
         kwlib_._LocalIP().find(officeNetwork) != std::string::npos && upperAscii(s.FServer) == upperAscii(officeServer))
         s.FNeSluzbaini = true;
 
-    if (runLock_.KontrolaInstalace()) {
-        s.noteFailure(ExitLockRefused, runLock_.refusal());
+    if (const Outcome locked = runLock_.KontrolaInstalace(); !locked.isDone()) {
+        s.noteFailure(locked.exitStatus(), locked.reason);
         wait.release();
         ui_.setVisible("B_Instal", true);
         s.ADC_master->close();

@@ -7,6 +7,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class SqlHelpers;
 class Progress;
@@ -22,10 +23,12 @@ class ServiceInstaller;
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
-    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Progress& progress, KwLib& kwlib,
+    DatabaseCatalogue(RunState& state, Log& log, const Settings& settings, Ui& ui, SqlHelpers& sql,
+                      Progress& progress, KwLib& kwlib,
                       DatabaseList& databases, Credentials& credentials, RunLock& runLock,
                       ServerChecks& checks, CompatibilityLevel& level, ServiceInstaller& service)
-        : state_(state), log_(log), ui_(ui), sql_(sql), progress_(progress), kwlib_(kwlib), databases_(databases),
+        : state_(state), log_(log), settings_(settings), ui_(ui), sql_(sql), progress_(progress), kwlib_(kwlib),
+          databases_(databases),
           credentials_(credentials), runLock_(runLock), checks_(checks), level_(level), service_(service) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
@@ -48,6 +51,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     SqlHelpers& sql_;
     Progress& progress_;

@@ -2,16 +2,17 @@
 
 #include "app/run_planning.h"
 #include "db/odbc_connection.h"
-#include "support/config.h"
+#include "support/settings.h"
 
 namespace vz {
 
-db::OdbcOptions odbcOptionsFromConfiguration() {
-    return {config::odbcDriver(), {config::encryptionOff(), config::trustServerCertificate()}};
+db::OdbcOptions odbcOptionsOf(const Settings& settings) {
+    return {settings.odbcDriver, {settings.encryptionOff, settings.trustServerCertificate}};
 }
 
-Installer::Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
-    : parts_(executable, ui, os, connections) {}
+Installer::Installer(const std::filesystem::path& executable, const Settings& settings, Ui& ui, Os& os,
+                     db::ConnectionFactory& connections)
+    : parts_(executable, settings, ui, os, connections) {}
 
 UiCallQueue& Installer::callQueue() { return parts_.calls; }
 
@@ -32,18 +33,22 @@ void Installer::logToolkitMessage(const std::string& text) { parts_.log.line("Qt
 void Installer::logOwnBox(const std::string& caption, const std::string& text) { parts_.window.logMessage(caption, text); }
 
 void Installer::setInteractiveLogin(std::function<bool()> login) { parts_.credentials.interactiveLogin = std::move(login); }
-LoginDialog Installer::loginDialog() { return LoginDialog(parts_.state, parts_.log, parts_.window, parts_.credentials); }
+LoginDialog Installer::loginDialog() {
+    return LoginDialog(parts_.state, parts_.log, parts_.settings, parts_.window, parts_.credentials);
+}
 
 void Installer::listDatabases() { parts_.catalogue.listDatabases(); }
 void Installer::quitFromStartPage() { parts_.startup.quitFromStartPage(); }
 void Installer::createDemoDatabase() { parts_.newDatabase.createDemoDatabase(); }
 void Installer::createProductionDatabase() { parts_.newDatabase.createProductionDatabase(); }
 void Installer::installSqlExpress() { parts_.pages.installSqlExpress(); }
-void Installer::installManagementStudio() { parts_.sqlServerInstallation.installManagementStudio(); }
+void Installer::installManagementStudio() { parts_.pages.installManagementStudio(); }
 void Installer::installClient() { parts_.sqlServerInstallation.installClient(); }
 
 void Installer::showCurrentDatabase() { parts_.catalogue.showCurrentDatabase(); }
-void Installer::raiseShownDatabaseLevel() { parts_.compatibilityLevel.raiseShownDatabaseLevel(); }
+void Installer::raiseShownDatabaseLevel() {
+    if (parts_.compatibilityLevel.raiseShownDatabaseLevel()) parts_.catalogue.showCurrentDatabase();
+}
 void Installer::keepBackupChoice() { parts_.backup.keepBackupChoice(); }
 void Installer::keepServiceChoice() { parts_.catalogue.keepServiceChoice(); }
 void Installer::keepServiceFolder() { parts_.catalogue.keepServiceFolder(); }
@@ -57,7 +62,7 @@ void Installer::refreshSessions() { parts_.connectedUsers.refreshSessions(); }
 void Installer::endSelectedSessions() { parts_.connectedUsers.endSelectedSessions(); }
 void Installer::sendMessageToUsers() { parts_.connectedUsers.sendMessageToUsers(); }
 void Installer::quitFromUsersPage() { parts_.connectedUsers.quitFromUsersPage(); }
-void Installer::continueToRun() { parts_.pages.continueToRun(); }
+void Installer::continueToRun() { parts_.workflow.continueToRun(); }
 void Installer::backToZemoStartPage() { parts_.pages.backToZemoStartPage(); }
 
 void Installer::reinstallDatabases() { parts_.workflow.reinstallDatabases(); }

@@ -11,16 +11,17 @@ class Os;
 namespace db { struct OdbcOptions; }
 namespace test { struct InstallerAccess; }
 
-// The connections' driver and encryption as the configuration sets them (section SQL, keys
+// The connections' driver and encryption as the settings give them (section SQL, keys
 // ODBCDRIVER, ENCRYPT and TRUSTSERVERCERTIFICATE).
-db::OdbcOptions odbcOptionsFromConfiguration();
+db::OdbcOptions odbcOptionsOf(const Settings& settings);
 
 // The composition root: builds the run state and every subsystem and keeps them to itself. The
 // window (or a test) supplies the Ui, the Os and the connection kind, and reaches the core only
 // through the `WindowCommands` it implements.
 class Installer : public WindowCommands {
 public:
-    Installer(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections);
+    Installer(const std::filesystem::path& executable, const Settings& settings, Ui& ui, Os& os,
+              db::ConnectionFactory& connections);
     Installer(const Installer&) = delete;
     Installer& operator=(const Installer&) = delete;
 

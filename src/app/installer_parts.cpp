@@ -2,44 +2,47 @@
 
 #include "db/connection.h"
 #include "session/login_dialog.h"
-#include "support/config.h"
 
 namespace vz {
 
-InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections)
-    : log(executable),
-      window(ui, log, [this] { return state.mode.boxesCloseThemselves(); }),
+InstallerParts::InstallerParts(const std::filesystem::path& executable, const Settings& settings, Ui& ui, Os& os,
+                               db::ConnectionFactory& connections)
+    : settings(settings),
+      log(executable, &settings),
+      window(ui, log, settings, [this] { return state.mode.boxesCloseThemselves(); }),
       kwlib(log, window, os),
       sql(log, window),
       exec(log, calls),
       progress(state, log, window),
       environment(log, window, os, kwlib),
-      driverInstallation(state, log, window, person, os, kwlib),
-      sqlServerInstallation(state, log, window, person, os, kwlib, environment),
-      credentials(state, log, window, exec),
+      driverInstallation(state, log, settings, window, person, os, kwlib),
+      sqlServerInstallation(state, log, settings, window, person, os, kwlib, environment),
+      credentials(state, log, settings, window, exec),
       compatibilityLevel(state, log, window, sql, exec),
-      serverChecks(state, log, window, os, sql),
-      runLock(state, log, person, sql, exec),
+      serverChecks(state, log, settings, window, os, sql),
+      runLock(state, log, settings, person, sql, exec),
       databases(state, log, window),
-      catalogue(state, log, window, sql, progress, kwlib, databases, credentials, runLock, serverChecks,
+      catalogue(state, log, settings, window, sql, progress, kwlib, databases, credentials, runLock, serverChecks,
                 compatibilityLevel, service),
       backup(state, log, window, person, sql, progress, databases),
       scripts(state, log, window, calls, connections, sql, exec, progress, compatibilityLevel),
       connectedUsers(state, log, window, os, sql, plan),
       pages(state, log, window, sql, credentials, runLock, plan, connectedUsers, sqlServerInstallation),
-      startup(state, log, window, os, progress, executable, credentials, pages, serverChecks, catalogue, environment,
-              columnIndexes),
-      backupHandover(state, log, os, sql),
-      installDatabase(state, log, window, person, sql, progress, kwlib, credentials, connectedUsers, backupHandover),
-      service(state, log, window, person, os, sql, credentials, databases),
-      mail(state, log, sql, kwlib, [this] { return startup.getRverze(); }),
-      reinstallRun(state, log, window, person, sql, exec, progress, plan, reinstallParts, reinstallParts),
+      backupHandover(state, log, settings, os, sql),
+      installDatabase(state, log, settings, window, person, sql, progress, kwlib, credentials, connectedUsers,
+                      backupHandover),
+      service(state, log, settings, window, person, os, sql, credentials, databases),
+      mail(state, log, settings, sql, kwlib),
+      reinstallRun(state, log, settings, window, person, sql, exec, progress, plan, reinstallParts, reinstallParts),
       workflow(state, log, window, person, progress, plan, reinstallRun, runLock, serverChecks, connectedUsers, pages,
                mail, credentials,
                [this] { return startup.getRverze(); }),
       previewWorkflow(state, log, window, progress, preview, installDatabase, credentials),
-      newDatabase(state, log, window, person, sql, kwlib, credentials, backupHandover, executable.parent_path()),
-      changesPage(log, window, os) {
+      newDatabase(state, log, settings, window, person, sql, kwlib, credentials, backupHandover,
+                  executable.parent_path()),
+      startup(state, log, settings, window, os, progress, executable, credentials, pages, serverChecks, catalogue,
+              environment, columnIndexes, {workflow, previewWorkflow, newDatabase}),
+      changesPage(log, window, os, settings) {
     log.setUi(&window);
     // The report masks what the log masks.
     state.runReport.maskWith([this](const std::string& text) { return log.masked(text); });
@@ -60,26 +63,11 @@ InstallerParts::InstallerParts(const std::filesystem::path& executable, Ui& ui, 
     state.target.ADC_data = connections.create();
     credentials.installConnectionHooks();
     serverChecks.setDriverSetup(&driverInstallation);
-    sqlServerInstallation.setStartButtons([this](bool enabled) {
-        if (enabled)
-            pages.EnableAllButtons();
-        else
-            pages.DisableAllButtons();
-    });
-    sqlServerInstallation.setLogin([this](const std::string& user, const std::string& password) {
-        credentials.setJmeno(user);
-        credentials.setPassword(password);
-    });
-    compatibilityLevel.setPanelRefresh([this] { catalogue.showCurrentDatabase(); });
-    pages.setReinstallation([this] { workflow.reinstallDatabases(); });
-    startup.setReinstallation([this] { workflow.startReinstallation(); });
-    startup.setNewDatabase([this] { newDatabase.runUnattended(); });
-    startup.setPreview([this] { previewWorkflow.runUnattended(); });
     // The unattended modes log in with a dialog that is never shown.
     credentials.silentLogin = [this] {
-        LoginDialog dialog(state, log, window, credentials);
+        LoginDialog dialog(state, log, this->settings, window, credentials);
         dialog.fillDefaults();
-        dialog.fields.ntAuthentication = config::windowsAuthentication();
+        dialog.fields.ntAuthentication = this->settings.windowsAuthentication;
         dialog.prihlaseni();
     };
 }

@@ -41,6 +41,7 @@
 #include "setup/sql_server_installation.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/ui_call_queue.h"
@@ -54,10 +55,13 @@ class Os;
 // The parts of the program that `Installer` builds and owns: the run state and every
 // subsystem, built and wired in dependency order. Only `Installer` (and the test kit) reach them.
 struct InstallerParts {
-    InstallerParts(const std::filesystem::path& executable, Ui& ui, Os& os, db::ConnectionFactory& connections);
+    InstallerParts(const std::filesystem::path& executable, const Settings& settings, Ui& ui, Os& os,
+                   db::ConnectionFactory& connections);
     InstallerParts(const InstallerParts&) = delete;
     InstallerParts& operator=(const InstallerParts&) = delete;
 
+    // The configuration, read once before the program was built.
+    const Settings& settings;
     RunState state;
     Log log;
     // The window as every subsystem reaches it: its boxes logged and closing themselves in
@@ -101,7 +105,6 @@ struct InstallerParts {
                              {columnDefinitions, templateTables, scripts, compatibilityLevel, backup}};
     ConnectedUsers connectedUsers;
     Pages pages;
-    Startup startup;
     BackupHandover backupHandover;
     InstallDatabase installDatabase;
     ServiceInstaller service;
@@ -113,6 +116,7 @@ struct InstallerParts {
     ReinstallWorkflow workflow;
     PreviewWorkflow previewWorkflow;
     NewDatabase newDatabase;
+    Startup startup;
     ChangesPage changesPage;
 };
 

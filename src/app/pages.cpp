@@ -1,9 +1,11 @@
 #include "app/pages.h"
 
 #include <exception>
+#include <optional>
 
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
+#include "run/install_database_name.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "setup/sql_server_installation.h"
@@ -37,12 +39,12 @@ void Pages::backToChoicePage() {
     ui_.showPage("Tab_Vyber");
 }
 
-void Pages::continueToRun() {
+void Pages::enterRunPage() {
     Trace trace(log_, "TFrm_srvMain.Act_PokracovatExecute");
     ui_.showPage("Tab_Krok1");
-    if (reinstallation_) reinstallation_();
-    ui_.setEnabled("B_reinstalace", false);
 }
+
+void Pages::closeRunButton() { ui_.setEnabled("B_reinstalace", false); }
 
 void Pages::backToZemoStartPage() {
     Trace trace(log_, "TFrm_srvMain.Act_ZpetStartzZemoExecute");
@@ -61,9 +63,39 @@ void Pages::showUsersFromZemoStart() {
     ui_.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
 }
 
+namespace {
+
+// The start page's buttons stay disabled while an installation runs, on every way out.
+class StartButtonsHeld {
+public:
+    explicit StartButtonsHeld(Pages& pages) : pages_(pages) { pages_.DisableAllButtons(); }
+    ~StartButtonsHeld() { pages_.EnableAllButtons(); }
+    StartButtonsHeld(const StartButtonsHeld&) = delete;
+    StartButtonsHeld& operator=(const StartButtonsHeld&) = delete;
+
+private:
+    Pages& pages_;
+};
+
+}  // namespace
+
 void Pages::installSqlExpress() {
     Trace trace(log_, "TFrm_srvMain.B_SQLExpressClick");
-    if (sqlServer_.Instal2008()) ui_.showPage("Tab_Uvod");
+    std::optional<SqlServerInstallation::InstanceLogin> login;
+    {
+        const StartButtonsHeld held(*this);
+        login = sqlServer_.Instal2008();
+    }
+    if (!login) return;
+    // The server is the new instance already; the password rebuilds the master connection text.
+    credentials_.setJmeno(login->user);
+    credentials_.setPassword(login->password);
+    ui_.showPage("Tab_Uvod");
+}
+
+void Pages::installManagementStudio() {
+    const StartButtonsHeld held(*this);
+    sqlServer_.installManagementStudio();
 }
 
 void Pages::releaseRunLock() {
@@ -93,11 +125,8 @@ void Pages::fillTab_UvodzZemo() {
     s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
     s.ADC_master->open();
 
-    s.ADC_INSTAL->close();
-    s.FNAZEVINSTAL = "ZDATA_INSTALC";
-    credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
     ui_.setVisible("Group_Sluzba", false);
-    s.ADC_INSTAL->open();
+    credentials_.connectInstallDatabase(catalogue::kInstallDatabase);
 
     s.target.ADC_data->close();
     s.target.ADC_data->setConnectionString(credentials_.Sestavuj(s.configuredDatabase));

@@ -24,14 +24,12 @@ public:
           RunPlan& plan, ConnectedUsers& users,
           SqlServerInstallation& sqlServer);
 
-    // The reinstallation run (`reinstallDatabases`), set by the composition root: the run
-    // itself uses these pages, so it cannot be handed in at construction.
-    void setReinstallation(std::function<void()> reinstallDatabases) { reinstallation_ = std::move(reinstallDatabases); }
-
     // "Zpět" on the run page: back to the choice page.
     void backToChoicePage();
-    // "Pokračovat" on the users page: the run page and the run.
-    void continueToRun();
+    // "Pokračovat" on the users page: the run page, shown before the run starts...
+    void enterRunPage();
+    // ...and its "Reinstalace" button, used up once the run has started.
+    void closeRunButton();
     // "Zpět" on the users page opened from the ZEMO start page.
     void backToZemoStartPage();
     // "Zrušit reinstalaci" on the ZEMO start page: ends the program.
@@ -39,8 +37,11 @@ public:
     // "Přihlášený uživatelé v ZEMO" on the ZEMO start page: the users page, whose
     // "Pokračovat" leads back there.
     void showUsersFromZemoStart();
-    // "SQL Express" on the start page: the installation, and the start page again once it is in.
+    // "SQL Express" on the start page: the installation, its instance's login taken, and the
+    // start page again once it is in.
     void installSqlExpress();
+    // "Management Studio" on the start page.
+    void installManagementStudio();
     // The start page is entered: the run lock of this program is released.
     void releaseRunLock();
     // Fills the ZEMO start page and connects the three connections of that mode.
@@ -65,7 +66,6 @@ private:
     RunLock& runLock_;
     ConnectedUsers& users_;
     SqlServerInstallation& sqlServer_;
-    std::function<void()> reinstallation_;
 };
 
 // "yyyymmdd..." -> "dd.mm.yyyy" (characters 7-8, 5-6 and 1-4 of a version stamp).

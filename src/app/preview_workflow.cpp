@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/run_planning.h"
 #include "engine/install_database.h"
 #include "engine/preview_files.h"
 #include "engine/reinstall_preview.h"
@@ -83,9 +84,8 @@ void PreviewWorkflow::previewCurrentDatabase() {
 void PreviewWorkflow::runUnattended() {
     Trace trace(log_, "TFrm_srvMain.runUnattendedPreview");
     RunState& s = state_;
-    std::string database;
-    for (const auto& name : ui_.items("dxListBox"))
-        if (upperAscii(name) == upperAscii(s.configuredDatabase)) database = name;
+    const std::vector<std::string> found = listedAsConfigured(ui_.items("dxListBox"), s.configuredDatabase);
+    const std::string database = found.empty() ? std::string() : found.back();
     if (database.empty()) {
         const std::string missing =
             "Databáze " + s.configuredDatabase + " nebyla na serveru nalezena mezi databázemi ZEMO";

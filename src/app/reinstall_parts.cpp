@@ -39,7 +39,7 @@ std::string ReinstallParts::connectionStringOf(const std::string& database) {
 
 void ReinstallParts::UpravaLevel() { p_.level.UpravaLevel(); }
 
-bool ReinstallParts::BackupDatabaze() { return p_.backup.BackupDatabaze(); }
+Outcome ReinstallParts::BackupDatabaze() { return p_.backup.BackupDatabaze(); }
 
 void ReinstallParts::serviceAfterReinstallation() { p_.service.afterReinstallation(); }
 

@@ -50,7 +50,7 @@ public:
     bool serviceInstallsDuringRun(const std::vector<std::string>& databases) override;
     std::string connectionStringOf(const std::string& database) override;
     void UpravaLevel() override;
-    bool BackupDatabaze() override;
+    Outcome BackupDatabaze() override;
     void serviceAfterReinstallation() override;
 
     void forgetDroppedIndexes() override;

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "engine/reinstall_run.h"
 #include "reporting/mail_report.h"
+#include "run/install_database_name.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
@@ -48,6 +49,12 @@ void ReinstallWorkflow::stopRun() {
     pages_.backToChoicePage();
     // Nobody continues an unattended run; the exit status tells what went wrong.
     endUnattendedRun();
+}
+
+void ReinstallWorkflow::continueToRun() {
+    pages_.enterRunPage();
+    reinstallDatabases();
+    pages_.closeRunButton();
 }
 
 void ReinstallWorkflow::reinstallDatabases() {
@@ -106,7 +113,7 @@ void ReinstallWorkflow::reinstallDatabases() {
     ui_.setEnabled("B_zpet", true);
     log_.line("Konec instalace");
     for (int i = 0; i < 8; ++i) log_.line("");
-    mail_.OdesliMail();
+    mail_.OdesliMail(kitVersion_());
     // A run whose statements failed did not succeed, though it went to its end.
     const long long failed = state_.runReport.failedStatements();
     const std::string failures = failedStatementsText(failed);
@@ -142,12 +149,9 @@ void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
 
 Outcome ReinstallWorkflow::connectInstallDatabase() {
     RunState& s = state_;
-    s.ADC_INSTAL->close();
-    s.FNAZEVINSTAL = "ZDATA_INSTALC";
-    credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
-    const std::string failed = "Chyba při připojení databáze " + s.FNAZEVINSTAL;
+    const std::string failed = std::string("Chyba při připojení databáze ") + catalogue::kInstallDatabase;
     try {
-        s.ADC_INSTAL->open();
+        credentials_.connectInstallDatabase(catalogue::kInstallDatabase);
     } catch (const std::exception& e) {
         log_.line(failed + ": " + e.what());
     }
@@ -206,14 +210,16 @@ void ReinstallWorkflow::startReinstallation() {
     RunState& s = state_;
     progress_.followErrorChoice();
     s.runReport.start(s.mode.reportName(), s.FServer);
-    if (s.mode.startedByApplication() && runLock_.KontrolaInstalace()) {
-        ui_.setCursor(Ui::Cursor::Default);
-        refuseRun(ExitLockRefused, runLock_.refusal());
-        return;
+    if (s.mode.startedByApplication()) {
+        if (const Outcome locked = runLock_.KontrolaInstalace(); !locked.isDone()) {
+            ui_.setCursor(Ui::Cursor::Default);
+            refuseRun(locked.exitStatus(), locked.reason);
+            return;
+        }
     }
     ui_.setCursor(Ui::Cursor::Default);
-    if (!checks_.CheckSQL2014ServicePack()) {
-        refuseRun(ExitLockRefused, checks_.refusal());
+    if (const Outcome supported = checks_.CheckSQL2014ServicePack(); !supported.isDone()) {
+        refuseRun(supported.exitStatus(), supported.reason);
         return;
     }
     if (!run_.unattended() &&

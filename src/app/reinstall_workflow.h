@@ -46,6 +46,8 @@ public:
     void startReinstallation();
     // Reinstalls every database of the plan, in order.
     void reinstallDatabases();
+    // "Pokračovat" on the users page: the run page, the run, and the page's run button used up.
+    void continueToRun();
 
 private:
     void prepareRun();

@@ -17,10 +17,16 @@ RunPlan plannedBySelection(const std::vector<std::string>& listed, std::vector<i
 
 RunPlan plannedBySelection(Ui& ui) { return plannedBySelection(ui.items("dxListBox"), ui.selectedIndexes("dxListBox")); }
 
+std::vector<std::string> listedAsConfigured(const std::vector<std::string>& listed, const std::string& configured) {
+    std::vector<std::string> found;
+    for (const auto& name : listed)
+        if (upperAscii(name) == upperAscii(configured)) found.push_back(name);
+    return found;
+}
+
 RunPlan plannedByConfiguration(const std::vector<std::string>& listed, const std::string& configured) {
     RunPlan plan;
-    for (const auto& name : listed)
-        if (upperAscii(name) == upperAscii(configured)) plan.databases.push_back(name);
+    plan.databases = listedAsConfigured(listed, configured);
     return plan;
 }
 

@@ -12,23 +12,26 @@
 #include "app/command_line_request.h"
 #include "app/database_catalogue.h"
 #include "app/pages.h"
+#include "app/preview_workflow.h"
+#include "app/reinstall_workflow.h"
+#include "admin/new_database.h"
 #include "app/run_end.h"
 #include "constraints/column_indexes.h"
 #include "db/errors.h"
 #include "platform/os.h"
+#include "run/install_database_name.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
 #include "session/credentials.h"
 #include "session/server_checks.h"
 #include "setup/environment.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/text_encoding.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 #include "platform/private_folder.h"
 
 namespace vz {
@@ -77,23 +80,23 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
            copyOf(d, 11, 2) + suffix;
 }
 
-Startup::Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, fs::path executable,
-                 Credentials& credentials, Pages& pages,
+Startup::Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, Os& os, Progress& progress,
+                 fs::path executable, Credentials& credentials, Pages& pages,
                  ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
-                 ColumnIndexes& columnIndexes)
-    : state_(state), log_(log), ui_(ui), os_(os), progress_(progress),
+                 ColumnIndexes& columnIndexes, const UnattendedRuns& runs)
+    : state_(state), log_(log), settings_(settings), ui_(ui), os_(os), progress_(progress),
       executable_(std::move(executable)),
       credentials_(credentials),
       pages_(pages),
       serverChecks_(serverChecks),
       catalogue_(catalogue),
       environment_(environment),
-      columnIndexes_(columnIndexes) {}
+      columnIndexes_(columnIndexes),
+      runs_(runs) {}
 
 void Startup::initialize(const std::vector<std::string>& parameters, const std::string& buildStamp) {
     RunState& s = state_;
-    // Both follow from the executable's path alone and must be set before the first log line.
-    SouborIni = utf8Of(programFolder() / "vurazavur.ini");
+    // It follows from the executable's path alone and must be set before the first log line.
     s.FTemp = utf8Of(programFolder());
     log_.setMainLogFolder(programFolder());
     // Said into the log of the start that never ended, before it is folded.
@@ -159,7 +162,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     ui_.setText("L_Log", s.FTemp);
     ui_.setText("L_logx", s.FTemp);
 
-    log_.setAsideFullCumulativeLog(config::logMaxMegabytes());
+    log_.setAsideFullCumulativeLog(settings_.logMaxMegabytes);
     log_.PripojLog();
     log_.line("Nová Instalace (vurazavur.exe)");
     for (int i = 0; i < 5; ++i) log_.line("");
@@ -190,12 +193,12 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
         }
     }
     if (!log_.writeFailure().empty()) showUnwritableFolder();
-    s.FBezVlakna = config::bezVlakna();
-    ui_.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
+    s.FBezVlakna = settings_.bezVlakna;
+    ui_.setValue("RG_Hlaseni", log_.errorsGoToLogOnly() ? 1 : 0);
     progress_.takeErrorMode();
 
-    s.FBackupINI = config::backup();
-    s.FNeSluzbaini = config::neSluzba();
+    s.FBackupINI = settings_.backup;
+    s.FNeSluzbaini = settings_.neSluzba;
     ui_.setChecked("Ch_backup", s.FBackupINI);
 
     if (s.mode.is(RunMode::zemoStart)) {
@@ -218,22 +221,22 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
     takeMode(start.mode);
     s.newDatabaseName = start.databaseName;
     if (start.mode == RunMode::interactive) {
-        JenDoLogu = false;
+        log_.sendErrorsToLogOnly(false);
         return;
     }
     std::string user;
     std::string password = start.password;
     if (start.mode == RunMode::autoStart || start.mode == RunMode::newDatabase || start.mode == RunMode::preview) {
-        user = config::autostartUser();
-        password = config::autostartPassword();
+        user = settings_.autostartUser;
+        password = settings_.autostartPassword;
     } else if (start.mode == RunMode::zemoStart) {
-        user = config::autostartUser();
+        user = settings_.autostartUser;
     } else {
-        user = config::sqlUser();
-        s.FNAZEVINSTAL = "ZDATA_INSTALC";
+        user = settings_.sqlUser;
+        s.FNAZEVINSTAL = catalogue::kInstallDatabase;
     }
     // The account the program runs under logs in: no name and no password is read or kept.
-    const bool windowsAccount = config::windowsAuthentication();
+    const bool windowsAccount = settings_.windowsAuthentication;
     s.FInstal_user = windowsAccount ? 2 : 0;
     if (windowsAccount) {
         user.clear();
@@ -243,13 +246,13 @@ void Startup::takeRunMode(const std::vector<std::string>& parameters) {
         password = os_.environmentVariable(kPasswordVariable).value_or("");
     }
     // The server and the login first: setPassword composes the master string from them.
-    s.FServer = config::server();
+    s.FServer = settings_.server;
     s.FUser = user;
     credentials_.setJmeno(user);
     log_.addSecret(password);
     credentials_.setPassword(password);
-    s.configuredDatabase = config::reiDatabaze();
-    JenDoLogu = true;
+    s.configuredDatabase = settings_.reiDatabaze;
+    log_.sendErrorsToLogOnly(true);
 }
 
 std::string Startup::unattendedStartProblem() const {
@@ -273,14 +276,14 @@ std::string Startup::unattendedStartProblem() const {
 }
 
 std::string Startup::configurationUnreadable() const {
-    const fs::path file = pathFromUtf8(SouborIni);
+    const fs::path file = pathFromUtf8(settings_.file);
     std::error_code ec;
-    if (!fs::exists(file, ec)) return "Soubor " + SouborIni + " nebyl nalezen";
+    if (!fs::exists(file, ec)) return "Soubor " + settings_.file + " nebyl nalezen";
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in || fs::is_directory(file, ec)) {
         const std::error_code why(errno != 0 ? errno : EACCES, std::generic_category());
-        return "Soubor " + SouborIni + " nelze přečíst: " + why.message();
+        return "Soubor " + settings_.file + " nelze přečíst: " + why.message();
     }
     return {};
 }
@@ -324,7 +327,7 @@ void Startup::prepareWorkFolder() {
     // Nobody else may control where kits are unpacked and packages started from; the server of
     // this computer reads the backups unpacked there under its service's own account.
     std::vector<std::string> readers;
-    if (const auto service = localSqlServiceName(config::server(), os_.computerName()))
+    if (const auto service = localSqlServiceName(settings_.server, os_.computerName()))
         if (std::string sid = serviceSid(*service); !sid.empty()) readers.push_back(std::move(sid));
     s.FTemp2.clear();
     for (const auto& [folder, folderReaders] : {std::pair<std::string, std::vector<std::string>>{kProgramRoot, {}},
@@ -337,7 +340,7 @@ void Startup::prepareWorkFolder() {
     }
     s.FTemp2 = kWorkFolder;
 #else
-    const std::string configured = config::workFolder();
+    const std::string configured = settings_.workFolder;
     const fs::path folder = configured.empty() ? defaultWorkFolder() : pathFromUtf8(configured);
     // A folder somebody else controls is not used: its users then stop with their own message.
     const std::string refused = preparePrivateFolder(folder);
@@ -358,7 +361,7 @@ void Startup::enterProgramFolder(bool networkForm) {
 std::string Startup::getRverze() {
     Trace trace(log_, "TFrm_srvMain.getRverze");
     if (state_.mode.is(RunMode::zemoStart)) return ui_.text("Lx_NovaVerze") + " ze dne " + ui_.text("lx_NovaVerzeDatum");
-    return kitVersionText(state_.FStringVerze, config::databazeInstal());
+    return kitVersionText(state_.FStringVerze, settings_.databazeInstal);
 }
 
 void Startup::Loaded() {
@@ -415,7 +418,7 @@ void Startup::Start() {
 
 void Startup::startUnattended() {
     if (state_.mode.is(RunMode::newDatabase)) {
-        if (newDatabase_) newDatabase_();
+        runs_.newDatabase.runUnattended();
         return;
     }
     // A refused login or lock ends the run here, with its exit status noted: there is nobody to
@@ -425,10 +428,10 @@ void Startup::startUnattended() {
         return;
     }
     if (state_.mode.is(RunMode::preview)) {
-        if (preview_) preview_();
+        runs_.preview.runUnattended();
         return;
     }
-    if (reinstallation_) reinstallation_();
+    runs_.reinstallation.startReinstallation();
 }
 
 void Startup::foldLog() {

@@ -10,6 +10,7 @@
 namespace vz {
 
 class Log;
+struct Settings;
 class Ui;
 class Os;
 class Progress;
@@ -18,6 +19,9 @@ class Credentials;
 class DatabaseCatalogue;
 class Environment;
 class Pages;
+class ReinstallWorkflow;
+class PreviewWorkflow;
+class NewDatabase;
 class ServerChecks;
 class ColumnIndexes;
 
@@ -55,22 +59,23 @@ std::optional<std::string> localSqlServiceName(const std::string& server, const 
 // the lines hold no "v:".
 std::string kitVersionText(const std::vector<std::string>& lines, const std::string& databazeInstal);
 
+// What an unattended start runs after the listing: the reinstallation (`startReinstallation`),
+// or instead the preview of "/NAHLED"; "/NOVADATABAZE" creates its database without a listing.
+struct UnattendedRuns {
+    ReinstallWorkflow& reinstallation;
+    PreviewWorkflow& preview;
+    NewDatabase& newDatabase;
+};
+
 // What happens from the program's entry until the main window is ready, the unattended start
 // and the closing of the main window.
 class Startup {
 public:
-    Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, std::filesystem::path executable,
-            Credentials& credentials, Pages& pages,
+    Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, Os& os, Progress& progress,
+            std::filesystem::path executable, Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
-            ColumnIndexes& columnIndexes);
+            ColumnIndexes& columnIndexes, const UnattendedRuns& runs);
 
-    // The reinstallation (`startReinstallation`) that the unattended start runs after the listing;
-    // set by the composition root.
-    void setReinstallation(std::function<void()> startReinstallation) { reinstallation_ = std::move(startReinstallation); }
-    // The creation of a new database that the "/NOVADATABAZE" start runs instead.
-    void setNewDatabase(std::function<void()> create) { newDatabase_ = std::move(create); }
-    // The preview that the "/NAHLED" start runs instead of the reinstallation.
-    void setPreview(std::function<void()> preview) { preview_ = std::move(preview); }
 
     // The start-up sequence; `parameters` are the command-line parameters after the program
     // name, `buildStamp` is "DATECOMPILE:" + twelve digits of the build time.
@@ -126,6 +131,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Os& os_;
     Progress& progress_;
@@ -136,9 +142,7 @@ private:
     DatabaseCatalogue& catalogue_;
     Environment& environment_;
     ColumnIndexes& columnIndexes_;
-    std::function<void()> reinstallation_;
-    std::function<void()> newDatabase_;
-    std::function<void()> preview_;
+    UnattendedRuns runs_;
     bool startRefused_ = false;
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
+#include "run/install_database_name.h"
+
 namespace vz::catalogue {
 
-// The install database: its name (and the prefix of every install database's name) and the
-// table whose presence marks a database as one.
-inline constexpr const char* kInstallDatabase = "ZDATA_INSTALC";
+// The table whose presence marks a database as an install database (`kInstallDatabase`).
 inline constexpr const char* kInstallMarkerTable = "REI_INSTALSCRIPT";
 
 // The server's databases by name, from the catalogue view: sp_helpdb fails as a whole when one

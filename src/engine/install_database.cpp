@@ -9,10 +9,10 @@
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
@@ -83,7 +83,7 @@ std::optional<std::string> InstallDatabase::installBackupFile() {
         }
         return utf8Of(unpacked);
     }
-    const std::string configured = config::databazeInstal();
+    const std::string configured = settings_.databazeInstal;
     if (!isBlank(configured)) return utf8Of(programFolder / pathFromUtf8(configured));
     return utf8Of(programFolder / "ZDATA_INSTAL.DAT");
 }
@@ -113,7 +113,7 @@ Outcome InstallDatabase::ObnovaDat() {
     if (s.FObnovainstal) return Outcome::done();
     db::Connection& master = *s.ADC_master;
     progress_.status("Obnova databáze");
-    const bool restore = !config::bezRestore();
+    const bool restore = !settings_.bezRestore;
     // A kit that cannot be unpacked where nobody else controls it, or a server that cannot read
     // the backup, is refused before anything on the server changes.
     std::string problem = restore ? unpackingProblem() : std::string();
@@ -171,12 +171,12 @@ Outcome InstallDatabase::ObnovaDat() {
     if (restore) {
         const auto forServer = handover_.pathForServer(backupFile);
         copyRemoval.emplace(handover_);
-        if (!forServer) {
+        if (!forServer.handedOver()) {
             ui_.setCursor(Ui::Cursor::Default);
-            person_.tell(kApplicationTitle, handover_.refusal());
-            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, handover_.refusal());
+            person_.tell(kApplicationTitle, forServer.refusal);
+            return Outcome::stopped(Outcome::Cause::InstallDatabaseFailed, forServer.refusal);
         }
-        backupFile = *forServer;
+        backupFile = forServer.path;
         const std::string fileList = "RESTORE FILELISTONLY FROM DISK = " + quoteLiteral(backupFile);
         log_.line(fileList);
         auto list = sql_._SQLOpen(master, fileList);
@@ -214,9 +214,7 @@ Outcome InstallDatabase::ObnovaDat() {
     }
 
     try {
-        s.ADC_INSTAL->close();
-        credentials_.SETSQLInstal(credentials_.Sestavuj(name));
-        s.ADC_INSTAL->open();
+        credentials_.connectInstallDatabase(name);
     } catch (const std::exception&) {
         person_.tell(kApplicationTitle, "Chyba při připojení databáze " + name);
         return Outcome::stopped(Outcome::Cause::InstallDatabaseUnreachable, "Chyba při připojení databáze " + name);

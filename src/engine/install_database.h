@@ -8,6 +8,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class Operator;
 class SqlHelpers;
@@ -23,9 +24,11 @@ namespace db { class ResultSet; }
 // another computer through its folder), `ADC_INSTAL` connected. Done once per program run.
 class InstallDatabase {
 public:
-    InstallDatabase(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, Progress& progress,
+    InstallDatabase(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, SqlHelpers& sql,
+                    Progress& progress,
                     KwLib& kwlib, Credentials& credentials, ConnectedUsers& users, BackupHandover& handover)
-        : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), progress_(progress), kwlib_(kwlib),
+        : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), sql_(sql), progress_(progress),
+          kwlib_(kwlib),
           credentials_(credentials), users_(users), handover_(handover) {}
     InstallDatabase(const InstallDatabase&) = delete;
     InstallDatabase& operator=(const InstallDatabase&) = delete;
@@ -50,6 +53,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Operator& person_;
     SqlHelpers& sql_;

@@ -10,8 +10,8 @@
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
-#include "support/config.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
@@ -99,9 +99,9 @@ Outcome ReinstallRun::VlastniInstalace() {
     }
 
     administration_.UpravaLevel();
-    if (!administration_.BackupDatabaze()) {
+    if (const Outcome backedUp = administration_.BackupDatabaze(); !backedUp.isDone()) {
         wait.release();
-        return Outcome::stopped(Outcome::Cause::BackupFailed, "Záloha databáze se nezdařila");
+        return backedUp;
     }
 
     progress_.status(" Začátek instalace databáze " + name);
@@ -164,7 +164,7 @@ Outcome ReinstallRun::guardDataLoss() {
             person_.tell(kApplicationTitle, reason + ":" + listed);
         return Outcome::skipped(Outcome::Cause::Error, reason);
     }
-    if (!preview.losesData() || !config::stopOnDataLoss()) return Outcome::done();
+    if (!preview.losesData() || !settings_.stopOnDataLoss) return Outcome::done();
 
     std::string listed;
     for (const auto& line : losses) listed += "\r\n" + line;

@@ -8,6 +8,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class Operator;
 class SqlHelpers;
@@ -30,9 +31,11 @@ public:
     // Works on the databases of `plan`; reads the target (its name and `ADC_data`) and the
     // install database's connection from `state`; `administration` and `schema` do the steps
     // that belong to other parts.
-    ReinstallRun(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, StatementRunner& exec,
+    ReinstallRun(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, SqlHelpers& sql,
+                 StatementRunner& exec,
                  Progress& progress, const RunPlan& plan, RunAdministration& administration, SchemaWork& schema)
-        : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), exec_(exec), progress_(progress),
+        : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), sql_(sql), exec_(exec),
+          progress_(progress),
           plan_(plan), administration_(administration), schema_(schema) {}
     ReinstallRun(const ReinstallRun&) = delete;
     ReinstallRun& operator=(const ReinstallRun&) = delete;
@@ -67,6 +70,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Operator& person_;
     SqlHelpers& sql_;

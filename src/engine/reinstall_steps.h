@@ -28,7 +28,7 @@ public:
     virtual std::string connectionStringOf(const std::string& database) = 0;
     virtual void UpravaLevel() = 0;
     // False: the backup failed and the run stops.
-    virtual bool BackupDatabaze() = 0;
+    virtual Outcome BackupDatabaze() = 0;
     // The database is reinstalled: its service, where one is installed during the run.
     virtual void serviceAfterReinstallation() = 0;
 };

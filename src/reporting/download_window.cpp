@@ -61,9 +61,11 @@ DownloadWindow::DownloadWindow(Log& log, Ui& ui) : log_(log), ui_(ui) {
 
 DownloadWindow::~DownloadWindow() { ui_.releaseDownloadWindow(); }
 
-bool DownloadWindow::StahniSoubor(Log& log, Ui& ui, const std::string& address, const std::string& target) {
+bool DownloadWindow::StahniSoubor(Log& log, Ui& ui, const std::string& address, const std::string& target,
+                                  const TransferOptions& options) {
     Trace trace(log, "TFrm_http.StahniSoubor");
     DownloadWindow window(log, ui);
+    window.options_ = options;
     window.FOdkud = address;
     window.FKam = target;
     ui.setText("TFrm_http.L_Soubor", addressFileName(address));
@@ -71,8 +73,10 @@ bool DownloadWindow::StahniSoubor(Log& log, Ui& ui, const std::string& address, 
     return window.FJeOK;
 }
 
-DownloadOutcome DownloadWindow::downloadShown(Log& log, Ui& ui, const std::string& address, const std::string& target) {
+DownloadOutcome DownloadWindow::downloadShown(Log& log, Ui& ui, const std::string& address, const std::string& target,
+                                              const TransferOptions& options) {
     DownloadWindow window(log, ui);
+    window.options_ = options;
     window.FOdkud = address;
     window.FKam = target;
     ui.setText("TFrm_http.L_Soubor", addressFileName(address));
@@ -104,8 +108,8 @@ DownloadOutcome DownloadWindow::transferShown() {
     fPreruseno = false;
 
     DownloadOutcome outcome;
-    std::thread worker([address = FOdkud, target = FKam, transfer = transfer_, &outcome] {
-        outcome = downloadFile(address, pathFromUtf8(target), *transfer);
+    std::thread worker([address = FOdkud, target = FKam, transfer = transfer_, options = options_, &outcome] {
+        outcome = downloadFile(address, pathFromUtf8(target), *transfer, options);
     });
     try {
         // An open stop question holds the end: its "Ano" stops the download however far the

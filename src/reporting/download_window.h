@@ -47,10 +47,13 @@ public:
 
     // The whole download of `address` into `target` in a window of its own; true when the
     // file is there complete. Every failure has been shown to the operator.
-    static bool StahniSoubor(Log& log, Ui& ui, const std::string& address, const std::string& target);
+    // `options` say how the transfer checks the server and when a stalled one ends.
+    static bool StahniSoubor(Log& log, Ui& ui, const std::string& address, const std::string& target,
+                             const TransferOptions& options = {});
     // The same download in the window, but its failure is the caller's to tell: the outcome
     // says why (a stop by the operator included).
-    static DownloadOutcome downloadShown(Log& log, Ui& ui, const std::string& address, const std::string& target);
+    static DownloadOutcome downloadShown(Log& log, Ui& ui, const std::string& address, const std::string& target,
+                                         const TransferOptions& options = {});
 
     // The transfer, with the window shown.
     void Stahuj();
@@ -76,6 +79,7 @@ private:
 
     Log& log_;
     Ui& ui_;
+    TransferOptions options_;
     std::shared_ptr<TransferState> transfer_ = std::make_shared<TransferState>();
     std::shared_ptr<StopQuestion> stopQuestion_ = std::make_shared<StopQuestion>();
     bool begun_ = false;

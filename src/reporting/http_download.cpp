@@ -8,7 +8,6 @@
 
 #include "platform/new_private_file.h"
 #include "platform/system_error_text.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/text_utils.h"
 
@@ -149,7 +148,7 @@ DownloadOutcome transfer(const std::string& address, const fs::path& target, New
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     // A server that stops sending, or only trickles, ends the transfer instead of holding it
     // for ever: less than kSlowestBytesPerSecond over `PRENOSTICHO` seconds is a stalled transfer.
-    const long silence = config::transferSilence();
+    const long silence = options.silenceSeconds;
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kSlowestBytesPerSecond);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, silence);

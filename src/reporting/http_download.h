@@ -20,6 +20,8 @@ struct TransferOptions {
     // The certificates (a PEM file) that an https server's certificate must lead to; empty: the
     // system's.
     std::filesystem::path trustedCertificates;
+    // Seconds of a stalled transfer that end it (`PRENOSTICHO`).
+    int silenceSeconds = 60;
 };
 
 struct DownloadOutcome {
@@ -40,7 +42,7 @@ std::string addressFileName(const std::string& address);
 // stopped transfer leaves neither file behind. Redirects are followed (http and https; from an
 // https address only to https, a redirect to http fails the transfer). A length the transfer
 // cannot represent fails it. Connecting may take 30 s; a server that sends less than 1 KiB/s
-// (nothing included) for `PRENOSTICHO` seconds (60) ends the transfer. Sets `state.finished` at
+// (nothing included) for `options.silenceSeconds` ends the transfer. Sets `state.finished` at
 // the end, whatever the outcome.
 DownloadOutcome downloadFile(const std::string& address, const std::filesystem::path& target, TransferState& state,
                              const TransferOptions& options = {});

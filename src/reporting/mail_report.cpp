@@ -8,14 +8,13 @@
 
 #include "run/run_state.h"
 #include "reporting/smtp_mail.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
 #include "support/log_encoding.h"
 #include "support/scoped_flag.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 
@@ -40,22 +39,23 @@ std::optional<MailAttachment> readAttachment(const std::filesystem::path& file) 
     }
 }
 
-MailEndpoint configuredEndpoint() {
+MailEndpoint configuredEndpoint(const Settings& settings) {
     MailEndpoint endpoint;
-    endpoint.server = config::mailServer();
-    endpoint.tls = config::mailTls();
-    endpoint.port = config::mailPort();
-    endpoint.user = config::mailUser();
-    endpoint.password = config::mailPassword();
-    endpoint.from = config::mailFrom();
-    endpoint.to = config::mailTo();
+    endpoint.server = settings.mailServer;
+    endpoint.tls = settings.mailTls;
+    endpoint.port = settings.mailPort;
+    endpoint.user = settings.mailUser;
+    endpoint.password = settings.mailPassword;
+    endpoint.from = settings.mailFrom;
+    endpoint.to = settings.mailTo;
+    endpoint.silenceSeconds = settings.transferSilence;
     return endpoint;
 }
 
 }  // namespace
 
 std::string MailReport::placeOfRun(const std::string& ip) const {
-    const std::string office = config::officeNetwork();
+    const std::string office = settings_.officeNetwork;
     const bool inOffice = !office.empty() && ip.find(office) != std::string::npos;
     return inOffice ? "Místní reinstalace " : "Reinstalace u zákazníka ";
 }
@@ -65,14 +65,14 @@ std::string MailReport::licence() {
     db::Connection* data = state_.target.ADC_data.get();
     if (!data || !data->connected()) return {};
     // A database without the licence table leaves the text empty: a log line, never a box.
-    ScopedFlag logOnly(JenDoLogu, true);
+    const auto logOnly = log_.errorsToLogOnlyWhile();
     return sql_._SQLText(*data, "select TOP 1 CISLIC+' '+NAZEV FROM C09501I");
 }
 
-void MailReport::OdesliMail() {
+void MailReport::OdesliMail(const std::string& kitVersion) {
     Trace trace(log_, "TFrm_srvMain.OdesliMail");
     const RunState& s = state_;
-    MailEndpoint endpoint = configuredEndpoint();
+    MailEndpoint endpoint = configuredEndpoint(settings_);
     log_.addSecret(endpoint.password);
 
     const std::string ip = kwlib_._LocalIP();
@@ -82,7 +82,7 @@ void MailReport::OdesliMail() {
     if (s.FBylaChyba) summary += "Chyba v reinstalaci. ";
     summary += "Proběhla reinstalace ";
     summary += "číslo licence " + licence() + " ";
-    summary += "databáze " + s.configuredDatabase + " na serveru " + s.FServer + " verzí " + kitVersion_() + " " + "z IP " + ip;
+    summary += "databáze " + s.configuredDatabase + " na serveru " + s.FServer + " verzí " + kitVersion + " " + "z IP " + ip;
 
     if (endpoint.server.empty()) {
         log_.line("E-mail o reinstalaci se neodesílá: v sekci MAIL konfigurace chybí SERVER");

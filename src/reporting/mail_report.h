@@ -1,11 +1,11 @@
 #pragma once
-#include <functional>
 #include <string>
 
 namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class SqlHelpers;
 class KwLib;
 
@@ -14,14 +14,13 @@ class KwLib;
 // log attached. Endpoints come from the configuration; a mail that fails only leaves a log line.
 class MailReport {
 public:
-    // `kitVersion` answers the version text of the install kit.
-    MailReport(RunState& state, Log& log, SqlHelpers& sql, KwLib& kwlib, std::function<std::string()> kitVersion)
-        : state_(state), log_(log), sql_(sql), kwlib_(kwlib), kitVersion_(std::move(kitVersion)) {}
+    MailReport(RunState& state, Log& log, const Settings& settings, SqlHelpers& sql, KwLib& kwlib)
+        : state_(state), log_(log), settings_(settings), sql_(sql), kwlib_(kwlib) {}
     MailReport(const MailReport&) = delete;
     MailReport& operator=(const MailReport&) = delete;
 
-    // Sends the report of the run that has just ended.
-    void OdesliMail();
+    // Sends the report of the run that has just ended with the install kit of `kitVersion`.
+    void OdesliMail(const std::string& kitVersion);
 
 private:
     std::string licence();
@@ -29,9 +28,9 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     SqlHelpers& sql_;
     KwLib& kwlib_;
-    std::function<std::string()> kitVersion_;
 };
 
 }  // namespace vz

@@ -130,20 +130,20 @@ MailResult sendMail(const MailEndpoint& endpoint, const MailMessage& message) {
     if (!curl) return {false, "knihovnu pro odeslání nelze inicializovat"};
     CURL* c = curl.get();
 
-    const bool implicitTls = endpoint.tls == config::MailTls::Implicit;
+    const bool implicitTls = endpoint.tls == MailTls::Implicit;
     const std::string url =
         std::string(implicitTls ? "smtps://" : "smtp://") + endpoint.server + ":" + std::to_string(endpoint.port);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(c, CURLOPT_USE_SSL,
-                     static_cast<long>(endpoint.tls == config::MailTls::None ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+                     static_cast<long>(endpoint.tls == MailTls::None ? CURLUSESSL_NONE : CURLUSESSL_ALL));
     // Connecting and every answer of the dialogue have their time; the upload of a large log
     // has none as a whole, but ends when nothing moves for the transfers' silence limit.
     const long timeout = static_cast<long>(endpoint.timeout.count());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout);
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (timeout + 999) / 1000));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(config::transferSilence()));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(endpoint.silenceSeconds));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     char reason[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, reason);

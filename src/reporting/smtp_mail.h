@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "support/config.h"
+#include "support/settings.h"
 
 namespace vz {
 
@@ -11,15 +11,16 @@ namespace vz {
 struct MailEndpoint {
     std::string server;                  // host name or address, nothing else
     int port = 25;
-    config::MailTls tls = config::MailTls::StartTls;
+    MailTls tls = MailTls::StartTls;
     std::string user;                    // empty: no login
     std::string password;
     std::string from;
     std::string to;
     // Connecting, and each answer of the server in the dialogue, never take longer than this;
     // the upload of the message is not capped as a whole, but a transfer that moves no byte for
-    // `PRENOSTICHO` seconds (60) ends.
+    // `silenceSeconds` (`PRENOSTICHO`) ends.
     std::chrono::milliseconds timeout{30000};
+    int silenceSeconds = 60;
 };
 
 struct MailAttachment {

@@ -20,6 +20,7 @@ struct Outcome {
         CatalogueEmpty,              // the install catalogue has no tables or no columns
         DataLoss,                    // the database would lose data and the guard left it alone
         ConnectionLost,              // the connection to the server was lost; the reason names the statement
+        RunRefused,                  // the run lock or the server's version refused the run
     };
 
     Kind kind = Kind::Done;
@@ -47,6 +48,7 @@ struct Outcome {
             case Cause::Error:
             case Cause::ConnectionLost: return ExitRunFailed;
             case Cause::DataLoss: return ExitDataLoss;
+            case Cause::RunRefused: return ExitLockRefused;
             case Cause::None: break;
         }
         return ExitRunEnded;

@@ -3,7 +3,6 @@
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 
@@ -37,7 +36,7 @@ void Progress::statementEnded(bool ok, const StatementFailure& failure) {
 void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, bool log) {
     if (!state_.FHlasitChyby) return;
     // A box shown is logged by the window that shows it.
-    const bool shown = !errorsOnlyToLog();
+    const bool shown = !log_.errorsOnlyToLog();
     if (log && !shown) log_.line(Nadpis + " " + Hlaseni);
     state_.FBylaChyba = true;
     if (state_.FBylaChybaText.empty()) state_.FBylaChybaText = Nadpis + " " + Hlaseni;
@@ -49,7 +48,7 @@ void Progress::takeErrorMode() {
     followErrorChoice();
 }
 
-void Progress::followErrorChoice() { JenDoLogu = ui_.value("RG_Hlaseni") == 1; }
+void Progress::followErrorChoice() { log_.sendErrorsToLogOnly(ui_.value("RG_Hlaseni") == 1); }
 
 void Progress::status(const std::string& text) {
     for (RunObserver* observer : observers_) observer->statusShown(text);

@@ -14,10 +14,10 @@
 #include "session/credentials.h"
 #include "setup/publisher_check.h"
 #include "support/atomic_file.h"
-#include "support/config.h"
 #include "run/database_list.h"
 #include "support/file_utils.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
@@ -129,7 +129,7 @@ bool ServiceInstaller::writeInstaller() {
 
 bool ServiceInstaller::installerTrusted(std::optional<HeldFile>& held) {
     const std::string file = utf8Of(installerFile());
-    const std::string problem = publisherProblem(os_, log_, file, config::servicePublisher());
+    const std::string problem = publisherProblem(os_, log_, file, settings_.servicePublisher);
     if (problem.empty()) return true;
     held.reset();   // a held file cannot be removed
     std::error_code ec;
@@ -166,17 +166,28 @@ void ServiceInstaller::run(Action action, const std::string& parameters) {
 
 void ServiceInstaller::InstalujSluzbu() {
     Trace trace(log_, "TFrm_srvMain.InstalujSluzbu");
-    RunState& s = state_;
-    const DBZemo rec = databases_.NajdiDB(s.target.name);
-    if (!rec.InstalSluzba) return;
+    const DBZemo rec = databases_.NajdiDB(state_.target.name);
+    if (rec.InstalSluzba) change(Action::Install, rec);
+}
+
+void ServiceInstaller::OdinstalaceSluzby() {
+    Trace trace(log_, "TFrm_srvMain.OdinstalaceSluzby");
+    const DBZemo rec = databases_.NajdiDB(state_.target.name);
+    if (rec.JeInstalSluzba) change(Action::Remove, rec);
+}
+
+void ServiceInstaller::change(Action action, const DBZemo& rec) {
+    const RunState& s = state_;
+    const bool install = action == Action::Install;
     if (!installableHere()) {
-        tell("Službu pro ZEMO databáze " + s.target.name + " lze nainstalovat jen z počítače s Windows.");
+        tell("Službu pro ZEMO databáze " + s.target.name + " lze " + (install ? "nainstalovat" : "odinstalovat") +
+             " jen z počítače s Windows.");
         return;
     }
     // The service runs its programs from there under SYSTEM: nobody else may put them there.
     // (A path of another system's form is not this computer's to prepare.)
     const std::filesystem::path folder = pathFromUtf8(rec.CestaSluzba);
-    if (const std::string refused = folder.is_absolute() ? preparePrivateFolder(folder) : std::string();
+    if (const std::string refused = install && folder.is_absolute() ? preparePrivateFolder(folder) : std::string();
         !refused.empty()) {
         tell("Složku služby " + rec.CestaSluzba + " nelze použít: " + refused);
         return;
@@ -184,24 +195,13 @@ void ServiceInstaller::InstalujSluzbu() {
     WaitCursor wait(ui_);
     if (!Instal_ZemoSluzbaInstal()) return;
     if (!writeInstaller()) return;
-    if (sql_._SQLInt(*s.target.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
-        tell("Instalace nastaví webové služby na testovací servery (eet...) v ZemoSluzba.ini");
-    run(Action::Install, serviceInstallParameters(s.target.name, s.FServer, s.FJmeno, s.FPassword, rec.CestaSluzba));
-}
-
-void ServiceInstaller::OdinstalaceSluzby() {
-    Trace trace(log_, "TFrm_srvMain.OdinstalaceSluzby");
-    RunState& s = state_;
-    const DBZemo rec = databases_.NajdiDB(s.target.name);
-    if (!rec.JeInstalSluzba) return;
-    if (!installableHere()) {
-        tell("Službu pro ZEMO databáze " + s.target.name + " lze odinstalovat jen z počítače s Windows.");
+    if (!install) {
+        run(action, serviceRemoveParameters(s.target.name));
         return;
     }
-    WaitCursor wait(ui_);
-    if (!Instal_ZemoSluzbaInstal()) return;
-    if (!writeInstaller()) return;
-    run(Action::Remove, serviceRemoveParameters(s.target.name));
+    if (sql_._SQLInt(*s.target.ADC_data, "select dbo.if09_TESTWEBSLUZBA()") == 1)
+        tell("Instalace nastaví webové služby na testovací servery (eet...) v ZemoSluzba.ini");
+    run(action, serviceInstallParameters(s.target.name, s.FServer, s.FJmeno, s.FPassword, rec.CestaSluzba));
 }
 
 void ServiceInstaller::installOrRemoveService() {

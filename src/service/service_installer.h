@@ -10,6 +10,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class Operator;
 class Os;
@@ -29,9 +30,11 @@ public:
     static constexpr int kWait = 2;
     static constexpr int kElevated = 4;   // "runas" when user account control is on
 
-    ServiceInstaller(RunState& state, Log& log, Ui& ui, Operator& person, Os& os, SqlHelpers& sql,
+    ServiceInstaller(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, Os& os,
+                     SqlHelpers& sql,
                      Credentials& credentials, DatabaseList& databases)
-        : state_(state), log_(log), ui_(ui), person_(person), os_(os), sql_(sql), credentials_(credentials),
+        : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), os_(os), sql_(sql),
+          credentials_(credentials),
           databases_(databases) {}
     ServiceInstaller(const ServiceInstaller&) = delete;
     ServiceInstaller& operator=(const ServiceInstaller&) = delete;
@@ -69,6 +72,8 @@ public:
 private:
     enum class Action { Install, Remove };
     bool installedAfterReinstallation(const DBZemo& rec) const;
+    // Installs or removes the service of the target, whose record is `rec`.
+    void change(Action action, const DBZemo& rec);
     void run(Action action, const std::string& parameters);
     bool writeInstaller();
     // Whether the written installer, `held` since before the check, may run elevated; otherwise
@@ -78,6 +83,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Operator& person_;
     Os& os_;

@@ -4,8 +4,8 @@
 
 #include "db/connection.h"
 #include "run/run_state.h"
-#include "support/config.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/statement_runner.h"
 #include "support/ui_port.h"
 
@@ -68,6 +68,13 @@ void Credentials::SETSQLInstal(const std::string& Value) {
     state_.ADC_INSTAL->setConnectionString(Value);
 }
 
+void Credentials::connectInstallDatabase(const std::string& name) {
+    state_.ADC_INSTAL->close();
+    state_.FNAZEVINSTAL = name;
+    SETSQLInstal(Sestavuj(name));
+    state_.ADC_INSTAL->open();
+}
+
 void Credentials::setPassword(const std::string& Value) {
     Trace trace(log_, "TFrm_srvMain.setPassword");
     log_.addSecret(Value);
@@ -95,7 +102,7 @@ bool Credentials::prihlaseni() {
 
 bool Credentials::beforeConnect(db::Connection& connection) {
     if (connectionsHeld_) return false;
-    connection.setCommandTimeout(config::commandTimeout());
+    connection.setCommandTimeout(settings_.commandTimeout);
     return true;
 }
 

@@ -8,6 +8,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class StatementRunner;
 namespace db { class Connection; }
@@ -16,8 +17,8 @@ namespace db { class Connection; }
 // what happens each time one of the connections opens, and the login `prihlaseni`.
 class Credentials {
 public:
-    Credentials(RunState& state, Log& log, Ui& ui, StatementRunner& exec)
-        : state_(state), log_(log), ui_(ui), exec_(exec) {}
+    Credentials(RunState& state, Log& log, const Settings& settings, Ui& ui, StatementRunner& exec)
+        : state_(state), log_(log), settings_(settings), ui_(ui), exec_(exec) {}
     Credentials(const Credentials&) = delete;
     Credentials& operator=(const Credentials&) = delete;
 
@@ -31,6 +32,9 @@ public:
     std::string GetSQLMaster();
     // Connection string of the install database (`FSQLInstal` and `ADC_INSTAL`).
     void SETSQLInstal(const std::string& Value);
+    // Connects `ADC_INSTAL` anew to the install database `name` of the server logged in to,
+    // which becomes the run's install database (`FNAZEVINSTAL`). Throws when it cannot connect.
+    void connectInstallDatabase(const std::string& name);
     // The strings last composed for `master` (`FSQLMaster`) and set for the install database
     // (`FSQLInstal`).
     const std::string& sqlMaster() const { return sqlMaster_; }
@@ -69,6 +73,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     StatementRunner& exec_;
     std::string sqlMaster_;

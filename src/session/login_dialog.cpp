@@ -7,8 +7,8 @@
 #include "db/connection.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
-#include "support/config.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
 
@@ -91,14 +91,14 @@ std::string initialCatalogOf(const std::string& connectionString) {
     return connectionString.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
 }
 
-LoginDialog::LoginDialog(RunState& state, Log& log, Ui& ui, Credentials& credentials)
-    : state_(state), log_(log), ui_(ui), credentials_(credentials) {}
+LoginDialog::LoginDialog(RunState& state, Log& log, const Settings& settings, Ui& ui, Credentials& credentials)
+    : state_(state), log_(log), settings_(settings), ui_(ui), credentials_(credentials) {}
 
 void LoginDialog::fillDefaults() {
     Trace trace(log_, "TFrm_SRV_PASSWORD.FormCreate");
     FPrihlaseni = false;
     fields.jmeno = "sa";
-    fields.server = config::server();
+    fields.server = settings_.server;
 }
 
 bool LoginDialog::logIn() {
@@ -106,7 +106,7 @@ bool LoginDialog::logIn() {
     RunState& s = state_;
     s.FServer = trimmed(fields.server);
     try {
-        config::setServer(s.FServer);
+        writeServer(settings_, s.FServer);
     } catch (const std::exception& e) {
         // A configuration that cannot be written must not keep the operator from logging in.
         log_.line(e.what());
@@ -218,7 +218,7 @@ void LoginDialog::prihlaseni() {
 
 bool LoginDialog::close() {
     Trace trace(log_, "TFrm_SRV_PASSWORD.FormClose");
-    const std::string code = config::adminCode();
+    const std::string code = settings_.adminCode;
     if (!code.empty() && upperAscii(fields.password) == upperAscii(code)) ui_.showMessage(kCaption,
         "Správné heslo správce");
     return FPrihlaseni;

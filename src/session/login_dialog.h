@@ -8,6 +8,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class Credentials;
 
@@ -23,7 +24,7 @@ public:
         std::string password;          // ED_Password
     };
 
-    LoginDialog(RunState& state, Log& log, Ui& ui, Credentials& credentials);
+    LoginDialog(RunState& state, Log& log, const Settings& settings, Ui& ui, Credentials& credentials);
 
     // Initial state: name "sa", the configured server.
     void fillDefaults();
@@ -45,6 +46,7 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Credentials& credentials_;
 };

@@ -11,8 +11,8 @@
 #include "platform/os.h"
 #include "run/run_state.h"
 #include "setup/sql_driver_setup.h"
-#include "support/config.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
@@ -93,7 +93,7 @@ void ServerChecks::DriverCheck() {
 void ServerChecks::checkDriver() {
     const auto drivers = os_.installedDatabaseDrivers();
     // A configured driver is the one every connection uses: it must be there.
-    const std::string configured = trimmed(config::odbcDriver());
+    const std::string configured = trimmed(settings_.odbcDriver);
     if (!configured.empty() && !db::chooseOdbcDriver(configured, drivers))
         throw DriverMissingError("Ovladač ODBC \"" + configured + "\" (klíč ODBCDRIVER v sekci SQL) není nainstalovaný.");
     if (hasCurrentDriver(drivers)) return;
@@ -104,7 +104,7 @@ void ServerChecks::checkDriver() {
         return;
     }
     if (isAllowedToInstalSQLDriver()) {
-        if (trimmed(config::odbcUrl()).empty()) {
+        if (trimmed(settings_.odbcUrl).empty()) {
             ui_.showMessage(kApplicationTitle, kNoDownloadAddress);
         } else {
             // Offered once the window is shown: the download has its window and its stop button.
@@ -133,7 +133,7 @@ void ServerChecks::offerDriverInstallation() {
     } else {
         state_.SQLProvider = "Provider=SQLOLEDB.1;";
     }
-    requireSomeDriver(trimmed(config::odbcDriver()), os_.installedDatabaseDrivers());
+    requireSomeDriver(trimmed(settings_.odbcDriver), os_.installedDatabaseDrivers());
 }
 
 bool ServerChecks::isAllowedToInstalSQLDriver() {
@@ -141,12 +141,11 @@ bool ServerChecks::isAllowedToInstalSQLDriver() {
     return driverSetup_ != nullptr && driverSetup_->isAllowedToInstalSQLDriver();
 }
 
-bool ServerChecks::CheckSQL2014ServicePack() {
+Outcome ServerChecks::CheckSQL2014ServicePack() {
     Trace trace(log_, "TFrm_srvMain.CheckSQL2014ServicePack");
-    refusal_ = "Verzi SQL serveru nelze zjistit";
     auto result = sql_._SQLOpen(*state_.ADC_master, "SELECT VERSION = SERVERPROPERTY ('productversion')");
     // Without the version (the failure has been reported) the server is not taken as supported.
-    if (!result) return false;
+    if (!result) return Outcome::stopped(Outcome::Cause::RunRefused, "Verzi SQL serveru nelze zjistit");
     std::string version;
     if (!result->eof()) version = result->field("VERSION").asString();
     Nuluj(result);
@@ -163,17 +162,17 @@ bool ServerChecks::CheckSQL2014ServicePack() {
     const int build = parts.size() > 2 ? parts[2] : 0;
 
     if (major == 12 && build < 6024) {
-        refusal_ = "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.";
-        ui_.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014", refusal_);
-        os_.openUrl(config::sql2014Sp3Url());
-        return false;
+        const std::string refusal = "Pro SQL2014 je zapotřebí nainstalovat Service Pack 3.";
+        ui_.showMessage(std::string(kApplicationTitle) + " Service pack pro SQL2014", refusal);
+        os_.openUrl(settings_.sql2014Sp3Url);
+        return Outcome::stopped(Outcome::Cause::RunRefused, refusal);
     }
     if (major < 12) {
-        refusal_ = "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3";
-        ui_.showMessage(kApplicationTitle, refusal_);
-        return false;
+        const std::string refusal = "Tento typ SQL serveru již není podporován.\r\nMinimální konfigurace je SQL2014 SP3";
+        ui_.showMessage(kApplicationTitle, refusal);
+        return Outcome::stopped(Outcome::Cause::RunRefused, refusal);
     }
-    return true;
+    return Outcome::done();
 }
 
 int VersionPart(const std::string& version, int k) {
@@ -192,7 +191,7 @@ int VersionPart(const std::string& version, int k) {
     }
 }
 
-bool _CheckSQLVersion(Log& log, db::Connection& connection) {
+bool _CheckSQLVersion(Log& log, db::Connection& connection, const std::string& servicePackUrl) {
     const std::string v = connection.property("DBMS Version");
     log.rawLine("Verze MSSQL " + v);
     const int major = VersionPart(v, 1);
@@ -206,7 +205,7 @@ bool _CheckSQLVersion(Log& log, db::Connection& connection) {
     if (major == 10 && minor == 0 && build < 4000) {
         log._ShowError("Chyba verze ", "Verze MSSQL je " + v +
                                            " má být minimálně 10.00.4000 (SP2) (MSSQL 2008) - stáhněte a nainstalujte verzi z " +
-                                           config::sql2008Sp2Url());
+                                           servicePackUrl);
         return true;
     }
     return false;

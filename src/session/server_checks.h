@@ -1,6 +1,8 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+
+#include "run/outcome.h"
 #include <vector>
 
 namespace vz {
@@ -10,6 +12,7 @@ class Ui;
 class Os;
 class SqlHelpers;
 class Log;
+struct Settings;
 class SqlDriverSetup;
 namespace db { class Connection; }
 
@@ -23,8 +26,8 @@ public:
 // driver at start-up and the server's version before a reinstallation.
 class ServerChecks {
 public:
-    ServerChecks(RunState& state, Log& log, Ui& ui, Os& os, SqlHelpers& sql)
-        : state_(state), log_(log), ui_(ui), os_(os), sql_(sql) {}
+    ServerChecks(RunState& state, Log& log, const Settings& settings, Ui& ui, Os& os, SqlHelpers& sql)
+        : state_(state), log_(log), settings_(settings), ui_(ui), os_(os), sql_(sql) {}
     ServerChecks(const ServerChecks&) = delete;
     ServerChecks& operator=(const ServerChecks&) = delete;
 
@@ -42,11 +45,9 @@ public:
     void offerDriverInstallation();
     // Whether the driver installation may be offered on this system.
     bool isAllowedToInstalSQLDriver();
-    // True when the server on `ADC_master` is supported (2014 with Service Pack 3 or newer);
-    // otherwise the operator has been told and the answer is false.
-    bool CheckSQL2014ServicePack();
-    // Why the last `CheckSQL2014ServicePack` refused the server, as the operator was told.
-    const std::string& refusal() const { return refusal_; }
+    // Done when the server on `ADC_master` is supported (2014 with Service Pack 3 or newer);
+    // otherwise the operator has been told, and the run is refused with what he was told.
+    Outcome CheckSQL2014ServicePack();
 
 private:
     void checkDriver();
@@ -54,10 +55,10 @@ private:
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Os& os_;
     SqlHelpers& sql_;
-    std::string refusal_;
     SqlDriverSetup* driverSetup_ = nullptr;
     bool driverOfferPending_ = false;
 };
@@ -68,8 +69,9 @@ std::vector<std::string> currentSqlServerDrivers();
 bool isCurrentSqlServerDriver(const std::string& driver);
 
 // True when the connected server's version is too old (the reason has then been reported
-// through `_ShowError`), false when it is acceptable.
-bool _CheckSQLVersion(Log& log, db::Connection& connection);
+// through `_ShowError`, naming `servicePackUrl` for a 2008 without its Service Pack 2), false when
+// it is acceptable.
+bool _CheckSQLVersion(Log& log, db::Connection& connection, const std::string& servicePackUrl);
 // Major (k = 1), minor (k = 2) or build (k = 3) number of a version text "major.minor.build";
 // 0 where that part is not a whole number.
 int VersionPart(const std::string& version, int k);

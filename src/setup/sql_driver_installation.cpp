@@ -14,10 +14,10 @@
 #include "setup/setup_exit.h"
 #include "setup/system_program.h"
 #include "setup/while_window_serves.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/text_utils.h"
 #include "support/ui_port.h"
 
@@ -65,11 +65,13 @@ std::string driverDownloadBase(const std::string& configured) {
     return "https://" + base;
 }
 
-SqlDriverInstallation::SqlDriverInstallation(const RunState& state, Log& log, Ui& ui, Operator& person, Os& os,
-                                             KwLib& kwlib)
-    : state_(state), log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
-      download_([&log, &ui](const std::string& address, const fs::path& target) {
-          return DownloadWindow::downloadShown(log, ui, address, utf8Of(target));
+SqlDriverInstallation::SqlDriverInstallation(const RunState& state, Log& log, const Settings& settings, Ui& ui,
+                                             Operator& person, Os& os, KwLib& kwlib)
+    : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
+      download_([&log, &ui, &settings](const std::string& address, const fs::path& target) {
+          TransferOptions options;
+          options.silenceSeconds = settings.transferSilence;
+          return DownloadWindow::downloadShown(log, ui, address, utf8Of(target), options);
       }) {}
 
 bool SqlDriverInstallation::isAllowedToInstalSQLDriver() {
@@ -112,15 +114,15 @@ std::string SqlDriverInstallation::updateAddress() {
         path = "/downloads/oledb/Win81" + width + "/Windows8.1-KB2999226-" + width + ".msu";
     }
     if (path.empty() || ISHotFixID_Installed(kHotFix)) return {};
-    return driverDownloadBase(config::odbcUrl()) + path;
+    return driverDownloadBase(settings_.odbcUrl) + path;
 }
 
 std::string SqlDriverInstallation::driverAddress() {
     const Os::Architecture architecture = os_.nativeArchitecture();
     if (architecture == Os::Architecture::X64)
-        return driverDownloadBase(config::odbcUrl()) + "/downloads/odbc/msodbcsql_x64.msi";
+        return driverDownloadBase(settings_.odbcUrl) + "/downloads/odbc/msodbcsql_x64.msi";
     if (architecture == Os::Architecture::X86)
-        return driverDownloadBase(config::odbcUrl()) + "/downloads/odbc/msodbcsql_x86.msi";
+        return driverDownloadBase(settings_.odbcUrl) + "/downloads/odbc/msodbcsql_x86.msi";
     return {};
 }
 
@@ -150,7 +152,7 @@ SqlDriverInstallation::CheckedPackage SqlDriverInstallation::fetchPackage(const 
         if (!package.held.isHeld())
             throw std::runtime_error("Stažený soubor " + fileName + " nelze otevřít pro kontrolu: " +
                                      package.held.error());
-        problem = publisherProblem(os_, log_, utf8Of(target), config::driverPublisher());
+        problem = publisherProblem(os_, log_, utf8Of(target), settings_.driverPublisher);
         if (problem.empty()) return package;
     }
     // Let go first: a held file cannot be removed.

@@ -11,6 +11,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class Operator;
 class Os;
@@ -28,7 +29,8 @@ public:
     // One whole transfer of an address into a file (the web transfer; tests put in their own).
     using Downloader = std::function<DownloadOutcome(const std::string& address, const std::filesystem::path& target)>;
 
-    SqlDriverInstallation(const RunState& state, Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib);
+    SqlDriverInstallation(const RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, Os& os,
+                          KwLib& kwlib);
     void setDownloader(Downloader download) { download_ = std::move(download); }
 
     bool isAllowedToInstalSQLDriver() override;
@@ -57,6 +59,7 @@ private:
 
     const RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Operator& person_;
     Os& os_;

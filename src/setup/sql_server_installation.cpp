@@ -6,16 +6,17 @@
 #include "platform/command_line.h"
 #include "platform/os.h"
 #include "platform/system_error_text.h"
+#include "run/install_database_name.h"
 #include "run/operator.h"
 #include "run/run_state.h"
 #include "setup/environment.h"
 #include "setup/setup_exit.h"
 #include "setup/system_program.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/ini.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/ui_port.h"
 #include "support/wait_cursor.h"
 
@@ -62,10 +63,6 @@ std::string SqlServerInstallation::packagePath(const std::string& folder, const 
     fs::path path = pathFromUtf8(state_.FTemp);
     if (!folder.empty()) path /= pathFromUtf8(folder);
     return utf8Of(path / pathFromUtf8(file));
-}
-
-void SqlServerInstallation::enableStartButtons(bool enabled) {
-    if (startButtons_) startButtons_(enabled);
 }
 
 std::optional<int> SqlServerInstallation::runPackage(const std::string& file, bool viaWusa) {
@@ -177,7 +174,7 @@ bool SqlServerInstallation::runSetup(const std::string& folder, const std::strin
     return true;
 }
 
-bool SqlServerInstallation::Instal2008() {
+std::optional<SqlServerInstallation::InstanceLogin> SqlServerInstallation::Instal2008() {
     Trace trace(log_, "TFrm_srvMain.Instal2008");
     WaitCursor cursor(ui_);
     if (state_.FTemp2.empty()) {
@@ -185,73 +182,65 @@ bool SqlServerInstallation::Instal2008() {
         cursor.release();
         person_.tell(kApplicationTitle, "SQL server nelze nainstalovat: pracovní složka programu není k dispozici "
                                         "(důvod je v souboru vurazavur.log).");
-        return false;
+        return std::nullopt;
     }
     std::error_code ec;
     fs::create_directories(pathFromUtf8(state_.FTemp2) / "SQLEXPRESS", ec);
     if (ec) log_.line("TFrm_srvMain.Instal2008 Err: " + errorText(ec), LogPriority::trace);
 
-    enableStartButtons(false);
     ui_.setVisible("B_SQLExpress", false);
     if (!checkMSIVersion() || !installNetFrameWork() || !installPowerShell()) {
-        enableStartButtons(true);
         ui_.setVisible("B_SQLExpress", true);
-        return false;
+        return std::nullopt;
     }
     const std::string folder = packagePath({}, "SQLEXPRWT_x64_ENU") + static_cast<char>(fs::path::preferred_separator);
     if (!runSetup(folder, "Setup.exe", "/ConfigurationFile=ConfigurationFile.INI", "PBSQLInstall", "LSQLInstall",
                   "Instalace SQL serveru 2017 express")) {
         // Nothing was installed: the button is usable again.
         ui_.setVisible("B_SQLExpress", true);
-        enableStartButtons(true);
-        return false;
+        return std::nullopt;
     }
     cursor.release();
-    takeNewInstance(folder);
-    enableStartButtons(true);
-    return true;
+    return takeNewInstance(folder);
 }
 
-void SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
+SqlServerInstallation::InstanceLogin SqlServerInstallation::takeNewInstance(const std::string& setupFolder) {
     RunState& s = state_;
     // The server first: the password rebuilds the master connection text from it.
     s.FServer = kInstanceServer;
     s.FUser = kInstanceLogin;
-    s.configuredDatabase = "ZDATA_INSTALC";
+    s.configuredDatabase = catalogue::kInstallDatabase;
     const std::string password = setupAdministratorPassword(setupFolder + "ConfigurationFile.INI");
     const std::string names = std::string("Název sql serveru \"") + kInstanceServer + "\", uživatel \"sa\"";
     if (!password.empty()) {
         log_.addSecret(password);
-        if (takeLogin_) takeLogin_(kInstanceLogin, password);
         // The operator reads the password of the instance here, before the run is taken over;
         // the box's copy in the log has it masked, whatever its length.
         person_.tell(kApplicationTitle, names + ", heslo \"" + password + "\"");
         s.mode.newInstanceTakenOver();
-        return;
+        return {kInstanceLogin, password};
     }
     // Without the password the next login asks for it, with the new instance filled in.
-    if (takeLogin_) takeLogin_(kInstanceLogin, "");
     try {
-        config::setServer(kInstanceServer);
+        writeServer(settings_, kInstanceServer);
     } catch (const std::exception& e) {
         log_.line(e.what());
     }
     person_.tell(kApplicationTitle,
                      names + ". Heslo uživatele sa zadejte při přihlášení (instalační soubor ConfigurationFile.INI "
                              "ho neobsahuje).");
+    return {kInstanceLogin, ""};
 }
 
 void SqlServerInstallation::installManagementStudio() {
     Trace trace(log_, "TFrm_srvMain.BMSInstallClick");
     WaitCursor cursor(ui_);
-    enableStartButtons(false);
     ui_.setVisible("BMSInstall", false);
     const bool ready = checkMSIVersion() && installNetFrameWork() && installPowerShell();
     const std::string folder = packagePath({}, "ManagementStudio") + static_cast<char>(fs::path::preferred_separator);
     if (!ready || !runSetup(folder, "SSMS-Setup-ENU.exe", "/s /w", "PBMSInstall", "LMSInstall",
                             "Instalace Management Studia 2017"))
         ui_.setVisible("BMSInstall", true);
-    enableStartButtons(true);
 }
 
 void SqlServerInstallation::installClient() {

@@ -7,6 +7,7 @@ namespace vz {
 
 struct RunState;
 class Log;
+struct Settings;
 class Ui;
 class Operator;
 class Os;
@@ -19,21 +20,23 @@ class Environment;
 // engine thread; the window shows the moving bar meanwhile.
 class SqlServerInstallation {
 public:
-    SqlServerInstallation(RunState& state, Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib,
+    SqlServerInstallation(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, Os& os,
+                          KwLib& kwlib,
                           Environment& environment)
-        : state_(state), log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib), environment_(environment) {}
+        : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
+          environment_(environment) {}
 
-    // Set by the composition root: the start page's buttons enabled or disabled together
-    // (`EnableAllButtons`, `DisableAllButtons`), and the login taken as the connection data
-    // (`setJmeno`, then `setPassword`, which rebuilds the master connection text).
-    void setStartButtons(std::function<void(bool enabled)> enable) { startButtons_ = std::move(enable); }
-    void setLogin(std::function<void(const std::string& user, const std::string& password)> take) {
-        takeLogin_ = std::move(take);
-    }
+    // The login of a new instance: its administrator, and the password of the setup's
+    // configuration (empty when the file has none: the next login asks for it).
+    struct InstanceLogin {
+        std::string user;
+        std::string password;
+    };
 
     // SQL Server 2017 Express and its prerequisites, then the new instance as the server to log
-    // in to; true when it was installed (the start page is then shown again by the caller).
-    bool Instal2008();
+    // in to; its login when it was installed (the caller takes it and shows the start page
+    // again), nothing when it was not. The caller keeps the start page's buttons meanwhile.
+    std::optional<InstanceLogin> Instal2008();
     void installManagementStudio();
     void installClient();
 
@@ -52,19 +55,17 @@ private:
     std::optional<int> runPackage(const std::string& file, bool viaWusa);
     // Tells the operator when a package failed or needs a restart; false when it failed.
     bool packageSucceeded(const std::string& file, int exitCode, bool viaWusa);
-    void takeNewInstance(const std::string& setupFolder);
+    InstanceLogin takeNewInstance(const std::string& setupFolder);
     std::string packagePath(const std::string& folder, const std::string& file) const;
-    void enableStartButtons(bool enabled);
 
     RunState& state_;
     Log& log_;
+    const Settings& settings_;
     Ui& ui_;
     Operator& person_;
     Os& os_;
     KwLib& kwlib_;
     Environment& environment_;
-    std::function<void(bool)> startButtons_;
-    std::function<void(const std::string&, const std::string&)> takeLogin_;
 };
 
 // The administrator password of the instance from the setup's configuration file (`SAPWD` of

@@ -31,7 +31,6 @@
 #include "support/file_utils.h"
 #include "support/ini_text.h"
 #include "support/text_utils.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -95,8 +94,6 @@ std::string readBytes(const std::string& path) {
     std::ifstream in(pathFromUtf8(path), std::ios::binary);
     return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
 }
-
-std::string resolve(const std::string& file) { return file.empty() ? SouborIni : file; }
 
 const CSimpleIniA* loaded(const std::string& path, CachedIni& entry) {
     const FileStamp stamp = stampOf(path);
@@ -193,6 +190,11 @@ fs::path fileWrittenFor(const std::string& path) {
     return real;
 }
 
+bool listened() {
+    std::lock_guard lock(reporterMutex);
+    return static_cast<bool>(reporter);
+}
+
 void report(std::vector<std::string> problems) {
     if (problems.empty()) return;
     std::function<void(const std::string&)> to;
@@ -206,10 +208,22 @@ void report(std::vector<std::string> problems) {
 
 }  // namespace
 
-void setIniProblemReporter(const void* owner, std::function<void(const std::string&)> report) {
-    std::lock_guard lock(reporterMutex);
-    reporterOwner = owner;
-    reporter = std::move(report);
+void setIniProblemReporter(const void* owner, std::function<void(const std::string&)> to) {
+    {
+        std::lock_guard lock(reporterMutex);
+        reporterOwner = owner;
+        reporter = std::move(to);
+    }
+    // What was read before anybody listened (the settings are read before the log exists).
+    std::vector<std::string> pending;
+    {
+        std::lock_guard lock(cacheMutex);
+        for (auto& [path, entry] : cache) {
+            pending.insert(pending.end(), entry.problems.begin(), entry.problems.end());
+            entry.problems.clear();
+        }
+    }
+    report(std::move(pending));
 }
 
 void clearIniProblemReporter(const void* owner) {
@@ -220,7 +234,7 @@ void clearIniProblemReporter(const void* owner) {
 }
 
 std::string _ReadIni(const std::string& section, const std::string& key, const std::string& file) {
-    const std::string path = resolve(file);
+    const std::string& path = file;
     std::string result;
     std::vector<std::string> problems;
     {
@@ -229,7 +243,8 @@ std::string _ReadIni(const std::string& section, const std::string& key, const s
         const CSimpleIniA* ini = loaded(path, entry);
         const char* value = ini->GetValue(section.c_str(), key.c_str(), nullptr);
         if (value) result = value;
-        problems.swap(entry.problems);
+        // Kept for the reporter that registers later when nobody listens yet.
+        if (listened()) problems.swap(entry.problems);
     }
     // Outside the cache's lock: the report goes to the log, which reads the configuration itself.
     report(std::move(problems));
@@ -239,7 +254,7 @@ std::string _ReadIni(const std::string& section, const std::string& key, const s
 bool _WriteIni(const std::string& section, const std::string& key, const std::string& value,
                const std::string& file) {
     if (_ReadIni(section, key, file) == value) return true;
-    const std::string path = resolve(file);
+    const std::string& path = file;
     const IniText content = decodeIniFile(readBytes(path));
     // The whole file is replaced at once: a full disk or a crash leaves the old one in place.
     replaceFileContent(fileWrittenFor(path), encodeIniFile(withValue(content.text, section, key, value), content));

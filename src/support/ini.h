@@ -5,9 +5,8 @@
 namespace vz {
 
 // `vurazavur.ini` access. Sections and keys are matched without regard to case; a missing
-// file, section or key reads as the empty text. An empty file name means `SouborIni`.
-std::string _ReadIni(const std::string& section, const std::string& key,
-                     const std::string& file = {});
+// file, section or key reads as the empty text.
+std::string _ReadIni(const std::string& section, const std::string& key, const std::string& file);
 
 // Files stored as UTF-16 (with a byte-order mark) are read and written back as UTF-16; CR, LF
 // and CR LF end lines alike. What cannot be read as it stands (a NUL character, a section name
@@ -21,10 +20,11 @@ std::string _ReadIni(const std::string& section, const std::string& key,
 // std::runtime_error (std::system_error) when the file cannot be written. Always answers true
 // otherwise.
 bool _WriteIni(const std::string& section, const std::string& key, const std::string& value,
-               const std::string& file = {});
+               const std::string& file);
 
 // Where the configuration's reading problems go (the log); `owner` identifies the registration so
-// that only its owner removes it.
+// that only its owner removes it. Problems found while nobody was registered go to the next
+// registration.
 void setIniProblemReporter(const void* owner, std::function<void(const std::string&)> report);
 void clearIniProblemReporter(const void* owner);
 

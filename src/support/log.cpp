@@ -9,12 +9,11 @@
 #include <iostream>
 
 #include "support/clock.h"
-#include "support/config.h"
 #include "support/file_utils.h"
 #include "support/ini.h"
 #include "support/log_encoding.h"
+#include "support/settings.h"
 #include "support/ui_port.h"
-#include "support/unit_vars.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -76,7 +75,8 @@ bool standsAlone(const std::string& text, std::size_t pos, std::size_t size) {
 
 }  // namespace
 
-Log::Log(fs::path executable) : executable_(std::move(executable)), mainFolder_(executable_.parent_path()) {
+Log::Log(fs::path executable, const Settings* settings)
+    : executable_(std::move(executable)), settings_(settings), mainFolder_(executable_.parent_path()) {
     setIniProblemReporter(this, [this](const std::string& problem) { line(problem); });
 }
 
@@ -164,13 +164,17 @@ bool Log::append(const fs::path& file, const std::string& text) {
     return true;
 }
 
+bool Log::traced(LogPriority priority) const {
+    return settings_ && priorityText(priority) == settings_->priorita;
+}
+
 bool Log::line(const std::string& Zapsat, LogPriority priorita) {
-    if (priorita != LogPriority::normal && priorityText(priorita) != config::priorita()) return true;
+    if (priorita != LogPriority::normal && !traced(priorita)) return true;
     return append(mainLogPath(), Zapsat);
 }
 
 bool Log::libraryLine(const std::string& text, LogPriority priority) {
-    if (priorityText(priority) != config::priorita()) return true;
+    if (!traced(priority)) return true;
     return rawLine(text);
 }
 

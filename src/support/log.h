@@ -1,15 +1,19 @@
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "support/scoped_flag.h"
+
 namespace vz {
 
 class Ui;
+struct Settings;
 
 // The priority of a log line. Normal lines are the log; trace lines ("9") are written only
-// when `Priorita` of the configuration's section DEBUG holds their text.
+// when `Priorita` of the settings' section DEBUG holds their text.
 enum class LogPriority { normal, trace };
 // The priority's text, as `Priorita` names it.
 inline const char* priorityText(LogPriority priority) { return priority == LogPriority::normal ? "0" : "9"; }
@@ -21,7 +25,8 @@ inline const char* priorityText(LogPriority priority) { return priority == LogPr
 // the secrets are guarded, so the operator may read the log while an operation writes it.
 class Log {
 public:
-    explicit Log(std::filesystem::path executable);
+    // Trace lines follow `settings`' `Priorita`; without settings none is written.
+    explicit Log(std::filesystem::path executable, const Settings* settings = nullptr);
     ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
@@ -39,7 +44,22 @@ public:
     bool libraryLine(const std::string& text, LogPriority priority);
     // The raw writer: every line into the current log, unfiltered.
     bool rawLine(const std::string& text);
-    // A modal error message unless `JenDoLogu` (the window logs it), else the log line
+    // Error reports go to the log alone (`JenDoLogu`): the operator's choice of the error mode,
+    // or an unattended mode. The window's thread sets it while the engine thread reads it.
+    void sendErrorsToLogOnly(bool onlyToLog) { errorsToLogOnly_ = onlyToLog; }
+    bool errorsGoToLogOnly() const { return errorsToLogOnly_; }
+    // Whether an error report goes to the log alone now: the mode, unless a scope shows it anyway.
+    bool errorsOnlyToLog() const { return errorsToLogOnly_ && !errorsShownAnyway_; }
+    // For a scope, error reports go to the log alone (a listing that may find nothing)...
+    [[nodiscard]] ScopedFlag<std::atomic<bool>> errorsToLogOnlyWhile() {
+        return ScopedFlag<std::atomic<bool>>(errorsToLogOnly_, true);
+    }
+    // ...or the operator must read them whatever the mode says (the run lock's check).
+    [[nodiscard]] ScopedFlag<std::atomic<bool>> errorsShownWhile() {
+        return ScopedFlag<std::atomic<bool>>(errorsShownAnyway_, true);
+    }
+
+    // A modal error message unless `errorsOnlyToLog` (the window logs it), else the log line
     // title + " " + text.
     void _ShowError(const std::string& title, const std::string& text);
     // One line into the debug window (created and shown on first use).
@@ -79,7 +99,12 @@ public:
 private:
     bool append(const std::filesystem::path& file, const std::string& text);
 
+    bool traced(LogPriority priority) const;
+
+    std::atomic<bool> errorsToLogOnly_{false};
+    std::atomic<bool> errorsShownAnyway_{false};
     std::filesystem::path executable_;
+    const Settings* settings_;
     std::filesystem::path mainFolder_;
     Ui* ui_ = nullptr;
     // Longest first: a secret that holds another one is masked whole, not around the shorter.

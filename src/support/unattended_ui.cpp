@@ -1,13 +1,13 @@
 #include "support/unattended_ui.h"
 
-#include "support/config.h"
 #include "support/log.h"
+#include "support/settings.h"
 
 namespace vz {
 
 void UnattendedUi::showMessage(const std::string& caption, const std::string& text, MessageKind kind) {
     if (unattended_()) {
-        showMessageFor(caption, text, config::autoZprava(), kind);
+        showMessageFor(caption, text, settings_.autoZprava, kind);
         return;
     }
     logMessage(caption, text);
@@ -15,7 +15,7 @@ void UnattendedUi::showMessage(const std::string& caption, const std::string& te
 }
 
 bool UnattendedUi::askYesNo(const std::string& caption, const std::string& text) {
-    if (unattended_()) return askYesNoFor(caption, text, config::autoZprava()).value_or(false);
+    if (unattended_()) return askYesNoFor(caption, text, settings_.autoZprava).value_or(false);
     logQuestion(caption, text);
     const bool yes = window_.askYesNo(caption, text);
     logAnswer(yes);

@@ -9,6 +9,7 @@
 namespace vz {
 
 class Log;
+struct Settings;
 
 // The window as core sees it. Every message box and question of every mode goes to the log
 // once, here, before it is shown ("Zpráva"/"Dotaz" with its caption and text, then the answer);
@@ -22,8 +23,8 @@ class Log;
 // started the run reads them. Everything else goes to the window unchanged.
 class UnattendedUi : public Ui {
 public:
-    UnattendedUi(Ui& window, Log& log, std::function<bool()> unattended)
-        : window_(window), log_(log), unattended_(std::move(unattended)) {}
+    UnattendedUi(Ui& window, Log& log, const Settings& settings, std::function<bool()> unattended)
+        : window_(window), log_(log), settings_(settings), unattended_(std::move(unattended)) {}
     UnattendedUi(const UnattendedUi&) = delete;
     UnattendedUi& operator=(const UnattendedUi&) = delete;
 
@@ -103,6 +104,7 @@ private:
 
     Ui& window_;
     Log& log_;
+    const Settings& settings_;
     std::function<bool()> unattended_;
 };
 

@@ -40,7 +40,7 @@ TEST(BackupHandover, TheLocalServersAccountMayReadTheBackupOnWindows) {
             t.server.failWith("sys.dm_server_services", 300, "VIEW SERVER STATE permission was denied on object 'server', database 'master'.");
         const std::string file = (t.dir / "ZDATA_INSTAL.DAT").string();
 
-        EXPECT_EQ(t.app->backupHandover.pathForServer(file), file);
+        EXPECT_EQ(t.app->backupHandover.pathForServer(file).path, file);
         if (c.granted) {
             ASSERT_EQ(t.os.started.size(), 1u);
             EXPECT_EQ(t.os.started[0].program, "C:\\Windows\\System32\\icacls.exe");

@@ -40,7 +40,7 @@ TEST_F(BackupTest, FileNameIsTheSameWithAndWithoutATrailingDelimiter) {
         t.server.clear();
         configureFolder(folder, 1);
         procedureAnswers(0, "");
-        EXPECT_TRUE(t.app->backup.BackupDatabaze());
+        EXPECT_TRUE(t.app->backup.BackupDatabaze().isDone());
         const auto calls = t.server.sqlContaining("IP99_BackupR");
         ASSERT_EQ(calls.size(), 1u) << folder;
         EXPECT_EQ(calls[0], "EXEC IP99_BackupR N'Firma',N'D:\\Zalohy\\Firma_Reinstalace_20240509_1430.bak','','',0,0,''");
@@ -54,14 +54,14 @@ TEST_F(BackupTest, AQuoteInTheNameIsDoubledInBothTexts) {
     t.app->state.target.name = "Fi'rma";
     configureFolder("E:\\Z'al");
     procedureAnswers(0, "");
-    EXPECT_TRUE(t.app->backup.BackupDatabaze());
+    EXPECT_TRUE(t.app->backup.BackupDatabaze().isDone());
     EXPECT_EQ(t.server.sqlContaining("IP99_BackupR").at(0),
               "EXEC IP99_BackupR N'Fi''rma',N'E:\\Z''al\\Fi''rma_Reinstalace_20240509_1430.bak','','',0,0,''");
 }
 
 TEST_F(BackupTest, WithoutConfigurationTheFileNameBeginsWithTheBackslash) {
     procedureAnswers(0, "");
-    EXPECT_TRUE(t.app->backup.BackupDatabaze());
+    EXPECT_TRUE(t.app->backup.BackupDatabaze().isDone());
     EXPECT_EQ(t.server.sqlContaining("IP99_BackupR").at(0),
               "EXEC IP99_BackupR N'Firma',N'\\Firma_Reinstalace_20240509_1430.bak','','',0,0,''");
 }
@@ -69,7 +69,7 @@ TEST_F(BackupTest, WithoutConfigurationTheFileNameBeginsWithTheBackslash) {
 TEST_F(BackupTest, AFailedProcedureStopsWithItsOwnText) {
     configureFolder("D:\\Zalohy");
     procedureAnswers(3, "Disk je plný");
-    EXPECT_FALSE(t.app->backup.BackupDatabaze());
+    EXPECT_EQ(t.app->backup.BackupDatabaze().cause, Outcome::Cause::BackupFailed);
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, "Záloha databáze se nezdařila Disk je plný");
     EXPECT_TRUE(t.logHas("Disk je plný"));
@@ -79,19 +79,19 @@ TEST_F(BackupTest, AFailedProcedureStopsWithItsOwnText) {
 TEST_F(BackupTest, AProcedureThatCannotRunStopsTheRun) {
     configureFolder("D:\\Zalohy");
     t.server.failWith("EXEC IP99_BackupR", 2812, "Could not find stored procedure");
-    EXPECT_FALSE(t.app->backup.BackupDatabaze());
+    EXPECT_EQ(t.app->backup.BackupDatabaze().cause, Outcome::Cause::BackupFailed);
 }
 
 TEST_F(BackupTest, NoBackupAskedForMeansNoQueryAndGoOn) {
     // The database's record decides; one without a record keeps the configured default.
     t.app->state.FSeznamDBZemo = {DBZemo{"Firma", false}};
     t.ui->setChecked("Ch_backup", true);
-    EXPECT_TRUE(t.app->backup.BackupDatabaze());
+    EXPECT_TRUE(t.app->backup.BackupDatabaze().isDone());
     EXPECT_TRUE(t.server.sql().empty());
 
     t.app->state.FSeznamDBZemo.clear();
     t.app->state.FBackupINI = false;
-    EXPECT_TRUE(t.app->backup.BackupDatabaze());
+    EXPECT_TRUE(t.app->backup.BackupDatabaze().isDone());
     EXPECT_TRUE(t.server.sql().empty());
 }
 

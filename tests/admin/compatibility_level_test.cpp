@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -51,7 +50,7 @@ TEST_F(CompatibilityLevelTest, UpravaLevelRaisesTo140OrTheServersHighestLevel) {
     };
     for (const auto& k : cases) {
         test::TestApp app;
-        JenDoLogu = true;
+        app.app->log.sendErrorsToLogOnly(true);
         app.app->state.target.name = "Fi'rma";
         app.app->state.FVerze = k.server;
         refuseLevelsAbove(app.server, k.server * 10);
@@ -78,7 +77,7 @@ TEST_F(CompatibilityLevelTest, VratLevelIsMinusOneForAMissingDatabaseOrAFailedQu
     answerLevel("FIRMA", 110);
     EXPECT_EQ(level.VratLevel("FIRMA"), 110);
     EXPECT_EQ(level.VratLevel("NIC"), -1);
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.failWith("where name=N'CHYBA'", 208, "Invalid object name");
     EXPECT_EQ(level.VratLevel("CHYBA"), -1);
 }
@@ -112,7 +111,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     });
     answerSnapshot("STARA", false);
 
-    level.raiseShownDatabaseLevel();
+    t.commands().raiseShownDatabaseLevel();
 
     EXPECT_EQ(t.server.sqlContaining("STARA]"),
               (std::vector<std::string>{"ALTER DATABASE [STARA] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
@@ -122,7 +121,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
 }
 
 TEST_F(CompatibilityLevelTest, ManualRaiseWithoutADatabaseDoesNothing) {
-    level.raiseShownDatabaseLevel();
+    EXPECT_FALSE(level.raiseShownDatabaseLevel());
     EXPECT_TRUE(t.server.sql().empty());
 }
 

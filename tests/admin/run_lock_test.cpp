@@ -9,7 +9,6 @@
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
 #include "run/run_mode.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -50,28 +49,28 @@ const char kHolderMessage[] =
 
 TEST(RunLock, AFreeServerGetsTheLockAndTheModeIsRestored) {
     test::TestApp t;
-    JenDoLogu = true;
-    EXPECT_FALSE(t.app->runLock.KontrolaInstalace());
+    t.app->log.sendErrorsToLogOnly(true);
+    EXPECT_TRUE(t.app->runLock.KontrolaInstalace().isDone());
     EXPECT_EQ(t.server.sql(), (std::vector<std::string>{kCleanUp, kExists, kTake}));
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
 }
 
 TEST(RunLock, ALockHeldElsewhereIsShownEvenInLogOnlyModeAndRefuses) {
     test::TestApp t;
     holdLockElsewhere(t.server);
-    JenDoLogu = true;
-    EXPECT_TRUE(t.app->runLock.KontrolaInstalace());
+    t.app->log.sendErrorsToLogOnly(true);
+    EXPECT_EQ(t.app->runLock.KontrolaInstalace().cause, Outcome::Cause::RunRefused);
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, kHolderMessage);
     EXPECT_EQ(t.server.countContaining("INTO ##ZEMOREINSTALACE"), 0);
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
 }
 
 TEST(RunLock, ItsOwnLockLetsTheHolderOnAndIsNotTakenTwice) {
     test::TestApp t;
     holdLockElsewhere(t.server);
     t.server.onQuery("SELECT TOP 1 CASE WHEN SPID=@@SPID THEN 1 ELSE 0 END FROM ##ZEMOREINSTALACE", rows({""}, {{1}}));
-    EXPECT_FALSE(t.app->runLock.KontrolaInstalace());
+    EXPECT_TRUE(t.app->runLock.KontrolaInstalace().isDone());
     EXPECT_TRUE(t.ui->messages.empty());
     EXPECT_EQ(t.server.countContaining("INTO ##ZEMOREINSTALACE"), 0);
 }
@@ -79,19 +78,19 @@ TEST(RunLock, ItsOwnLockLetsTheHolderOnAndIsNotTakenTwice) {
 TEST(RunLock, AFailedLookUpCountsAsHeld) {
     test::TestApp t;
     t.server.failWith(kExists, 1205, "deadlock victim");
-    EXPECT_TRUE(t.app->runLock.KontrolaInstalace());
+    EXPECT_EQ(t.app->runLock.KontrolaInstalace().cause, Outcome::Cause::RunRefused);
     EXPECT_EQ(t.server.countContaining("INTO ##ZEMOREINSTALACE"), 0);
 }
 
 TEST(RunLock, AnUnsupportedServerIsRefusedBeforeTheLockIsLookedAt) {
     test::TestApp t;
     t.server.properties["DBMS Version"] = "08.00.2039";
-    JenDoLogu = true;
-    EXPECT_TRUE(t.app->runLock.KontrolaInstalace());
+    t.app->log.sendErrorsToLogOnly(true);
+    EXPECT_EQ(t.app->runLock.KontrolaInstalace().cause, Outcome::Cause::RunRefused);
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].caption, "Chyba verze ");
     EXPECT_EQ(t.server.sql(), std::vector<std::string>{kCleanUp});
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
 }
 
 // Started by the service, errors go only to the log, yet the check's boxes are shown: each of
@@ -113,7 +112,7 @@ TEST(RunLock, EachMessageOfTheCheckIsLoggedOnceWhenTheRunIsUnattended) {
         test::TestApp t;
         t.writeIni("[SQL]\nAUTOZPRAVA=5\n");
         t.app->state.mode = CurrentRunMode(RunMode::sluzbaStart);
-        JenDoLogu = true;
+        t.app->log.sendErrorsToLogOnly(true);
         c.arrange(t.server);
         t.app->runLock.KontrolaInstalace();
         EXPECT_EQ(t.logCopies(c.message), 1) << t.logText();
@@ -253,7 +252,7 @@ TEST(RunLock, TheCleanUpRemovesOnlyALockWhoseHolderIsGone) {
         locks.heldByAnotherInstaller();
         c.arrange(locks);
         locks.install(t.server);
-        EXPECT_EQ(t.app->runLock.KontrolaInstalace(), !c.takenHere);
+        EXPECT_EQ(t.app->runLock.KontrolaInstalace().isDone(), c.takenHere);
         ASSERT_TRUE(locks.lock.has_value());
         EXPECT_EQ(locks.lock->spid != 61, c.takenHere);
     }

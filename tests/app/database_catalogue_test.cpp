@@ -4,7 +4,6 @@
 
 #include "fakes/test_app.h"
 #include "support/file_utils.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -80,7 +79,7 @@ TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
 
     EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");
     EXPECT_FALSE(t.ui->isVisible("B_Instal"));
-    EXPECT_FALSE(JenDoLogu);   // log-only for the listing alone; the run follows the choice shown
+    EXPECT_FALSE(t.app->log.errorsGoToLogOnly());   // log-only for the listing alone; the run follows the choice shown
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
     EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
     // The lock was taken before the listing, and the version check came at the end.
@@ -146,13 +145,13 @@ TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
 }
 
 TEST_F(CatalogueTest, TheListingLogsItsErrorsOnlyAndARefusedRestoreAfterItIsShown) {
-    JenDoLogu = false;
+    t.app->log.sendErrorsToLogOnly(false);
     t.server.onQuery("SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{"15.0.2000.5"}}));
     t.server.failWith("select name from sys.databases order by name", 229, "The SELECT permission was denied on the object 'databases'.");
     catalogue.listDatabases();
     EXPECT_TRUE(t.ui->messages.empty()) << t.ui->messages[0].caption << t.ui->messages[0].text;
     EXPECT_TRUE(t.logHas("The SELECT permission was denied on the object"));
-    EXPECT_FALSE(JenDoLogu);
+    EXPECT_FALSE(t.app->log.errorsGoToLogOnly());
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);   // the reinstallation's choice, shown on its page
 
     // Back on the start page: a new database the server refuses.
@@ -169,13 +168,13 @@ TEST_F(CatalogueTest, TheListingLogsItsErrorsOnlyAndARefusedRestoreAfterItIsShow
     // A cancelled login is a way out too.
     s.ADC_master->close();
     catalogue.listDatabases();
-    EXPECT_FALSE(JenDoLogu);
+    EXPECT_FALSE(t.app->log.errorsGoToLogOnly());
 
     // The reinstallation reports as its page's choice says.
     t.ui->answers = {true};
     t.app->workflow.startReinstallation();
-    EXPECT_TRUE(JenDoLogu);
-    JenDoLogu = false;
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
+    t.app->log.sendErrorsToLogOnly(false);
 }
 
 TEST_F(CatalogueTest, OfficeRuleMarksNoDatabaseForTheService) {

@@ -5,7 +5,6 @@
 
 #include "fakes/test_app.h"
 #include "run/run_mode.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -41,7 +40,7 @@ TEST(MessageBoxLog, EveryBoxOfEveryModeIsLoggedOnce) {
                 test::TestApp t(false);
                 t.writeIni("[SQL]\nAUTOZPRAVA=5\n");
                 t.app->state.mode = CurrentRunMode(mode);
-                JenDoLogu = onlyToLog;
+                t.app->log.sendErrorsToLogOnly(onlyToLog);
                 kind.show(t, text);
                 EXPECT_EQ(t.logCopies(text), 1) << t.logText();
                 if (std::string(kind.name) == "question") {

@@ -4,7 +4,6 @@
 
 #include "app/pages.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -66,11 +65,11 @@ TEST(Pages, StampDateTurnsYearMonthDayAround) {
 
 TEST(Pages, NavigationBetweenPages) {
     test::TestApp t;
-    std::string pageDuringRun;
-    t.app->pages.setReinstallation([&] { pageDuringRun = t.ui->currentPage(); });
-    t.app->pages.continueToRun();
-    EXPECT_EQ(pageDuringRun, "Tab_Krok1");
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Krok1");
+    const std::size_t shownBefore = t.ui->pages.size();
+    t.commands().continueToRun();
+    // The run page shows before the run starts (the run's first trace line follows it).
+    ASSERT_GT(t.ui->pages.size(), shownBefore);
+    EXPECT_EQ(t.ui->pages[shownBefore], "Tab_Krok1");
     EXPECT_FALSE(t.ui->isEnabled("B_reinstalace"));
     t.app->pages.backToChoicePage();
     EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");

@@ -8,7 +8,6 @@
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
 #include "support/json_document.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -25,7 +24,7 @@ std::vector<std::filesystem::path> previewFiles(const std::filesystem::path& fol
 // install database, shown in a window of its own and written beside the log.
 TEST(PreviewWorkflow, TheButtonShowsTheCurrentDatabaseAndWritesBothFiles) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->state.FObnovainstal = true;
     t.app->state.FServer = "SRV";
     test::scriptLossyDatabase(t.server);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/run_server.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -139,7 +138,7 @@ TEST(ReinstallWorkflow, ConnectedUsersOpenTheUsersPageInteractively) {
 
 TEST(ReinstallWorkflow, NoSelectionIsReportedInteractively) {
     RunServer r;
-    JenDoLogu = true;  // as the listing leaves it: the operator must still be told
+    r.t.app->log.sendErrorsToLogOnly(true);  // as the listing leaves it: the operator must still be told
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
     ASSERT_FALSE(r.t.ui->messages.empty());

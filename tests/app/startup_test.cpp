@@ -8,7 +8,6 @@
 #include "support/file_utils.h"
 #include "support/json_document.h"
 #include "support/text_encoding.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -106,7 +105,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     EXPECT_EQ(s.configuredDatabase, "FIRMA");
     EXPECT_TRUE(s.FBezVlakna);
     EXPECT_FALSE(s.FBackupINI);
-    EXPECT_TRUE(JenDoLogu);
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
     EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
     EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
@@ -235,10 +234,10 @@ TEST_F(StartupTest, AKilledRunLeavesARunningReportAndTheNextStartSaysItNeverEnde
 
 TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
     test::TestApp t(false);
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->startup.initialize({"-AUTO"}, test::kBuildStamp);
     EXPECT_FALSE(t.app->state.mode.behavesAsAutoStart());
-    EXPECT_FALSE(JenDoLogu);
+    EXPECT_FALSE(t.app->log.errorsGoToLogOnly());
     EXPECT_EQ(t.ui->value("RG_Hlaseni"), 0);
     EXPECT_TRUE(t.ui->isChecked("Ch_backup"));
     EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
@@ -260,19 +259,19 @@ TEST_F(StartupTest, UnattendedStartIsPostedOnceAcrossActivations) {
     test::TestApp t(false);
     t.writeIni("[DEBUG]\nPriorita=9\n[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n");
     t.app->startup.initialize({"/AUTO"}, test::kBuildStamp);
-    int runs = 0;
-    t.app->startup.setReinstallation([&] { ++runs; });
+    // The reinstallation's own trace line tells each start of it.
+    const auto runs = [&] { return t.logCopies("Z TFrm_srvMain.B_UpravaClick"); };
     t.app->startup.postUnattendedStart();
     t.app->startup.postUnattendedStart();
     EXPECT_EQ(t.ui->posted.size(), 1u);
     EXPECT_TRUE(t.app->state.mode.selfStartPosted());
-    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(runs(), 0);
     EXPECT_EQ(t.ui->runPosted(), 1);
     EXPECT_TRUE(t.logHas("Z TFrm_srvMain.Start"));
     // The posted start lists the databases (logging in silently) and then runs the reinstallation.
     EXPECT_TRUE(t.app->state.ADC_master->connected());
     EXPECT_EQ(t.server.countContaining("select name from sys.databases order by name"), 1);
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(runs(), 1);
     t.app->startup.postUnattendedStart();
     EXPECT_TRUE(t.ui->posted.empty());
 }

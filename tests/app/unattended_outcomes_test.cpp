@@ -12,7 +12,6 @@
 #include "fakes/test_app.h"
 #include "support/file_utils.h"
 #include "support/json_document.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {

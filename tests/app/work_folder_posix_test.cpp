@@ -7,7 +7,6 @@
 #include "fakes/test_app.h"
 #include "fakes/test_platform.h"
 #include "platform/private_folder.h"
-#include "support/unit_vars.h"
 
 // The configurable, private work folder; on Windows the program keeps its fixed folder instead.
 namespace vz {

@@ -2,7 +2,6 @@
 
 #include "constraints/column_indexes.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -41,7 +40,7 @@ TEST_F(ZrusIndexNaSloupcich, DropsACompositeIndexOnceForTheDatabase) {
 }
 
 TEST_F(ZrusIndexNaSloupcich, KnowsDroppedIndexesIgnoringCaseAndForgetsThemForTheNextDatabase) {
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     // IX_AB dropped under another spelling of its table; the list loaded again for the database.
     indexes.ZrusIndexNaSloupcich("t1", "b");
     indexes.openADS_Index();

@@ -7,7 +7,6 @@
 #include "constraints/constraint_switching.h"
 #include "fakes/test_app.h"
 #include "support/json_document.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -54,7 +53,7 @@ TEST_F(ConstraintSwitchingTest, VypniCapturesDropsTheObsoleteInDescendingOrderAn
 }
 
 TEST_F(ConstraintSwitchingTest, ZapniCapturesCreatesTheMissingInAscendingOrderAndSwitchesCheckingOn) {
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.onQuery("FROM rei_Constraints CD",
                      rows({"Prikaz", "NAZEV", "TABULKANAZEV"},
                           {{"CREATE  INDEX IX_T1 ON T1(A) ON [PRIMARY]", "IX_T1", "T1"},
@@ -130,7 +129,7 @@ TEST_F(ConstraintSwitchingTest, ConstraintsComeBackTrustedAndAViolatedOneIsNamed
 }
 
 TEST_F(ConstraintSwitchingTest, AnUnreadableListStillSwitchesEveryConstraintOn) {
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.failWith("FROM sys.foreign_keys WHERE (is_disabled = 1", 229, "The SELECT permission was denied");
     switching.switchCheckingOn();
     EXPECT_EQ(t.server.countContaining("EXEC sp_msforeachtable \"ALTER TABLE ? CHECK CONSTRAINT all\""), 1);

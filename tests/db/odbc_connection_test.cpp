@@ -5,7 +5,6 @@
 #include "db/odbc_connection.h"
 #include "fakes/tds_responder.h"
 #include "session/credentials.h"
-#include "support/unit_vars.h"
 
 namespace vz::db {
 namespace {

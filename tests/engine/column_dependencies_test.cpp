@@ -8,7 +8,6 @@
 #include "engine/catalogue_rows.h"
 #include "engine/run_server.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -101,7 +100,7 @@ private:
 class ColumnChangeDependencies : public ::testing::Test {
 protected:
     void SetUp() override {
-        JenDoLogu = true;
+        t.app->log.sendErrorsToLogOnly(true);
         t.app->state.target.name = "FIRMA";
         t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
         t.server.onQuery("select * from REI_SLOUPCE order by TABLE_ID,COL_ID",
@@ -169,7 +168,7 @@ TEST_F(ColumnChangeDependencies, ADroppedColumnTakesWhatUsesItOnlyWhenNothingMus
 
 TEST(ColumnChangeRefusal, IsFoundByThePreviewAndStopsTheRunBeforeTheDatabasesFirstChange) {
     test::RunServer r;
-    JenDoLogu = true;
+    r.t.app->log.sendErrorsToLogOnly(true);
     r.t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
     r.t.server.onQuery("select * from REI_SLOUPCE order by TABLE_ID,COL_ID",
                        test::catalogueRows({column("T1", "A", "bigint")}));

@@ -6,7 +6,6 @@
 #include "app/startup.h"
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -21,7 +20,7 @@ int logIndex(const std::vector<std::string>& lines, const std::string& line) {
 // the engine in order, every versioned script once, the bar at 100 and no error.
 TEST(EndToEnd, OneDatabaseFromTheObjectsToThePublicRights) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->state.target.name = "FIRMA";
     t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
     test::scriptInstallAndCustomer(t.server);

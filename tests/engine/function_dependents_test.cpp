@@ -7,7 +7,6 @@
 
 #include "engine/programmable_objects.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -78,7 +77,7 @@ std::optional<Response> boundFunctionServer(const std::shared_ptr<BoundToFunctio
 
 TEST(FunctionDependents, AreRemovedBeforeTheFunctionIsDroppedAndComeBackAfterItIsCreated) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->state.target.name = "FIRMA";
     t.server.onQuery("from sys.databases", rows({"compatibility_level"}, {{140}}));
     t.server.onQuery("select max(verze) from T09Verze", rows({"v"}, {{0}}));

@@ -5,7 +5,6 @@
 
 #include "engine/programmable_objects.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -22,7 +21,7 @@ int logIndex(const test::TestApp& t, const std::string& line) {
 
 struct ProgrammableObjectsTest : ::testing::Test {
     ProgrammableObjectsTest() {
-        JenDoLogu = true;
+        t.app->log.sendErrorsToLogOnly(true);
         t.app->state.target.name = "FIRMA";
         t.server.onQuery("from sys.databases", rows({"compatibility_level"}, {{140}}));
         t.server.onQuery("select max(verze) from T09Verze", rows({"v"}, {{0}}));

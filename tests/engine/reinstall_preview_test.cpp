@@ -8,7 +8,6 @@
 #include "engine/preview_world.h"
 #include "fakes/reinstall_scenario.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -43,7 +42,7 @@ TEST(ChangesDatabase, TellsReadsAndTemporaryTablesFromChanges) {
 class ReinstallPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        JenDoLogu = true;
+        t.app->log.sendErrorsToLogOnly(true);
         auto& s = t.app->state;
         s.FServer = "SRV";
         s.target.name = "FIRMA";
@@ -119,7 +118,7 @@ TEST_F(ReinstallPreviewTest, NeverChangesTheCustomerDatabaseNorEndsASession) {
 
 TEST(PreviewCounts, ThoseThatCannotBeReadMayHideALoss) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->state.target.name = "FIRMA";
     t.server.failWith("as n2 from [T1]", 8115, "Arithmetic overflow");
     test::scriptLossyDatabase(t.server);
@@ -182,7 +181,7 @@ TEST(PreviewGuard, LogsTheLossesAndWithStopLeavesTheDatabaseAlone) {
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop);
         test::TestApp r;
-        JenDoLogu = true;
+        r.app->log.sendErrorsToLogOnly(true);
         r.writeIni(stop ? "[SQL]\nZTRATADAT= stop \n" : "[SQL]\nZTRATADAT=\n");
         auto& s = r.app->state;
         s.FServer = "SRV";
@@ -229,7 +228,7 @@ namespace {
 // With an empty catalogue the run stops before any change: the preview lists nothing as lost.
 TEST(PreviewOfAnEmptyCatalogue, ListsNothingSinceTheRunWouldStop) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->state.target.name = "FIRMA";
     t.server.onQuery("EXISTS(SELECT 1 FROM REI_SLOUPCE)", test::rows({"prazdna"}, {{1}}));
     test::scriptLossyDatabase(t.server);

@@ -15,10 +15,10 @@
 #include "run/run_state.h"
 #include "run/ui_operator.h"
 #include "support/log.h"
+#include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/ui_call_queue.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -51,7 +51,10 @@ public:
         return "Provider=SQLOLEDB.1;Initial Catalog=" + database + ";Data Source=SRV";
     }
     void UpravaLevel() override { onTarget("level"); }
-    bool BackupDatabaze() override { return !onTarget("backup"); }
+    Outcome BackupDatabaze() override {
+        return onTarget("backup") ? Outcome::stopped(Outcome::Cause::BackupFailed, "Záloha databáze se nezdařila")
+                                  : Outcome::done();
+    }
     void serviceAfterReinstallation() override { onTarget("service"); }
 
     void forgetDroppedIndexes() override { did("indexes forgotten"); }
@@ -95,8 +98,6 @@ private:
 // tells its observers.
 struct LoneRun {
     LoneRun() {
-        SouborIni = (dir / "vurazavur.ini").string();
-        JenDoLogu = false;
         ui.setQueue(&calls);
         progress.observe(observer);
         state.ADC_INSTAL = server.connect();
@@ -145,7 +146,8 @@ struct LoneRun {
     test::RecordingObserver observer;
     RecordingSteps steps{state};
     RunPlan plan{{"DB3", "DB1"}};
-    ReinstallRun run{state, log, ui, person, sql, exec, progress, plan, steps, steps};
+    Settings settings;
+    ReinstallRun run{state, log, settings, ui, person, sql, exec, progress, plan, steps, steps};
 };
 
 // The statements the run sends on its own for one database, before its steps and after them.

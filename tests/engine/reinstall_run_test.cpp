@@ -72,7 +72,7 @@ TEST(ReinstallRun, APlanOfTwoDatabasesIsPreparedAndSwitchedInItsOrder) {
     r.t.server.onQuery("is_read_committed_snapshot_on", test::rows({"on"}, {{"False"}}));
     InstallerParts& a = *r.t.app;
     const RunPlan plan{{"DB3", "DB1"}};
-    ReinstallRun run(a.state, a.log, a.window, a.person, a.sql, a.exec, a.progress, plan, a.reinstallParts,
+    ReinstallRun run(a.state, a.log, a.settings, a.window, a.person, a.sql, a.exec, a.progress, plan, a.reinstallParts,
                      a.reinstallParts);
     ASSERT_TRUE(run.prepareRun().outcome.isDone());
     run.switchSnapshotIsolation();

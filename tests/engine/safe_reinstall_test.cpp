@@ -147,7 +147,7 @@ TEST(SafeReinstall, SnapshotIsolationIsSwitchedOnlyAfterTheUsersWereSeen) {
         r.t.app->workflow.startReinstallation();
         EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uzivatele");
         EXPECT_EQ(r.t.server.countContaining("SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE"), 0);
-        r.t.app->pages.continueToRun();
+        r.t.commands().continueToRun();
         EXPECT_EQ(r.t.server.countContaining("ALTER DATABASE [DB2] SET READ_COMMITTED_SNAPSHOT ON"), 1);
         EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB2"));
     }

@@ -9,7 +9,6 @@
 
 #include "engine/script_runner.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -27,7 +26,7 @@ std::vector<std::string> dataBatches(const test::FakeServer& server) {
 struct ScriptRunnerTest : ::testing::Test {
     ScriptRunnerTest() {
         t.writeIni("[DEBUG]\r\nPriorita=9\r\n");
-        JenDoLogu = true;
+        t.app->log.sendErrorsToLogOnly(true);
         t.app->state.target.name = "FIRMA";
         t.server.onQuery("select compatibility_level,* from sys.databases  where name=N'FIRMA'",
                          rows({"compatibility_level"}, {{140}}));

@@ -6,7 +6,6 @@
 #include "engine/catalogue_rows.h"
 #include "fakes/golden.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -233,7 +232,7 @@ std::optional<test::FakeServer::Response> refusedIdentityInAlterColumn(const tes
 }
 
 TEST_F(KontrolaTab, AnIdentityColumnIsAlteredWithoutIdentityAndAnIdentityChangeRebuildsItsTable) {
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.on(refusedIdentityInAlterColumn);
     // T2.ID grows from smallint to int; T2.ID is no identity column yet.
     t.server.onQuery("select S.TableName,S.COL_NAME",
@@ -303,7 +302,7 @@ std::string failedStepName(const ::testing::TestParamInfo<const char*>& info) {
 class KontrolaTabRebuildFailure : public KontrolaTabRebuild, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KontrolaTabRebuildFailure, RollsBackAndStopsAtTheFailedStep) {
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.failWith(GetParam(), 515, "Cannot insert the value NULL");
     t.app->tableReconciliation.kontrolaTab();
     const auto done = rebuild();
@@ -322,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, KontrolaTabRebuildFailure,
                          failedStepName);
 
 TEST_F(KontrolaTabRebuild, LeavesTheTableAloneWhenItsCopyCannotBeMade) {
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.failWith("CREATE TABLE [#R_T2]", 2714, "There is already an object named '#R_T2'");
     t.app->tableReconciliation.kontrolaTab();
     EXPECT_EQ(rebuild(), std::vector<std::string>{t.server.sqlContaining("CREATE TABLE [#R_T2]").front()});

@@ -4,7 +4,6 @@
 
 #include "engine/catalogue_rows.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -22,7 +21,7 @@ db::ResultSet customerTable() {
 
 struct TemplateTablesTest : ::testing::Test {
     TemplateTablesTest() {
-        JenDoLogu = true;
+        t.app->log.sendErrorsToLogOnly(true);
         t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
         t.server.onQuery("select max(verze) from T09Verze where poradi =4", rows({"v"}, {{3}}));
         for (const char* table : {"T_S", "T_I", "T_D", "T_X", "Rei_AktModuly", "T_OLD", "T_NEW"})
@@ -114,7 +113,7 @@ std::optional<test::FakeServer::Response> refusedGeneratedColumn(const test::Fak
 
 TEST(TemplateTables, TheCopyLeavesOutWhatTheCatalogueCallsIdentityComputedOrRowversion) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->state.FNAZEVINSTAL = "ZDATA_INSTALC";
     t.server.onQuery("select max(verze) from T09Verze where poradi =4", rows({"v"}, {{3}}));
     t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_V", 1, "I", "", "", 0}}));
@@ -131,7 +130,7 @@ TEST(TemplateTables, TheCopyLeavesOutWhatTheCatalogueCallsIdentityComputedOrRowv
 
 TEST(TemplateTables, AColumnListThatCannotBeReadTouchesNothingOfItsTable) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.onQuery("select max(verze) from T09Verze where poradi =4", rows({"v"}, {{3}}));
     t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_V", 1, "X", "", "", 4}}));
     t.server.failWith(test::columnFactsOf("T_V"), 1205, "Transaction (Process ID 52) was deadlocked");
@@ -143,7 +142,7 @@ TEST(TemplateTables, AColumnListThatCannotBeReadTouchesNothingOfItsTable) {
 
 TEST(TemplateTables, AnUnreadableVersionRefillsNothingAndRecordsNothing) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.onQuery(test::columnFactsOf("T_X"), customerTable());
     t.server.failWith("select max(verze) from T09Verze where poradi =4", 208, "Invalid object name 'T09Verze'.");
     t.server.onQuery("from REI_UPDATETABLE", updateRows({{"T_X", 1, "X", "", "", 5}}));

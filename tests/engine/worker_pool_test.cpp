@@ -8,7 +8,6 @@
 
 #include "engine/worker_pool.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -189,14 +188,13 @@ struct WorkerThreads : ::testing::Test {
     test::FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ThreadRecordingUi ui;
+    Settings settings;
     std::unique_ptr<Installer> program;
     InstallerParts* app = nullptr;
 
     void SetUp() override {
-        SouborIni = (dir / "vurazavur.ini").string();
-        JenDoLogu = false;
-        dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
-        program = std::make_unique<Installer>(dir / "vurazavur", ui, os, *factory);
+        settings.priorita = "9";
+        program = std::make_unique<Installer>(dir / "vurazavur", settings, ui, os, *factory);
         app = &test::InstallerAccess::parts(*program);
         ui.setQueue(&app->calls);
         app->state.target.ADC_data->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=FIRMA;Data Source=SRV");

@@ -1,16 +1,14 @@
 #include "fakes/model_app.h"
 
 #include "support/file_utils.h"
-#include "support/unit_vars.h"
 
 namespace vz::test {
 
 ModelApp::ModelApp(SqlModel& model, const std::string& installDatabase, const std::string& customerDatabase) {
-    SouborIni = utf8Of(dir / "vurazavur.ini");
-    JenDoLogu = false;
+    settings = readSettings(settingsFileBeside(dir / "vurazavur"));
     factory = model.factory();
     ui = std::make_unique<ScriptedUi>();
-    program = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
+    program = std::make_unique<Installer>(dir / "vurazavur", settings, *ui, os, *factory);
     app = &InstallerAccess::parts(*program);
     ui->setQueue(&app->calls);
     auto& s = app->state;
@@ -28,7 +26,6 @@ ModelApp::ModelApp(SqlModel& model, const std::string& installDatabase, const st
 ModelApp::~ModelApp() {
     app = nullptr;
     program.reset();
-    JenDoLogu = false;
 }
 
 }  // namespace vz::test

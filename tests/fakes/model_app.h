@@ -22,6 +22,7 @@ public:
     TempDir dir;
     KeepCurrentFolder keep;
     FakeOs os;
+    Settings settings;   // the program's settings; a test may set an option here
     std::unique_ptr<db::ConnectionFactory> factory;
     std::unique_ptr<ScriptedUi> ui;
     std::unique_ptr<Installer> program;

@@ -3,16 +3,14 @@
 #include <sstream>
 
 #include "support/file_utils.h"
-#include "support/unit_vars.h"
 
 namespace vz::test {
 
 TestApp::TestApp(bool connect, const std::string& folderNameEnd) : dir(folderNameEnd) {
-    SouborIni = utf8Of(dir / "vurazavur.ini");
-    JenDoLogu = false;
+    settings = readSettings(settingsFileBeside(dir / "vurazavur"));
     factory = server.factory();
     ui = std::make_unique<ScriptedUi>();
-    program = std::make_unique<Installer>(dir / "vurazavur", *ui, os, *factory);
+    program = std::make_unique<Installer>(dir / "vurazavur", settings, *ui, os, *factory);
     app = &InstallerAccess::parts(*program);
     // Nobody waits for the pause before a statement is sent again.
     app->sql.setSleeper([](std::chrono::milliseconds) {});
@@ -35,10 +33,12 @@ TestApp::TestApp(bool connect, const std::string& folderNameEnd) : dir(folderNam
 TestApp::~TestApp() {
     app = nullptr;
     program.reset();
-    JenDoLogu = false;
 }
 
-void TestApp::writeIni(const std::string& content) { dir.write("vurazavur.ini", content); }
+void TestApp::writeIni(const std::string& content) {
+    dir.write("vurazavur.ini", content);
+    settings = readSettings(settingsFileBeside(dir / "vurazavur"));
+}
 
 std::string TestApp::logText() const { return dir.readLog("vurazavurA.log"); }
 

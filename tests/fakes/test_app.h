@@ -17,7 +17,7 @@ namespace vz::test {
 inline constexpr const char* kBuildStamp = "DATECOMPILE:202405091001";
 
 // The whole core over fakes: an executable path in a fresh folder (where the log and
-// vurazavur.ini go), a FakeServer, a ScriptedUi and a FakeOs. The three connections are
+// vurazavur.ini go, read into `settings`), a FakeServer, a ScriptedUi and a FakeOs. The three connections are
 // connected to the fake server ("master", "ZDATA_INSTALC", "FIRMA") unless told otherwise.
 class TestApp {
 public:
@@ -25,6 +25,7 @@ public:
     explicit TestApp(bool connect = true, const std::string& folderNameEnd = {});
     ~TestApp();
 
+    // Writes the configuration file and reads it into `settings`, as the program's start does.
     void writeIni(const std::string& content);
     std::string logText() const;                       // the current log
     std::vector<std::string> logLines() const;         // its lines without the time stamps
@@ -37,6 +38,8 @@ public:
     KeepCurrentFolder keep;
     FakeServer server;
     FakeOs os;
+    // The program's settings: read from `vurazavur.ini` of `dir`; a test may set an option here.
+    Settings settings;
     std::unique_ptr<db::ConnectionFactory> factory;
     std::unique_ptr<ScriptedUi> ui;
     std::unique_ptr<Installer> program;

@@ -116,19 +116,18 @@ TEST(DownloadPercent, RoundsHalvesToEven) {
 
 TEST(ChangesPage, OpensTheConfiguredAddressOrSaysWhichSettingToFill) {
     test::TestApp t(false);
-    ChangesPage page(t.app->log, t.app->window, t.os);
-    page.openChangesPage();
+    t.commands().openChangesPage();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_NE(t.ui->messages[0].text.find("ZMENYURL"), std::string::npos);
     EXPECT_TRUE(t.os.openedUrls.empty());
 
-    t.writeIni("[SQL]\nZMENYURL=file:///etc/passwd\n");
-    page.openChangesPage();
+    t.settings.zmenyUrl = "file:///etc/passwd";
+    t.commands().openChangesPage();
     EXPECT_EQ(t.ui->messages.size(), 2u);
     EXPECT_TRUE(t.os.openedUrls.empty());
 
-    t.writeIni("[SQL]\nZMENYURL=https://www.example.cz/help/podklad/zmeny.htm\n");
-    page.openChangesPage();
+    t.settings.zmenyUrl = "https://www.example.cz/help/podklad/zmeny.htm";
+    t.commands().openChangesPage();
     EXPECT_EQ(t.os.openedUrls, std::vector<std::string>{"https://www.example.cz/help/podklad/zmeny.htm"});
 }
 

@@ -13,7 +13,6 @@
 #include "fakes/http_server.h"
 #include "fakes/temp_dir.h"
 #include "reporting/http_download.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -153,11 +152,10 @@ TEST_F(HttpDownload, ALengthTooLargeToHoldFailsInsteadOfTakingAShortBodyAsWhole)
 
 // PRENOSTICHO shortens the 60 seconds that a silent server is given.
 TEST_F(HttpDownload, AServerThatSendsHeadersAndThenNothingEndsTheTransfer) {
-    SouborIni = (dir / "vurazavur.ini").string();
-    dir.write("vurazavur.ini", "[SQL]\nPRENOSTICHO=1\n");
     TransferState state;
-    const DownloadOutcome outcome = downloadFile(server().url("/silent/1000"), target, state);
-    fs::remove(dir / "vurazavur.ini");
+    TransferOptions options;
+    options.silenceSeconds = 1;
+    const DownloadOutcome outcome = downloadFile(server().url("/silent/1000"), target, state, options);
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.error.find("po dobu 1 s"), std::string::npos) << outcome.error;
     expectOnlyTarget(false);
@@ -165,11 +163,10 @@ TEST_F(HttpDownload, AServerThatSendsHeadersAndThenNothingEndsTheTransfer) {
 
 // A server that keeps sending, but less than 1 KiB/s, ends the transfer as a silent one does.
 TEST_F(HttpDownload, AServerThatOnlyTricklesEndsTheTransfer) {
-    SouborIni = (dir / "vurazavur.ini").string();
-    dir.write("vurazavur.ini", "[SQL]\nPRENOSTICHO=2\n");
     TransferState state;
-    const DownloadOutcome outcome = downloadFile(server().url("/trickle/100000"), target, state);
-    fs::remove(dir / "vurazavur.ini");
+    TransferOptions options;
+    options.silenceSeconds = 2;
+    const DownloadOutcome outcome = downloadFile(server().url("/trickle/100000"), target, state, options);
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.error.find("pomaleji než 1 KiB/s po dobu 2 s"), std::string::npos) << outcome.error;
     expectOnlyTarget(false);
@@ -245,13 +242,12 @@ TEST_F(HttpsDownload, AServerTheTransferDoesNotTrustIsRefused) {
 
 TEST_F(HttpsDownload, ARedirectFromHttpsToHttpFailsAndThePlainServerHearsNothing) {
     // Were the redirect followed, the silent server would end the transfer after a second.
-    SouborIni = (dir / "vurazavur.ini").string();
-    dir.write("vurazavur.ini", "[SQL]\nPRENOSTICHO=1\n");
     ListenerThatNeverAnswers plain;
     const std::string downgrade = plain.url("/file/5000");
     TransferState state;
-    const DownloadOutcome outcome = downloadFile(server.url("/to/" + downgrade), target, state, trusted);
-    fs::remove(dir / "vurazavur.ini");
+    TransferOptions options = trusted;
+    options.silenceSeconds = 1;
+    const DownloadOutcome outcome = downloadFile(server.url("/to/" + downgrade), target, state, options);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.error, "Server přesměroval stahování z https na nezabezpečenou adresu " + downgrade +
                                  "; takové přesměrování se nenásleduje");

@@ -76,7 +76,7 @@ struct MailWorld {
     // Sends the report; answers how long it took.
     Clock::duration send() {
         const auto start = Clock::now();
-        t.app->mail.OdesliMail();
+        t.app->mail.OdesliMail(t.app->startup.getRverze());
         return Clock::now() - start;
     }
 
@@ -186,7 +186,7 @@ TEST(SmtpMail, AServerThatNeverAnswersIsLeftAfterTheTimeOut) {
     MailEndpoint endpoint;
     endpoint.server = "127.0.0.1";
     endpoint.port = silent.port();
-    endpoint.tls = config::MailTls::None;
+    endpoint.tls = MailTls::None;
     endpoint.from = "a@example.cz";
     endpoint.to = "b@example.cz";
     endpoint.timeout = std::chrono::milliseconds(1500);
@@ -202,7 +202,7 @@ TEST(SmtpMail, SettingsThatWouldBendTheUrlOrTheHeadersAreRefused) {
     MailEndpoint good;
     good.server = "127.0.0.1";
     good.port = smtp.port();
-    good.tls = config::MailTls::None;
+    good.tls = MailTls::None;
     good.from = "a@example.cz";
     good.to = "b@example.cz";
     for (auto bend : std::vector<std::function<void(MailEndpoint&)>>{

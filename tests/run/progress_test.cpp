@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -24,14 +23,14 @@ TEST(Progress, PoziceUpdatesTheLockRowOncePerPositionAndNotBeforeARun) {
 
 TEST(Progress, ErrorKeepsTheFirstTextAndWaitsOnlyWhenShowingErrors) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.app->progress._error("A", "first", true);
     t.app->progress._error("B", "second", true);
     EXPECT_EQ(t.app->state.FBylaChybaText, "A first");
     EXPECT_TRUE(t.ui->messages.empty());
     EXPECT_TRUE(t.logHas("B second"));
 
-    JenDoLogu = false;
+    t.app->log.sendErrorsToLogOnly(false);
     t.app->progress._error("C", "third", false);
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].caption, "C");

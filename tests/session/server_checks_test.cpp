@@ -2,7 +2,6 @@
 
 #include "app/startup.h"
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 #include "setup/sql_driver_setup.h"
 
 namespace vz {
@@ -167,7 +166,8 @@ TEST(CheckSQLVersion, RefusesServersOlderThan2005And2008WithoutServicePack2) {
     for (const auto& k : cases) {
         test::TestApp t;
         t.server.properties["DBMS Version"] = k.version;
-        EXPECT_EQ(_CheckSQLVersion(t.app->log, *t.app->state.ADC_master), k.tooOld) << k.version;
+        EXPECT_EQ(_CheckSQLVersion(t.app->log, *t.app->state.ADC_master, t.settings.sql2008Sp2Url), k.tooOld)
+            << k.version;
         EXPECT_TRUE(t.logHas("Verze MSSQL " + k.version));
         if (k.tooOld) {
             ASSERT_EQ(t.ui->messages.size(), 1u) << k.version;
@@ -191,7 +191,7 @@ TEST(CheckSQL2014ServicePack, AcceptsOnly2014WithServicePack3AndNewer) {
     for (const auto& k : cases) {
         test::TestApp t;
         t.server.onQuery("SELECT VERSION = SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{k.version}}));
-        EXPECT_EQ(t.app->serverChecks.CheckSQL2014ServicePack(), k.accepted) << k.version;
+        EXPECT_EQ(t.app->serverChecks.CheckSQL2014ServicePack().isDone(), k.accepted) << k.version;
         if (k.text.empty()) {
             EXPECT_TRUE(t.ui->messages.empty()) << k.version;
         } else {
@@ -209,9 +209,9 @@ TEST(CheckSQL2014ServicePack, AcceptsOnly2014WithServicePack3AndNewer) {
 
 TEST(CheckSQL2014ServicePack, AFailedVersionQueryIsNotAccepted) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.failWith("SERVERPROPERTY", 2812, "Could not find");
-    EXPECT_FALSE(t.app->serverChecks.CheckSQL2014ServicePack());
+    EXPECT_EQ(t.app->serverChecks.CheckSQL2014ServicePack().cause, Outcome::Cause::RunRefused);
     EXPECT_TRUE(t.os.openedUrls.empty());
 }
 

@@ -8,7 +8,7 @@
 #include "fakes/test_app.h"
 #include "run/run_state.h"
 #include "setup/sql_server_installation.h"
-#include "support/config.h"
+#include "support/ini.h"
 
 namespace vz {
 namespace {
@@ -214,19 +214,19 @@ TEST(SqlServerInstallation, TheStartPageShowsAgainOnlyAfterTheInstallation) {
 TEST(SqlServerInstallation, WithoutThePasswordInTheSetupFileTheLoginAsksForIt) {
     Installation i;
     i.allPrerequisites();
-    i.setup.Instal2008();
+    i.t.app->pages.installSqlExpress();
     EXPECT_EQ(i.messages(), (std::vector<std::string>{
                                 "Název sql serveru \".\\veltar\", uživatel \"sa\". Heslo uživatele sa zadejte při "
                                 "přihlášení (instalační soubor ConfigurationFile.INI ho neobsahuje)."}));
     EXPECT_FALSE(i.s.mode.behavesAsAutoStart());
     EXPECT_EQ(i.s.FPassword, "");
-    EXPECT_EQ(config::server(), ".\\veltar");
+    EXPECT_EQ(_ReadIni("SQL", "SERVER", i.t.settings.file), ".\\veltar");
 }
 
 TEST(SqlServerInstallation, AMissingPrerequisiteGivesTheButtonBack) {
     Installation i;
     i.t.os.versions[kMsiExec] = {(3u << 16) | 1, 0};
-    i.setup.Instal2008();
+    i.t.app->pages.installSqlExpress();
     EXPECT_TRUE(i.t.os.started.empty());
     EXPECT_TRUE(i.t.ui->isVisible("B_SQLExpress"));
     EXPECT_TRUE(i.t.ui->isEnabled("BMSInstall"));
@@ -236,7 +236,7 @@ TEST(SqlServerInstallation, AMissingPrerequisiteGivesTheButtonBack) {
 TEST(SqlServerInstallation, ManagementStudioAndTheClient) {
     Installation i;
     i.allPrerequisites();
-    i.setup.installManagementStudio();
+    i.t.app->pages.installManagementStudio();
     ASSERT_EQ(i.t.os.started.size(), 1u);
     const std::string folder = i.package("ManagementStudio") + kSeparator;
     EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "SSMS-Setup-ENU.exe\" /s /w");

@@ -11,7 +11,7 @@
 #include "platform/platform_os.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
-#include "support/unit_vars.h"
+#include "support/settings.h"
 
 namespace vz {
 namespace {
@@ -22,8 +22,7 @@ using test::writeFile;
 class KwLibTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SouborIni = (dir / "vurazavur.ini").string();
-        dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
+        settings.priorita = "9";
         log.setUi(&ui);
     }
     std::string logText() const { return dir.readLog("vurazavurA.log"); }
@@ -32,7 +31,8 @@ protected:
     test::TempDir dir;
     test::ScriptedUi ui;
     test::FakeOs os;
-    Log log{dir / "vurazavur"};
+    Settings settings;
+    Log log{dir / "vurazavur", &settings};
     KwLib lib{log, ui, os};
 };
 

@@ -6,7 +6,7 @@
 #include "fakes/scripted_ui.h"
 #include "fakes/temp_dir.h"
 #include "support/log.h"
-#include "support/unit_vars.h"
+#include "support/settings.h"
 
 namespace vz {
 namespace {
@@ -14,12 +14,7 @@ namespace fs = std::filesystem;
 
 class LogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SouborIni = (dir / "vurazavur.ini").string();
-        JenDoLogu = false;
-        log.setUi(&ui);
-    }
-    void TearDown() override { JenDoLogu = false; }
+    void SetUp() override { log.setUi(&ui); }
 
     // The texts of a log file, without time stamps and the closing blank.
     std::vector<std::string> texts(const std::string& file) const {
@@ -33,7 +28,8 @@ protected:
 
     test::TempDir dir;
     test::ScriptedUi ui;
-    Log log{dir / "vurazavur"};
+    Settings settings;
+    Log log{dir / "vurazavur", &settings};
 };
 
 TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
@@ -41,7 +37,7 @@ TEST_F(LogTest, LineBreaksInsideAnEntryAreCrLfAndHugeTraceValuesAreCut) {
     const std::string content = dir.readLog("vurazavurA.log");
     EXPECT_NE(content.find(" a\r\nb\r\nc\r\nd \r\n"), std::string::npos) << content;
 
-    dir.write("vurazavur.ini", "[DEBUG]\nPriorita=9\n");
+    settings.priorita = "9";
     log.addSecret("Tajne#1");
     // The secret straddles the cut: masked first, so no part of it shows.
     const std::string value = std::string(4090, 'v') + "Tajne#1" + std::string(10 * 1024 * 1024, 'w');
@@ -99,6 +95,7 @@ TEST_F(LogTest, PrioritaDecidesWhichTraceLinesAreWritten) {
     for (const auto& c : cases) {
         fs::remove(dir / "vurazavurA.log");
         dir.write("vurazavur.ini", c.ini);
+        settings = readSettings(settingsFileBeside(dir / "vurazavur"));
         {
             Trace trace(log, "TFrm_srvMain.FormCreate");
             log.line("Nová Instalace (vurazavur.exe)");
@@ -140,7 +137,7 @@ TEST_F(LogTest, UnwritableLogGivesFourDebugLinesPerLine) {
 // The box is the window's to log; only an error that shows none is logged here.
 TEST_F(LogTest, ShowErrorShowsABoxOrLogsWhenOnlyLogging) {
     log._ShowError("Chyba", "první");
-    JenDoLogu = true;
+    log.sendErrorsToLogOnly(true);
     log._ShowError("Chyba", "druhá");
     EXPECT_EQ(texts("vurazavurA.log"), (std::vector<std::string>{"Chyba druhá"}));
     ASSERT_EQ(ui.messages.size(), 1u);

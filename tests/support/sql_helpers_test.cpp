@@ -3,7 +3,6 @@
 #include <regex>
 
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -124,7 +123,7 @@ TEST(SqlHelpers, TraceLinesAroundSuccessAndFailure) {
     t.app->state.target.ADC_data->setCommandTimeout(600);
     EXPECT_TRUE(t.app->sql._SQLExec(*t.app->state.target.ADC_data, "delete from a"));
     t.app->sql._SQLOpen(*t.app->state.target.ADC_data, "select b");
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.failWith("select c", 208, "chyba");
     EXPECT_EQ(t.app->sql._SQLOpen(*t.app->state.target.ADC_data, "select c"), nullptr);
     const std::vector<std::string> expected{
@@ -142,7 +141,7 @@ TEST(SqlHelpers, TraceLinesAroundSuccessAndFailure) {
 
 TEST(SqlHelpers, ErrorsOnlyToTheLogWritesOneLineAndNoBox) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     t.server.failWith("select", 208, "Invalid object name 'x'.");
     EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.target.ADC_data, "select count(*) from x"), -1);
     // One written line, which holds the statement's own CR LF.

@@ -8,7 +8,6 @@
 #include "db/transaction.h"
 #include "fakes/test_app.h"
 #include "support/lock_conflict_retry.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {
@@ -66,7 +65,7 @@ TEST(StatementOutcomes, ALockConflictIsSentAgainAfterGrowingPausesAndFailsOnlyWh
             SCOPED_TRACE(std::string(sender.name) + " error " + std::to_string(c.error) + " refused " +
                          std::to_string(c.refusals));
             test::TestApp t;
-            JenDoLogu = true;
+            t.app->log.sendErrorsToLogOnly(true);
             Told told(t);
             t.server.failWith(kUpdate, c.error, "Transaction was deadlocked", c.refusals);
 
@@ -91,7 +90,7 @@ TEST(StatementOutcomes, NoStatementIsRepeatedAloneInsideATransactionOrForAnother
     for (const Sender& sender : kSenders) {
         SCOPED_TRACE(sender.name);
         test::TestApp t;
-        JenDoLogu = true;
+        t.app->log.sendErrorsToLogOnly(true);
         Told told(t);
         t.server.failWith(kUpdate, 1205, "Transaction was deadlocked", 1);
         t.server.failWith("select 1", 2627, "Violation of PRIMARY KEY constraint", 1);
@@ -114,7 +113,7 @@ TEST(StatementOutcomes, NoStatementIsRepeatedAloneInsideATransactionOrForAnother
 // answer.
 TEST(StatementOutcomes, AFailedReadIsToldAsAFailedStatement) {
     test::TestApp t;
-    JenDoLogu = true;
+    t.app->log.sendErrorsToLogOnly(true);
     const long long before = t.app->progress.failedStatements();
     t.server.failWith("select max(verze)", 208, "Invalid object name 'T09Verze'.");
     EXPECT_EQ(t.app->sql._SQLInt(*t.app->state.target.ADC_data, "select max(verze) from T09Verze"), -1);

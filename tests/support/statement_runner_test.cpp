@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "fakes/test_app.h"
-#include "support/unit_vars.h"
 
 namespace vz {
 namespace {

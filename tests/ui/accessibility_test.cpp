@@ -95,7 +95,7 @@ TEST(Accessibility, EveryControlOfEveryWindowHasAName) {
     expectAllNamed(s.window.debugWindow());
 
     test::TestApp t(false);
-    ui::SrvPasswordDialog login(LoginDialog(t.app->state, t.app->log, t.app->window, t.app->credentials));
+    ui::SrvPasswordDialog login(t.commands().loginDialog());
     expectAllNamed(&login);
     // Each field is named by its own caption, not by the group around it.
     for (const auto& [field, name] : {std::pair{"E_Server", "Server"}, std::pair{"E_Jmeno", "Jméno správce (sa)"},
@@ -123,7 +123,7 @@ TEST(Accessibility, ShortcutLettersAreDistinctAndSurviveCaptionsSetByCore) {
     s.window.createDownloadWindow([] {});
     expectDistinctLetters(s.window.findChild<QWidget*>("TFrm_http"));
     test::TestApp t(false);
-    ui::SrvPasswordDialog login(LoginDialog(t.app->state, t.app->log, t.app->window, t.app->credentials));
+    ui::SrvPasswordDialog login(t.commands().loginDialog());
     expectDistinctLetters(&login);
     ui::DatabaseDialog database;
     expectDistinctLetters(&database);

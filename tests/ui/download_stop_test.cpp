@@ -32,7 +32,7 @@ using test::rows;
 TEST(DownloadStop, YesAfterTheTransferEndedStopsTheDownloadAndTheRestore) {
     test::Program p;
     test::LoopbackHttpServer web;
-    p.dir.write("vurazavur.ini", "[SQL]\nDEMOURL=" + web.url("/file/2000000") + "\n");
+    p.writeIni("[SQL]\nDEMOURL=" + web.url("/file/2000000") + "\n");
     p.installer.state.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
     p.installer.state.ADC_master->open();
     p.server.onQuery("SELECT SUBSTRING(physical_name", rows({"folder"}, {{"D:\\SQLData\\"}}));
@@ -96,7 +96,7 @@ TEST(DownloadStop, YesAfterTheTransferEndedStopsTheDownloadAndTheRestore) {
 TEST(DownloadStop, YesDuringTheDriversDownloadStartsNoPackage) {
     test::Program p;
     test::LoopbackHttpServer web;
-    p.dir.write("vurazavur.ini", "[SQL]\nODBCURL=download.example.cz\n");
+    p.writeIni("[SQL]\nODBCURL=download.example.cz\n");
     p.os.windowsPrograms = true;
     p.os.drivers = {"SQL Server"};
     p.os.versionCode = 19;

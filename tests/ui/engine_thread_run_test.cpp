@@ -29,7 +29,7 @@ using test::Program;
 // ends as before, its statements complete and the window closed by the run itself.
 TEST(EngineThreadRun, WindowAliveWhileAStatementIsHeldAndClosingIsRefused) {
     Program p;
-    p.dir.write("vurazavur.ini", test::kUnattendedIni);
+    p.writeIni(test::kUnattendedIni);
     test::scriptUnattendedRun(p.server);
     std::atomic<bool> held{false}, released{false};
     p.server.on([&](const test::FakeServer::Batch& batch) -> std::optional<test::FakeServer::Response> {
@@ -115,7 +115,7 @@ TEST(EngineThreadRun, ClosingDuringAnOperationNamesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         Program p;
-        JenDoLogu = true;
+        p.installer.log.sendErrorsToLogOnly(true);
         p.installer.state.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
         p.installer.state.ADC_master->open();
         p.window.setItems("dxListBox", {"FIRMA"});
@@ -161,7 +161,7 @@ TEST(EngineThreadRun, ClosingDuringAnOperationNamesIt) {
 // closing the window while its question is open names it, not a reinstallation.
 TEST(EngineThreadRun, ClosingDuringTheDriverOfferNamesIt) {
     Program p;
-    p.dir.write("vurazavur.ini", "[SQL]\nODBCURL=download.example.cz\n");
+    p.writeIni("[SQL]\nODBCURL=download.example.cz\n");
     p.os.windowsPrograms = true;
     p.os.drivers = {"SQL Server"};
     std::vector<QString> texts;

@@ -53,7 +53,7 @@ private:
 // operation has ended they are usable again and an edit lands in the record.
 TEST(HeldOperation, TheSidePanelCannotBeChangedWhileAnOperationRuns) {
     test::Program p;
-    JenDoLogu = true;
+    p.installer.log.sendErrorsToLogOnly(true);
     RunState& s = p.installer.state;
     s.FVerze = 15;
     s.ADC_master->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=master;Data Source=SRV");
@@ -121,7 +121,7 @@ TEST(HeldOperation, TheErrorModeChosenDuringTheLockCheckIsKept) {
     HeldStatement held(p.server, "SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')");
     p.window.findChild<QAbstractButton*>("B_Instal")->click();
     ASSERT_TRUE(held.waitUntilHeld());
-    ASSERT_TRUE(JenDoLogu);   // the listing switched to the log alone
+    ASSERT_TRUE(p.installer.log.errorsGoToLogOnly());   // the listing switched to the log alone
     QRadioButton* stopAndShow = nullptr;
     for (auto* b : p.window.findChild<QWidget*>("RG_Hlaseni")->findChildren<QRadioButton*>())
         if (b->text().startsWith(QString::fromUtf8("Zastavit"))) stopAndShow = b;
@@ -133,7 +133,7 @@ TEST(HeldOperation, TheErrorModeChosenDuringTheLockCheckIsKept) {
     for (const auto& text : shown) ADD_FAILURE() << "unexpected box: " << text.toStdString();
     EXPECT_EQ(p.window.currentPage(), "Tab_Vyber");
     EXPECT_EQ(p.window.value("RG_Hlaseni"), 0);
-    EXPECT_FALSE(JenDoLogu);
+    EXPECT_FALSE(p.installer.log.errorsGoToLogOnly());
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ bool idleOn(Program& p, const char* page) {
 
 TEST(Keyboard, InteractiveReinstallationByKeysAlone) {
     Program p;
-    p.dir.write("vurazavur.ini", "[SQL]\nSERVER=SRV\nbackup=0\nBEZRESTORE=1\n");
+    p.writeIni("[SQL]\nSERVER=SRV\nbackup=0\nBEZRESTORE=1\n");
     p.dir.write("verze.txt", "v:2.1 ; 202405091001\r\n");
     // Two application databases: FIRMA (level 140) and DEMO (level 110); a user works in FIRMA.
     p.server.onQuery("select name from sys.databases order by name", test::rows({"name"}, {{"master"}, {"FIRMA"}, {"ZDATA_INSTALC"}, {"DEMO"}}));
@@ -195,7 +195,7 @@ TEST(Keyboard, DialogsAreCompletedByKeys) {
     }
     {   // The login dialog: the captions' letters reach their fields.
         test::TestApp t(false);
-        ui::SrvPasswordDialog dialog(LoginDialog(t.app->state, t.app->log, t.app->window, t.app->credentials));
+        ui::SrvPasswordDialog dialog(t.commands().loginDialog());
         showActive(dialog);
         for (const auto& [letter, field] : {std::pair{Qt::Key_S, "E_Server"}, std::pair{Qt::Key_J, "E_Jmeno"},
                                             std::pair{Qt::Key_H, "ED_Password"}}) {

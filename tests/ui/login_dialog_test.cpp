@@ -16,7 +16,7 @@ namespace {
 
 struct Login {
     test::TestApp t{false};
-    LoginDialog dialog{t.app->state, t.app->log, t.app->window, t.app->credentials};
+    LoginDialog dialog = t.commands().loginDialog();
 
     Login() {
         t.writeIni("[SQL]\nSERVER=OLD\n");
@@ -55,7 +55,7 @@ TEST(LoginDialog, RefusedLoginExplainsItselfLogsMaskedAndStaysOpen) {
         EXPECT_EQ(l.t.ui->messages[0].text, c.message);
         EXPECT_FALSE(l.dialog.FPrihlaseni);
         // The server is written back on every attempt, trimmed.
-        EXPECT_EQ(_ReadIni("SQL", "SERVER"), "SRV1");
+        EXPECT_EQ(_ReadIni("SQL", "SERVER", l.t.settings.file), "SRV1");
         const auto lines = l.t.logLines();
         const auto at = std::find_if(lines.begin(), lines.end(),
                                      [](const std::string& x) { return x.rfind("ConnectionString=", 0) == 0; });
@@ -151,7 +151,7 @@ void pressKey(QWidget* w, int key) {
 struct LoginWindow {
     test::TestApp t{false};
     bool configured;   // the configuration the dialog starts from, written before it is made
-    ui::SrvPasswordDialog dialog{LoginDialog(t.app->state, t.app->log, t.app->window, t.app->credentials)};
+    ui::SrvPasswordDialog dialog{t.commands().loginDialog()};
     QLineEdit* server = dialog.findChild<QLineEdit*>("E_Server");
     QLineEdit* jmeno = dialog.findChild<QLineEdit*>("E_Jmeno");
     QLineEdit* password = dialog.findChild<QLineEdit*>("ED_Password");

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QTextBrowser>
 
-#include "support/unit_vars.h"
 #include "ui/widgets.h"
 #include "ui/program_fixture.h"
 
@@ -20,7 +19,7 @@ TEST(PreviewButton, OpensThePreviewOfTheCurrentDatabaseInItsOwnWindow) {
     test::Program p;
     p.server.onQuery("from [FIRMA]..sysobjects as S  where", test::rows({"name", "id"}, {{"Stara", 5}}));
     p.server.onQuery("as n0 from [Stara]", test::rows({"n0"}, {{12}}));
-    JenDoLogu = true;
+    p.installer.log.sendErrorsToLogOnly(true);
     p.installer.state.FObnovainstal = true;
     p.installer.state.ADC_INSTAL->setConnectionString("Provider=SQLOLEDB.1;Initial Catalog=ZDATA_INSTALC;Data Source=SRV");
     p.installer.state.ADC_INSTAL->open();
@@ -33,7 +32,6 @@ TEST(PreviewButton, OpensThePreviewOfTheCurrentDatabaseInItsOwnWindow) {
     button->click();   // runs on the engine thread
     p.operations.waitUntilIdle();
     QApplication::processEvents();
-    JenDoLogu = false;
 
     auto* preview = p.window.findChild<QDialog*>("TFrm_nahled");
     ASSERT_NE(preview, nullptr);

@@ -15,7 +15,6 @@
 #include "fakes/installer_access.h"
 #include "fakes/temp_dir.h"
 #include "support/engine_thread.h"
-#include "support/unit_vars.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
@@ -30,10 +29,12 @@ struct Program {
     TempDir dir;
     FakeServer server;
     FakeOs os;
+    // The program's settings, read from `vurazavur.ini` of `dir` (`writeIni`).
+    Settings settings = readSettings(settingsFileBeside(dir / "vurazavur"));
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ui::MainWindow window;
     ui::MarshallingUi marshalling{window};
-    Installer program{dir / "vurazavur", marshalling, os, *factory};
+    Installer program{dir / "vurazavur", settings, marshalling, os, *factory};
     InstallerParts& installer = InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
@@ -42,14 +43,17 @@ struct Program {
     // Over another server: the loopback wire-protocol responder through ODBC.
     explicit Program(std::unique_ptr<db::ConnectionFactory> other) : factory(std::move(other)) { wire(); }
     void wire() {
-        SouborIni = (dir / "vurazavur.ini").string();
         marshalling.setOperations(&operations);
         ui::connectHandlers(window, program, operations);
     }
     ~Program() {
         operations.waitUntilIdle();
         std::filesystem::current_path(cwd);
-        JenDoLogu = false;
+    }
+    // Writes the configuration file and reads it into `settings`, as the program's start does.
+    void writeIni(const std::string& content) {
+        dir.write("vurazavur.ini", content);
+        settings = readSettings(settingsFileBeside(dir / "vurazavur"));
     }
     // The log so far: closing the window folds the current log into the cumulative one.
     std::string log() const {

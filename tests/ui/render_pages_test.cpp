@@ -12,7 +12,6 @@
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
 #include "fakes/temp_dir.h"
-#include "support/unit_vars.h"
 #include "ui/database_dialog.h"
 #include "ui/debug_window.h"
 #include "support/engine_thread.h"
@@ -56,7 +55,8 @@ struct Window {
     test::FakeOs os;
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ui::MainWindow window;
-    Installer program{dir / "vurazavur", window, os, *factory};
+    Settings settings;
+    Installer program{dir / "vurazavur", settings, window, os, *factory};
     InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
@@ -73,7 +73,6 @@ struct Window {
         std::filesystem::current_path(cwd);
         window.resize(980, 660);
     }
-    ~Window() { JenDoLogu = false; }
 };
 
 TEST(RenderPages, EveryPageAndDialog) {
@@ -134,7 +133,7 @@ TEST(RenderPages, EveryPageAndDialog) {
     m.showPage("Tab_Vyber");
     save(&m, "Tab_Vyber_small");
 
-    ui::SrvPasswordDialog login(LoginDialog(w.installer.state, w.installer.log, w.installer.window, w.installer.credentials), &m);
+    ui::SrvPasswordDialog login(static_cast<WindowCommands&>(w.program).loginDialog(), &m);
     login.show();
     save(&login, "TFrm_SRV_PASSWORD");
     expectCaptionsFit(&login, "TFrm_SRV_PASSWORD");

@@ -35,8 +35,9 @@ TEST(EngineThreadRun, WindowAliveWhileTheResponderHoldsAStatement) {
                                            {}}});
     // The template version written: the old row deleted (none), the new one inserted.
     responder.on("insert into t09verze(verze, datum,poradi)", {test::TdsResponder::RowCount{0}, test::TdsResponder::RowCount{1}});
-    Program p(std::make_unique<db::OdbcConnectionFactory>(odbcOptionsFromConfiguration));
-    JenDoLogu = true;
+    Settings settings;
+    Program p(std::make_unique<db::OdbcConnectionFactory>([&settings] { return odbcOptionsOf(settings); }));
+    p.installer.log.sendErrorsToLogOnly(true);
     p.installer.state.FServer = "127.0.0.1," + std::to_string(responder.port());
     p.installer.credentials.setJmeno("sa");
     p.installer.credentials.setPassword("heslo");

@@ -29,7 +29,7 @@ TEST(ServiceButton, FollowsTheDatabaseShown) {
         SCOPED_TRACE(c.windows ? "Windows" : "elsewhere");
         test::Program p;
         p.os.windowsPrograms = c.windows;
-        JenDoLogu = true;   // the level queries answer nothing; their reports go to the log
+        p.installer.log.sendErrorsToLogOnly(true);   // the level queries answer nothing; their reports go to the log
         RunState& s = p.installer.state;
         s.FVerze = 15;
         test::connectMaster(p.installer);
@@ -62,7 +62,7 @@ TEST(ServiceConsent, AskedOnlyWhereTheServiceIsInstalledHere) {
         SCOPED_TRACE(windows ? "Windows" : "elsewhere");
         test::Program p;
         p.os.windowsPrograms = windows;
-        p.dir.write("vurazavur.ini", "[SQL]\nSERVER=SRV\nBEZRESTORE=1\n");
+        p.writeIni("[SQL]\nSERVER=SRV\nBEZRESTORE=1\n");
         p.installer.state.FBackupINI = false;
         test::scriptUnattendedRun(p.server);
         test::connectMaster(p.installer);

@@ -8,7 +8,6 @@
 #include "fakes/fake_os.h"
 #include "fakes/fake_server.h"
 #include "fakes/temp_dir.h"
-#include "support/unit_vars.h"
 #include "support/engine_thread.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
@@ -25,12 +24,13 @@ TEST(ServicePanel, OperatorEditsLandInTheRecordAndFillingThePanelDoesNot) {
     test::FakeOs os;
     auto factory = server.factory();
     ui::MainWindow window;
-    Installer program{dir / "vurazavur", window, os, *factory};
+    Settings settings;
+    Installer program{dir / "vurazavur", settings, window, os, *factory};
     InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
     ui::connectHandlers(window, program, operations);
-    JenDoLogu = true;   // the level query finds no server: its report goes to the log, not a box
+    installer.log.sendErrorsToLogOnly(true);   // the level query finds no server: its report goes to the log, not a box
     RunState& s = installer.state;
     s.FVerze = 15;
     DBZemo firma{"FIRMA"};
@@ -51,7 +51,6 @@ TEST(ServicePanel, OperatorEditsLandInTheRecordAndFillingThePanelDoesNot) {
     folder->setText("D:\\Sluzby\\Firma\\");
     EXPECT_FALSE(s.FSeznamDBZemo[0].InstalSluzba);
     EXPECT_EQ(s.FSeznamDBZemo[0].CestaSluzba, "D:\\Sluzby\\Firma\\");
-    JenDoLogu = false;
 }
 
 }  // namespace

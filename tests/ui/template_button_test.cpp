@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 
-#include "support/unit_vars.h"
 #include "ui/program_fixture.h"
 
 namespace vz {
@@ -12,7 +11,7 @@ namespace {
 // database between switching its constraints off and on.
 TEST(TemplateButton, JenTabulkyRefillsTheSelectedDatabase) {
     test::Program p;
-    JenDoLogu = true;
+    p.installer.log.sendErrorsToLogOnly(true);
     p.window.setItems("dxListBox", {"FIRMA"});
     p.window.setSelected("dxListBox", 0, true);
 
@@ -20,7 +19,6 @@ TEST(TemplateButton, JenTabulkyRefillsTheSelectedDatabase) {
     ASSERT_NE(button, nullptr);
     button->click();   // runs on the engine thread
     p.operations.waitUntilIdle();
-    JenDoLogu = false;
 
     EXPECT_EQ(p.server.countContaining("select Name,xtype from sysobjects where (XTYPE = 'U')"), 1);   // off
     EXPECT_EQ(p.server.countContaining("WHERE (is_disabled = 1 OR is_not_trusted = 1"), 1);             // on

@@ -21,7 +21,6 @@
 #include "platform/platform_os.h"
 #include "support/engine_thread.h"
 #include "support/file_utils.h"
-#include "support/unit_vars.h"
 #include "ui/engine_operations.h"
 #include "ui/handlers.h"
 #include "ui/main_window.h"
@@ -42,7 +41,8 @@ struct WindowsComputer {
     std::unique_ptr<Os> os = createPlatformOs();
     std::unique_ptr<db::ConnectionFactory> factory = server.factory();
     ui::MainWindow window;
-    Installer program{dir / "vurazavur", window, *os, *factory};
+    Settings settings;
+    Installer program{dir / "vurazavur", settings, window, *os, *factory};
     InstallerParts& installer = test::InstallerAccess::parts(program);
     EngineThread engine{installer.calls};
     ui::EngineOperations operations{window, engine};
@@ -54,7 +54,6 @@ struct WindowsComputer {
     ~WindowsComputer() {
         operations.waitUntilIdle();
         fs::current_path(cwd);
-        JenDoLogu = false;
     }
 };
 
@@ -102,7 +101,7 @@ TEST(WindowsComputer, StartPageShowsTheComputersOwnPanelAndTheWindowsInstallatio
 // usable for a database whose service is not installed anywhere yet.
 TEST(WindowsComputer, ServiceButtonIsUsableForADatabaseWithoutItsService) {
     WindowsComputer w;
-    JenDoLogu = true;   // the level queries answer nothing; their reports go to the log
+    w.installer.log.sendErrorsToLogOnly(true);   // the level queries answer nothing; their reports go to the log
     RunState& s = w.installer.state;
     s.FVerze = 15;
     test::connectMaster(w.installer);

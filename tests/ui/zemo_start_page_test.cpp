@@ -18,7 +18,7 @@ TEST(ZemoStartPage, AServerThatDoesNotAnswerLeavesTheRunUnstartable) {
     for (const bool answers : {false, true}) {
         SCOPED_TRACE(answers ? "answers" : "does not answer");
         test::Program p;
-        p.dir.write("vurazavur.ini", "[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n");
+        p.writeIni("[SQL]\nSERVER=SRV\nRei_DATABAZE=FIRMA\n[AUTOSTART]\nUSER=sa\n");
         if (!answers) p.server.refuseLogin("Data Source=SRV", 17, "SQL Server does not exist or access denied.");
         std::vector<QString> shown;
         QTimer boxes;
