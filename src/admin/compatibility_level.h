@@ -36,9 +36,9 @@ public:
     static int levelForReinstallation(int current, int serverMajorVersion);
     // Switches read-committed snapshot isolation on when it is off.
     void enableReadCommittedSnapshot(const std::string& databaseName);
-    // `B_ZmenaLevel` ("Změna na 120"): raises the database shown in the panel to 120 (or to the
-    // server's highest level when that is lower).
-    void raiseShownDatabaseLevel();
+    // `B_ZmenaLevel` ("Změna na 120"): raises `name`, the database the panel shows, to 120 (or
+    // to the server's highest level when that is lower); nothing when the panel shows none.
+    void raiseShownDatabaseLevel(const std::string& name);
 
 private:
     void setLevel(const std::string& name, int level);

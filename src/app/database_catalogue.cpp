@@ -11,7 +11,9 @@
 #include "engine/install_catalogue.h"
 #include "platform/private_folder.h"
 #include "run/database_list.h"
+#include "support/page_stack.h"
 #include "run/progress.h"
+#include "run/selection.h"
 #include "run/run_state.h"
 #include "service/service_installer.h"
 #include "session/credentials.h"
@@ -77,7 +79,7 @@ bool DatabaseCatalogue::listDatabases() {
     // Errors of the listing go to the log only; the reinstallation takes the choice shown on its
     // page. The start page's operations after the listing report as before it.
     ScopedFlag logOnly(JenDoLogu, true);
-    ui_.setValue("RG_Hlaseni", 1);
+    selection_.setErrorMode(ErrorMode::logOnly);
     WaitCursor wait(ui_);
 
     // Every statement of the login, the lock and the listing must succeed for an unattended run:
@@ -118,7 +120,7 @@ bool DatabaseCatalogue::listDatabases() {
     Nuluj(databases);
     ui_.setItems("dxListBox", listed);
 
-    ui_.showPage("Tab_Vyber");
+    pages_.show(Page::choice);
     wait.release();
     checks_.CheckSQL2014ServicePack();
     // The operator reads the errors in the log and chooses; an unattended run ends here.
@@ -236,8 +238,7 @@ void DatabaseCatalogue::showService(const DBZemo& rec) {
     if (rec.JeInstalSluzba) {
         // A service can be removed only on the computer it runs on.
         ui_.setText("B_InstalSluzby", "Odinstalovat službu");
-        ui_.setEnabled("B_InstalSluzby",
-                      upperAscii(trimmed(rec.HostnameSluzba)) == upperAscii(trimmed(ui_.text("L_NazevPocitace"))));
+        ui_.setEnabled("B_InstalSluzby", service_.runsHere(rec.HostnameSluzba));
     } else {
         // Whatever the database shown before allowed: this one's service is installed here.
         ui_.setText("B_InstalSluzby", "Instalace služby");

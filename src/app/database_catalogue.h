@@ -8,6 +8,8 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class PageStack;
+class Selection;
 class SqlHelpers;
 class Progress;
 class KwLib;
@@ -22,10 +24,10 @@ class ServiceInstaller;
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
-    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Progress& progress, KwLib& kwlib,
+    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, PageStack& pages, Selection& selection, SqlHelpers& sql, Progress& progress, KwLib& kwlib,
                       DatabaseList& databases, Credentials& credentials, RunLock& runLock,
                       ServerChecks& checks, CompatibilityLevel& level, ServiceInstaller& service)
-        : state_(state), log_(log), ui_(ui), sql_(sql), progress_(progress), kwlib_(kwlib), databases_(databases),
+        : state_(state), log_(log), ui_(ui), pages_(pages), selection_(selection), sql_(sql), progress_(progress), kwlib_(kwlib), databases_(databases),
           credentials_(credentials), runLock_(runLock), checks_(checks), level_(level), service_(service) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
@@ -49,6 +51,8 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    PageStack& pages_;
+    Selection& selection_;
     SqlHelpers& sql_;
     Progress& progress_;
     KwLib& kwlib_;

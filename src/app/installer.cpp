@@ -43,7 +43,9 @@ void Installer::installManagementStudio() { parts_.sqlServerInstallation.install
 void Installer::installClient() { parts_.sqlServerInstallation.installClient(); }
 
 void Installer::showCurrentDatabase() { parts_.catalogue.showCurrentDatabase(); }
-void Installer::raiseShownDatabaseLevel() { parts_.compatibilityLevel.raiseShownDatabaseLevel(); }
+void Installer::raiseShownDatabaseLevel(const std::string& database) {
+    parts_.compatibilityLevel.raiseShownDatabaseLevel(database);
+}
 void Installer::keepBackupChoice() { parts_.backup.keepBackupChoice(); }
 void Installer::keepServiceChoice() { parts_.catalogue.keepServiceChoice(); }
 void Installer::keepServiceFolder() { parts_.catalogue.keepServiceFolder(); }
@@ -63,7 +65,7 @@ void Installer::backToZemoStartPage() { parts_.pages.backToZemoStartPage(); }
 void Installer::reinstallDatabases() { parts_.workflow.reinstallDatabases(); }
 void Installer::backToChoicePage() { parts_.pages.backToChoicePage(); }
 void Installer::showLog() { parts_.pages.showLog(); }
-void Installer::takeErrorMode() { parts_.progress.takeErrorMode(); }
+void Installer::takeErrorMode(ErrorMode mode) { parts_.progress.takeErrorMode(mode); }
 
 void Installer::cancelReinstallation() { parts_.pages.cancelReinstallation(); }
 void Installer::showUsersFromZemoStart() { parts_.pages.showUsersFromZemoStart(); }

@@ -51,7 +51,7 @@ private:
     void installClient() override;
 
     void showCurrentDatabase() override;
-    void raiseShownDatabaseLevel() override;
+    void raiseShownDatabaseLevel(const std::string& database) override;
     void keepBackupChoice() override;
     void keepServiceChoice() override;
     void keepServiceFolder() override;
@@ -71,7 +71,7 @@ private:
     void reinstallDatabases() override;
     void backToChoicePage() override;
     void showLog() override;
-    void takeErrorMode() override;
+    void takeErrorMode(ErrorMode mode) override;
 
     void cancelReinstallation() override;
     void showUsersFromZemoStart() override;

@@ -4,6 +4,8 @@
 
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
+#include "support/page_stack.h"
+#include "support/run_page.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "setup/sql_server_installation.h"
@@ -26,27 +28,27 @@ std::string stampDate(const std::string& stamp) {
     return copyOf(stamp, 7, 2) + "." + copyOf(stamp, 5, 2) + "." + copyOf(stamp, 1, 4);
 }
 
-Pages::Pages(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+Pages::Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
              RunPlan& plan, ConnectedUsers& users,
              SqlServerInstallation& sqlServer)
-    : state_(state), log_(log), ui_(ui), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
+    : state_(state), log_(log), ui_(ui), pages_(pages), runPage_(runPage), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
       users_(users), sqlServer_(sqlServer) {}
 
 void Pages::backToChoicePage() {
     Trace trace(log_, "TFrm_srvMain.B_zpetClick");
-    ui_.showPage("Tab_Vyber");
+    pages_.show(Page::choice);
 }
 
 void Pages::continueToRun() {
     Trace trace(log_, "TFrm_srvMain.Act_PokracovatExecute");
-    ui_.showPage("Tab_Krok1");
+    pages_.show(Page::run);
     if (reinstallation_) reinstallation_();
-    ui_.setEnabled("B_reinstalace", false);
+    runPage_.allowRun(false);
 }
 
 void Pages::backToZemoStartPage() {
     Trace trace(log_, "TFrm_srvMain.Act_ZpetStartzZemoExecute");
-    ui_.showPage("Tab_UvodzZemo");
+    pages_.show(Page::zemoStart);
 }
 
 void Pages::cancelReinstallation() {
@@ -56,14 +58,14 @@ void Pages::cancelReinstallation() {
 
 void Pages::showUsersFromZemoStart() {
     Trace trace(log_, "TFrm_srvMain.B_SeznamUzivateluClick");
-    ui_.showPage("Tab_Uzivatele");
+    pages_.show(Page::users);
     users_.prepareUsersPage();
     ui_.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
 }
 
 void Pages::installSqlExpress() {
     Trace trace(log_, "TFrm_srvMain.B_SQLExpressClick");
-    if (sqlServer_.Instal2008()) ui_.showPage("Tab_Uvod");
+    if (sqlServer_.Instal2008()) pages_.show(Page::start);
 }
 
 void Pages::releaseRunLock() {
@@ -113,11 +115,12 @@ void Pages::fillTab_UvodzZemo() {
     ui_.setText("Lx_NazevFirmy", sql_._SQLText(*s.target.ADC_data, "select NAZEV from C09501I"));
     ui_.setText("lx_NovaVerzeDatum", stampDate(newVersion));
     ui_.setText("Lx_AktualniVerzedatum", stampDate(currentVersion));
+    zemoStartVersion_ = newVersion + " ze dne " + stampDate(newVersion);
 
     s.FStringVerze = {";" + newVersion};
     s.target.ADC_data->close();
     plan_.databases = {s.configuredDatabase};
-    ui_.setItems("dx_seznam", plan_.databases);
+    runPage_.showPlannedDatabases(plan_.databases);
 }
 
 void Pages::DisableAllButtons() {

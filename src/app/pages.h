@@ -9,6 +9,8 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class PageStack;
+class RunPage;
 class SqlHelpers;
 class Credentials;
 class RunLock;
@@ -20,7 +22,7 @@ class SqlServerInstallation;
 // page and the log viewer.
 class Pages {
 public:
-    Pages(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+    Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
           RunPlan& plan, ConnectedUsers& users,
           SqlServerInstallation& sqlServer);
 
@@ -52,6 +54,8 @@ public:
     void SetProgressBar(const std::string& bar, const std::string& label, const std::string& control);
     // "Zobrazit log": the current log in the viewer.
     void showLog();
+    // The new version as the "/ZEMOSTART" start page shows it: stamp and date.
+    std::string zemoStartVersion() const { return zemoStartVersion_; }
 
 private:
     void fillTab_UvodzZemo();
@@ -59,6 +63,8 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    PageStack& pages_;
+    RunPage& runPage_;
     SqlHelpers& sql_;
     RunPlan& plan_;
     Credentials& credentials_;
@@ -66,6 +72,7 @@ private:
     ConnectedUsers& users_;
     SqlServerInstallation& sqlServer_;
     std::function<void()> reinstallation_;
+    std::string zemoStartVersion_ = " ze dne ";
 };
 
 // "yyyymmdd..." -> "dd.mm.yyyy" (characters 7-8, 5-6 and 1-4 of a version stamp).

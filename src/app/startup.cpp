@@ -16,7 +16,9 @@
 #include "constraints/column_indexes.h"
 #include "db/errors.h"
 #include "platform/os.h"
+#include "support/page_stack.h"
 #include "run/progress.h"
+#include "run/selection.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
 #include "session/credentials.h"
@@ -77,11 +79,11 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
            copyOf(d, 11, 2) + suffix;
 }
 
-Startup::Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, fs::path executable,
+Startup::Startup(RunState& state, Log& log, Ui& ui, PageStack& shownPage, Selection& selection, Os& os, Progress& progress, fs::path executable,
                  Credentials& credentials, Pages& pages,
                  ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
                  ColumnIndexes& columnIndexes)
-    : state_(state), log_(log), ui_(ui), os_(os), progress_(progress),
+    : state_(state), log_(log), ui_(ui), shownPage_(shownPage), selection_(selection), os_(os), progress_(progress),
       executable_(std::move(executable)),
       credentials_(credentials),
       pages_(pages),
@@ -191,18 +193,18 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     }
     if (!log_.writeFailure().empty()) showUnwritableFolder();
     s.FBezVlakna = config::bezVlakna();
-    ui_.setValue("RG_Hlaseni", JenDoLogu ? 1 : 0);
-    progress_.takeErrorMode();
+    selection_.setErrorMode(JenDoLogu ? ErrorMode::logOnly : ErrorMode::boxes);
+    progress_.followErrorChoice();
 
     s.FBackupINI = config::backup();
     s.FNeSluzbaini = config::neSluzba();
     ui_.setChecked("Ch_backup", s.FBackupINI);
 
     if (s.mode.is(RunMode::zemoStart)) {
-        ui_.showPage("Tab_UvodzZemo");
+        shownPage_.show(Page::zemoStart);
         pages_.CreateTab_UvodzZemo();
     } else {
-        ui_.showPage("Tab_Uvod");
+        shownPage_.show(Page::start);
     }
     environment_.netframework351SP1();
     environment_.showInstallations();
@@ -357,7 +359,7 @@ void Startup::enterProgramFolder(bool networkForm) {
 
 std::string Startup::getRverze() {
     Trace trace(log_, "TFrm_srvMain.getRverze");
-    if (state_.mode.is(RunMode::zemoStart)) return ui_.text("Lx_NovaVerze") + " ze dne " + ui_.text("lx_NovaVerzeDatum");
+    if (state_.mode.is(RunMode::zemoStart)) return pages_.zemoStartVersion();
     return kitVersionText(state_.FStringVerze, config::databazeInstal());
 }
 

@@ -11,6 +11,8 @@ namespace vz {
 
 class Log;
 class Ui;
+class PageStack;
+class Selection;
 class Os;
 class Progress;
 struct RunState;
@@ -59,7 +61,8 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 // and the closing of the main window.
 class Startup {
 public:
-    Startup(RunState& state, Log& log, Ui& ui, Os& os, Progress& progress, std::filesystem::path executable,
+    Startup(RunState& state, Log& log, Ui& ui, PageStack& shownPage, Selection& selection, Os& os, Progress& progress,
+            std::filesystem::path executable,
             Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
             ColumnIndexes& columnIndexes);
@@ -127,6 +130,8 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    PageStack& shownPage_;
+    Selection& selection_;
     Os& os_;
     Progress& progress_;
     std::filesystem::path executable_;

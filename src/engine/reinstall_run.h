@@ -9,6 +9,7 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class RunPage;
 class Operator;
 class SqlHelpers;
 class StatementRunner;
@@ -30,9 +31,9 @@ public:
     // Works on the databases of `plan`; reads the target (its name and `ADC_data`) and the
     // install database's connection from `state`; `administration` and `schema` do the steps
     // that belong to other parts.
-    ReinstallRun(RunState& state, Log& log, Ui& ui, Operator& person, SqlHelpers& sql, StatementRunner& exec,
+    ReinstallRun(RunState& state, Log& log, Ui& ui, RunPage& page, Operator& person, SqlHelpers& sql, StatementRunner& exec,
                  Progress& progress, const RunPlan& plan, RunAdministration& administration, SchemaWork& schema)
-        : state_(state), log_(log), ui_(ui), person_(person), sql_(sql), exec_(exec), progress_(progress),
+        : state_(state), log_(log), ui_(ui), page_(page), person_(person), sql_(sql), exec_(exec), progress_(progress),
           plan_(plan), administration_(administration), schema_(schema) {}
     ReinstallRun(const ReinstallRun&) = delete;
     ReinstallRun& operator=(const ReinstallRun&) = delete;
@@ -68,6 +69,7 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    RunPage& page_;
     Operator& person_;
     SqlHelpers& sql_;
     StatementRunner& exec_;

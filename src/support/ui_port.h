@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/page_views.h"
+
 namespace vz {
 
 // Caption of the plain message boxes: the application's title.
@@ -40,6 +42,9 @@ public:
     // offscreen platform; on Windows a window station that is not visible, as for a task that
     // runs whether the user is logged on or not, or a service).
     virtual bool seenOnScreen() const = 0;
+
+    // The window's pages as the core reaches them (each page's own view).
+    virtual PageViews pageViews() = 0;
 
     // Page of `PageInstal` by its given name ("Tab_Uvod", "Tab_Vyber", ...).
     virtual void showPage(const std::string& page) = 0;

@@ -100,7 +100,6 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     t.app->state.FTemp2 = (t.dir / "work").string();
     t.ui->setItems("dxListBox", {"STARA"});
     t.ui->setValue("dxListBox", 0);
-    t.ui->setText("L_NazevDatabaze", "STARA");
     // The server's level follows the raise.
     bool raised = false;
     t.server.on([&](const test::FakeServer::Batch& batch) -> std::optional<test::FakeServer::Response> {
@@ -112,7 +111,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     });
     answerSnapshot("STARA", false);
 
-    level.raiseShownDatabaseLevel();
+    level.raiseShownDatabaseLevel("STARA");
 
     EXPECT_EQ(t.server.sqlContaining("STARA]"),
               (std::vector<std::string>{"ALTER DATABASE [STARA] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
@@ -122,7 +121,7 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
 }
 
 TEST_F(CompatibilityLevelTest, ManualRaiseWithoutADatabaseDoesNothing) {
-    level.raiseShownDatabaseLevel();
+    level.raiseShownDatabaseLevel("");
     EXPECT_TRUE(t.server.sql().empty());
 }
 

@@ -78,10 +78,10 @@ TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
     EXPECT_EQ(s.FSeznamDBZemo[0], withService);
     EXPECT_EQ(s.FSeznamDBZemo[1], withoutService);
 
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::choice);
     EXPECT_FALSE(t.ui->isVisible("B_Instal"));
     EXPECT_FALSE(JenDoLogu);   // log-only for the listing alone; the run follows the choice shown
-    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
+    EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::logOnly);
     EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
     // The lock was taken before the listing, and the version check came at the end.
     const auto sent = t.server.sql();
@@ -126,12 +126,12 @@ TEST_F(CatalogueTest, ServiceFolderNeverLeavesTheWorkFolder) {
 
 TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
     s.FSeznamDBZemo = {DBZemo{"PREDCHOZI"}};
-    t.ui->showPage("Tab_Uvod");
+    t.ui->views.pages.show(Page::start);
 
     s.ADC_master->close();   // no login dialog answers: the login is cancelled
     catalogue.listDatabases();
     EXPECT_TRUE(t.ui->isVisible("B_Instal"));
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::start);
     EXPECT_TRUE(t.server.sql().empty());
 
     s.ADC_master->open();
@@ -139,7 +139,7 @@ TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
     t.server.onQuery("SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", rows({""}, {{99}}));
     catalogue.listDatabases();
     EXPECT_TRUE(t.ui->isVisible("B_Instal"));
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::start);
     EXPECT_FALSE(s.ADC_master->connected());
     EXPECT_EQ(t.server.countContaining("sys.databases order by name"), 0);
     EXPECT_EQ(s.FSeznamDBZemo.size(), 1u);
@@ -153,7 +153,7 @@ TEST_F(CatalogueTest, TheListingLogsItsErrorsOnlyAndARefusedRestoreAfterItIsShow
     EXPECT_TRUE(t.ui->messages.empty()) << t.ui->messages[0].caption << t.ui->messages[0].text;
     EXPECT_TRUE(t.logHas("The SELECT permission was denied on the object"));
     EXPECT_FALSE(JenDoLogu);
-    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);   // the reinstallation's choice, shown on its page
+    EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::logOnly);   // the reinstallation's choice, shown on its page
 
     // Back on the start page: a new database the server refuses.
     t.dir.write("zData_Demo.bak", "template");
@@ -207,7 +207,6 @@ TEST(ServiceLocation, SplitsHostAndProgramFolder) {
 struct PanelTest : CatalogueTest {
     void SetUp() override {
         CatalogueTest::SetUp();
-        t.ui->setText("L_NazevPocitace", "PC01");
         s.FSeznamDBZemo = {
             DBZemo{"PRVNI", true, true, "C:\\ZEMO\\", true, "ZEMOSluzba_PRVNI", " pc01 "},
             DBZemo{"DRUHA", false, true, workFolder("DRUHA"), false, "ZEMOSluzba_DRUHA", ""},
@@ -255,7 +254,7 @@ TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
     EXPECT_TRUE(t.ui->isEnabled("B_InstalSluzby"));
     EXPECT_EQ(t.ui->text("L_serverSluzby"), " pc01 ");
 
-    t.ui->setText("L_NazevPocitace", "JINY-PC");
+    t.os.computer = "JINY-PC";
     catalogue.showCurrentDatabase();
     EXPECT_FALSE(t.ui->isEnabled("B_InstalSluzby"));
 }

@@ -25,7 +25,7 @@ TEST(Pages, ZemoStartPageShowsBothVersionsAndPreparesTheConnections) {
     std::filesystem::current_path(cwd);
 
     const auto& s = t.app->state;
-    EXPECT_EQ(t.ui->currentPage(), "Tab_UvodzZemo");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::zemoStart);
     EXPECT_TRUE(s.ADC_master->connected());
     EXPECT_TRUE(s.ADC_INSTAL->connected());
     EXPECT_FALSE(s.target.ADC_data->connected());
@@ -39,7 +39,7 @@ TEST(Pages, ZemoStartPageShowsBothVersionsAndPreparesTheConnections) {
     EXPECT_EQ(t.ui->text("lx_Aktualniverze"), "20231231");
     EXPECT_EQ(t.ui->text("Lx_AktualniVerzedatum"), "31.12.2023");
     EXPECT_EQ(s.FStringVerze, std::vector<std::string>{";20240509101"});
-    EXPECT_EQ(t.ui->items("dx_seznam"), std::vector<std::string>{"Fi'rma"});
+    EXPECT_EQ(t.ui->views.run.plannedDatabases, std::vector<std::string>{"Fi'rma"});
     EXPECT_EQ(t.app->startup.getRverze(), "20240509101 ze dne 09.05.2024");
     // The company name was read from the customer database, not from the install database.
     for (const auto& b : t.server.batches()) {
@@ -66,16 +66,16 @@ TEST(Pages, StampDateTurnsYearMonthDayAround) {
 
 TEST(Pages, NavigationBetweenPages) {
     test::TestApp t;
-    std::string pageDuringRun;
-    t.app->pages.setReinstallation([&] { pageDuringRun = t.ui->currentPage(); });
+    Page pageDuringRun = Page::start;
+    t.app->pages.setReinstallation([&] { pageDuringRun = t.ui->views.pages.current(); });
     t.app->pages.continueToRun();
-    EXPECT_EQ(pageDuringRun, "Tab_Krok1");
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Krok1");
-    EXPECT_FALSE(t.ui->isEnabled("B_reinstalace"));
+    EXPECT_EQ(pageDuringRun, Page::run);
+    EXPECT_EQ(t.ui->views.pages.current(), Page::run);
+    EXPECT_FALSE(t.ui->views.run.runAllowed);
     t.app->pages.backToChoicePage();
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::choice);
     t.app->pages.backToZemoStartPage();
-    EXPECT_EQ(t.ui->currentPage(), "Tab_UvodzZemo");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::zemoStart);
     t.app->pages.cancelReinstallation();
     EXPECT_TRUE(t.ui->closed);
 }

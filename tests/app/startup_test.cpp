@@ -107,9 +107,9 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     EXPECT_TRUE(s.FBezVlakna);
     EXPECT_FALSE(s.FBackupINI);
     EXPECT_TRUE(JenDoLogu);
-    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
+    EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::logOnly);
     EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::start);
     EXPECT_EQ(t.ui->text("L_RVerze"), "Verze reinstalace v:2.1 09.05.2024 10:01 V");
     EXPECT_EQ(t.ui->text("L_Log"), t.dir.path().string());
     EXPECT_EQ(t.ui->text("L_NazevPocitace"), "PC01");
@@ -239,7 +239,7 @@ TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
     t.app->startup.initialize({"-AUTO"}, test::kBuildStamp);
     EXPECT_FALSE(t.app->state.mode.behavesAsAutoStart());
     EXPECT_FALSE(JenDoLogu);
-    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 0);
+    EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::boxes);
     EXPECT_TRUE(t.ui->isChecked("Ch_backup"));
     EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
     EXPECT_TRUE(t.app->state.FStringVerze.empty());

@@ -172,7 +172,7 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
         i.allPrerequisites();
         i.put("SQLEXPRWT_x64_ENU/ConfigurationFile.INI", "[OPTIONS]\nINSTANCENAME=\"VELTAR\"\nSAPWD=\"k\"\n");
         i.t.os.exitCode = c.exitCode;
-        i.t.ui->showPage("Tab_Uvod");
+        i.t.ui->views.pages.show(Page::start);
         i.t.app->pages.installSqlExpress();
 
         ASSERT_EQ(i.t.os.started.size(), 1u);
@@ -200,14 +200,14 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
 
 // The start page comes back after the instance is installed, not after a failed setup.
 TEST(SqlServerInstallation, TheStartPageShowsAgainOnlyAfterTheInstallation) {
-    for (const auto& [exitCode, page] : {std::pair{0, "Tab_Uvod"}, std::pair{1603, "Tab_Vyber"}}) {
+    for (const auto& [exitCode, page] : {std::pair{0, Page::start}, std::pair{1603, Page::choice}}) {
         SCOPED_TRACE(exitCode);
         Installation i;
         i.allPrerequisites();
         i.t.os.exitCode = exitCode;
-        i.t.ui->showPage("Tab_Vyber");
+        i.t.ui->views.pages.show(Page::choice);
         i.t.app->pages.installSqlExpress();
-        EXPECT_EQ(i.t.ui->currentPage(), page);
+        EXPECT_EQ(i.t.ui->views.pages.current(), page);
     }
 }
 
