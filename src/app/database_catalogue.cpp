@@ -12,6 +12,7 @@
 #include "platform/private_folder.h"
 #include "run/database_list.h"
 #include "support/page_stack.h"
+#include "support/start_page.h"
 #include "run/progress.h"
 #include "run/selection.h"
 #include "run/run_state.h"
@@ -75,7 +76,7 @@ bool DatabaseCatalogue::listDatabases() {
     Trace trace(log_, "TFrm_srvMain.B_InstalClick");
     RunState& s = state_;
 
-    ui_.setVisible("B_Instal", false);
+    startPage_.offerListing(false);
     // Errors of the listing go to the log only; the reinstallation takes the choice shown on its
     // page. The start page's operations after the listing report as before it.
     ScopedFlag logOnly(JenDoLogu, true);
@@ -87,7 +88,7 @@ bool DatabaseCatalogue::listDatabases() {
     const long long failedBefore = progress_.failedStatements();
     if (!credentials_.prihlaseni()) {
         wait.release();
-        ui_.setVisible("B_Instal", true);
+        startPage_.offerListing(true);
         return false;
     }
 
@@ -101,7 +102,7 @@ bool DatabaseCatalogue::listDatabases() {
     if (runLock_.KontrolaInstalace()) {
         s.noteFailure(ExitLockRefused, runLock_.refusal());
         wait.release();
-        ui_.setVisible("B_Instal", true);
+        startPage_.offerListing(true);
         s.ADC_master->close();
         return false;
     }

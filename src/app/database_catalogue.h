@@ -10,6 +10,7 @@ class Log;
 class Ui;
 class PageStack;
 class Selection;
+class StartPage;
 class SqlHelpers;
 class Progress;
 class KwLib;
@@ -24,10 +25,11 @@ class ServiceInstaller;
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
-    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, PageStack& pages, Selection& selection, SqlHelpers& sql, Progress& progress, KwLib& kwlib,
+    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, PageStack& pages, StartPage& startPage, Selection& selection,
+                      SqlHelpers& sql, Progress& progress, KwLib& kwlib,
                       DatabaseList& databases, Credentials& credentials, RunLock& runLock,
                       ServerChecks& checks, CompatibilityLevel& level, ServiceInstaller& service)
-        : state_(state), log_(log), ui_(ui), pages_(pages), selection_(selection), sql_(sql), progress_(progress), kwlib_(kwlib), databases_(databases),
+        : state_(state), log_(log), ui_(ui), pages_(pages), startPage_(startPage), selection_(selection), sql_(sql), progress_(progress), kwlib_(kwlib), databases_(databases),
           credentials_(credentials), runLock_(runLock), checks_(checks), level_(level), service_(service) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
@@ -52,6 +54,7 @@ private:
     Log& log_;
     Ui& ui_;
     PageStack& pages_;
+    StartPage& startPage_;
     Selection& selection_;
     SqlHelpers& sql_;
     Progress& progress_;

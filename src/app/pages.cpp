@@ -6,6 +6,8 @@
 #include "admin/run_lock.h"
 #include "support/page_stack.h"
 #include "support/run_page.h"
+#include "support/start_page.h"
+#include "support/zemo_start_page.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "setup/sql_server_installation.h"
@@ -16,22 +18,16 @@
 
 namespace vz {
 
-namespace {
-
-// The six action buttons of the start page.
-const char* const kStartPageButtons[] = {"B_Instal", "B_IstalaceKlienta", "B_ZalozNoveDemo",
-                                         "B_ZalozDemo", "B_SQLExpress", "BMSInstall"};
-
-}  // namespace
-
 std::string stampDate(const std::string& stamp) {
     return copyOf(stamp, 7, 2) + "." + copyOf(stamp, 5, 2) + "." + copyOf(stamp, 1, 4);
 }
 
-Pages::Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+Pages::Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, StartPage& startPage,
+             ZemoStartPage& zemoStartPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
              RunPlan& plan, ConnectedUsers& users,
              SqlServerInstallation& sqlServer)
-    : state_(state), log_(log), ui_(ui), pages_(pages), runPage_(runPage), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
+    : state_(state), log_(log), ui_(ui), pages_(pages), runPage_(runPage), startPage_(startPage),
+      zemoStartPage_(zemoStartPage), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
       users_(users), sqlServer_(sqlServer) {}
 
 void Pages::backToChoicePage() {
@@ -75,17 +71,17 @@ void Pages::releaseRunLock() {
 
 void Pages::CreateTab_UvodzZemo() {
     Trace trace(log_, "TFrm_srvMain.CreateTab_UvodzZemo");
-    ui_.setText("Lx_Pripojeni", "");
-    ui_.setEnabled("cxButton1", true);
+    zemoStartPage_.showConnectionProblem("");
+    zemoStartPage_.allowStart(true);
     try {
         fillTab_UvodzZemo();
     } catch (const std::exception& e) {
         // The page connects by itself; without the connections there is nothing to show, and
         // the operator must learn why before starting anything. A run cannot start from here.
         if (!state_.ADC_master->connected()) state_.noteFailure(ExitLoginRefused, e.what());
-        ui_.setEnabled("cxButton1", false);
-        ui_.setText("Lx_Pripojeni", "Připojení k databázi " + state_.configuredDatabase + " na serveru " +
-                                        state_.FServer + " se nezdařilo, reinstalaci nelze spustit.");
+        zemoStartPage_.allowStart(false);
+        zemoStartPage_.showConnectionProblem("Připojení k databázi " + state_.configuredDatabase + " na serveru " +
+                                             state_.FServer + " se nezdařilo, reinstalaci nelze spustit.");
         ui_.showMessage(kApplicationTitle, e.what(), Ui::MessageKind::error);
     }
 }
@@ -106,15 +102,17 @@ void Pages::fillTab_UvodzZemo() {
     s.target.ADC_data->open();
     s.FObnovainstal = true;
 
-    ui_.setText("lx_Databaze", s.configuredDatabase);
     const std::string versionQuery = "select DATUMCOMPILACE  FROM REI_AKTMODULY WHERE SOUBOR = 'ZEMO.EXE'";
     const std::string newVersion = sql_._SQLText(*s.ADC_INSTAL, versionQuery);
     const std::string currentVersion = sql_._SQLText(*s.target.ADC_data, versionQuery);
-    ui_.setText("Lx_NovaVerze", newVersion);
-    ui_.setText("lx_Aktualniverze", currentVersion);
-    ui_.setText("Lx_NazevFirmy", sql_._SQLText(*s.target.ADC_data, "select NAZEV from C09501I"));
-    ui_.setText("lx_NovaVerzeDatum", stampDate(newVersion));
-    ui_.setText("Lx_AktualniVerzedatum", stampDate(currentVersion));
+    ZemoStartFacts facts;
+    facts.database = s.configuredDatabase;
+    facts.newVersion = newVersion;
+    facts.currentVersion = currentVersion;
+    facts.company = sql_._SQLText(*s.target.ADC_data, "select NAZEV from C09501I");
+    facts.newVersionDate = stampDate(newVersion);
+    facts.currentVersionDate = stampDate(currentVersion);
+    zemoStartPage_.showFacts(facts);
     zemoStartVersion_ = newVersion + " ze dne " + stampDate(newVersion);
 
     s.FStringVerze = {";" + newVersion};
@@ -125,12 +123,19 @@ void Pages::fillTab_UvodzZemo() {
 
 void Pages::DisableAllButtons() {
     Trace trace(log_, "TFrm_srvMain.DisableAllButtons");
-    for (const char* button : kStartPageButtons) ui_.setEnabled(button, false);
+    startPage_.enableActions(false);
+    for (const Kit kit : {Kit::client, Kit::sqlExpress, Kit::managementStudio}) startPage_.enableKit(kit, false);
 }
 
 void Pages::EnableAllButtons() {
     Trace trace(log_, "TFrm_srvMain.EnableAllButtons");
-    for (const char* button : kStartPageButtons) ui_.setEnabled(button, true);
+    startPage_.enableActions(true);
+    offerKits();
+}
+
+void Pages::offerKits() {
+    for (const Kit kit : {Kit::client, Kit::sqlExpress, Kit::managementStudio})
+        startPage_.enableKit(kit, sqlServer_.kitPresent(kit));
 }
 
 void Pages::SetProgressBar(const std::string& bar, const std::string& label, const std::string& control) {

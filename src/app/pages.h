@@ -11,6 +11,8 @@ class Log;
 class Ui;
 class PageStack;
 class RunPage;
+class StartPage;
+class ZemoStartPage;
 class SqlHelpers;
 class Credentials;
 class RunLock;
@@ -22,7 +24,8 @@ class SqlServerInstallation;
 // page and the log viewer.
 class Pages {
 public:
-    Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+    Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, StartPage& startPage,
+          ZemoStartPage& zemoStartPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
           RunPlan& plan, ConnectedUsers& users,
           SqlServerInstallation& sqlServer);
 
@@ -47,9 +50,12 @@ public:
     void releaseRunLock();
     // Fills the ZEMO start page and connects the three connections of that mode.
     void CreateTab_UvodzZemo();
-    // The six action buttons of the start page, while an installation runs.
+    // The action buttons of the start page, while an installation runs; a kit's button is usable
+    // only while the kit's setup program is there.
     void DisableAllButtons();
     void EnableAllButtons();
+    // The kits' buttons usable as far as their setup programs are there.
+    void offerKits();
     // Lays a label and a button over a progress bar.
     void SetProgressBar(const std::string& bar, const std::string& label, const std::string& control);
     // "Zobrazit log": the current log in the viewer.
@@ -65,6 +71,8 @@ private:
     Ui& ui_;
     PageStack& pages_;
     RunPage& runPage_;
+    StartPage& startPage_;
+    ZemoStartPage& zemoStartPage_;
     SqlHelpers& sql_;
     RunPlan& plan_;
     Credentials& credentials_;

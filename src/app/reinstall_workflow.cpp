@@ -15,6 +15,8 @@
 #include "support/page_stack.h"
 #include "run/progress.h"
 #include "support/run_page.h"
+#include "support/side_panel.h"
+#include "support/start_page.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
 #include "session/credentials.h"
@@ -43,7 +45,7 @@ void ReinstallWorkflow::stopRun() {
     ui_.showMessage(kApplicationTitle, "Instalace přerušena");
     // Nobody reads the log window of a run that closes by itself; it would only hold the run.
     if (!run_.unattended()) pages_.showLog();
-    ui_.setVisible("Panel_OS", true);
+    panel_.showComputerFacts(true);
     runPage_.allowRun(true);
     runPage_.allowBack(true);
     ui_.setCursor(Ui::Cursor::Default);
@@ -62,7 +64,7 @@ void ReinstallWorkflow::reinstallDatabases() {
         ui_.showMessage(kApplicationTitle, "Instalace přerušena");
         return;
     }
-    ui_.setVisible("Panel_OS", false);
+    panel_.showComputerFacts(false);
     runPage_.allowRun(false);
     runPage_.allowBack(false);
     // Only now: the operator has seen the connected users, or the unattended run ended them.
@@ -137,7 +139,7 @@ void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
         if (outcome.cause == Outcome::Cause::InstallBackupMissing) pages_.showLog();
         shownPage_.show(Page::start);
         pages_.releaseRunLock();
-        ui_.setVisible("B_Instal", true);
+        startPage_.offerListing(true);
     }
     refuseRun(outcome.exitStatus(), outcome.reason);
 }
@@ -242,7 +244,7 @@ void ReinstallWorkflow::startReinstallation() {
         const Outcome stopped = RunStop(log_, ui_, person_)(e);
         runPage_.allowRun(true);
         runPage_.allowBack(true);
-        ui_.setVisible("Panel_OS", true);
+        panel_.showComputerFacts(true);
         shownPage_.show(Page::choice);
         refuseRun(stopped.exitStatus(), stopped.reason);
     }

@@ -11,6 +11,8 @@ class Log;
 class Ui;
 class PageStack;
 class RunPage;
+class SidePanel;
+class StartPage;
 class Operator;
 class Progress;
 struct RunPlan;
@@ -27,11 +29,13 @@ class Credentials;
 class ReinstallWorkflow {
 public:
     // `kitVersion`: the version text of the installation kit, as the confirmation names it.
-    ReinstallWorkflow(RunState& state, Log& log, Ui& ui, PageStack& shownPage, RunPage& runPage, Operator& person, Progress& progress, RunPlan& plan,
+    ReinstallWorkflow(RunState& state, Log& log, Ui& ui, PageStack& shownPage, RunPage& runPage, SidePanel& panel,
+                      StartPage& startPage, Operator& person, Progress& progress, RunPlan& plan,
                       ReinstallRun& run, RunLock& runLock, ServerChecks& checks,
                       ConnectedUsers& users, Pages& pages, MailReport& mail, Credentials& credentials,
                       std::function<std::string()> kitVersion)
-        : state_(state), log_(log), ui_(ui), shownPage_(shownPage), runPage_(runPage), person_(person), progress_(progress),
+        : state_(state), log_(log), ui_(ui), shownPage_(shownPage), runPage_(runPage), panel_(panel),
+          startPage_(startPage), person_(person), progress_(progress),
           plan_(plan),
           run_(run),
           runLock_(runLock),
@@ -67,6 +71,8 @@ private:
     Ui& ui_;
     PageStack& shownPage_;
     RunPage& runPage_;
+    SidePanel& panel_;
+    StartPage& startPage_;
     Operator& person_;
     Progress& progress_;
     RunPlan& plan_;

@@ -19,6 +19,9 @@
 #include "support/page_stack.h"
 #include "run/progress.h"
 #include "run/selection.h"
+#include "support/run_page.h"
+#include "support/side_panel.h"
+#include "support/start_page.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
 #include "session/credentials.h"
@@ -79,11 +82,13 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
            copyOf(d, 11, 2) + suffix;
 }
 
-Startup::Startup(RunState& state, Log& log, Ui& ui, PageStack& shownPage, Selection& selection, Os& os, Progress& progress, fs::path executable,
+Startup::Startup(RunState& state, Log& log, Ui& ui, PageStack& shownPage, RunPage& runPage, SidePanel& panel,
+                 StartPage& startPage, Selection& selection, Os& os, Progress& progress, fs::path executable,
                  Credentials& credentials, Pages& pages,
                  ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
                  ColumnIndexes& columnIndexes)
-    : state_(state), log_(log), ui_(ui), shownPage_(shownPage), selection_(selection), os_(os), progress_(progress),
+    : state_(state), log_(log), ui_(ui), shownPage_(shownPage), runPage_(runPage), panel_(panel), startPage_(startPage),
+      selection_(selection), os_(os), progress_(progress),
       executable_(std::move(executable)),
       credentials_(credentials),
       pages_(pages),
@@ -117,8 +122,8 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
         }
     }
 
-    for (const char* caption : {"L_NazevSQL", "L_verze", "L_Nazevsqlx", "L_verzex", "L_NazevDatabaze", "L_level"})
-        ui_.setText(caption, "");
+    panel_.showServer("", "");
+    for (const char* caption : {"L_NazevDatabaze", "L_level"}) ui_.setText(caption, "");
     s.FObnovainstal = false;
     columnIndexes_.forgetDroppedIndexes();
     s.FHlasitChyby = true;
@@ -134,10 +139,10 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     s.FBylaChybaText.clear();
     environment_.showWindowsName();
     ui_.setText("L_serverSluzby", "");
-    ui_.setText("L_NazevPocitace", os_.computerName());
+    panel_.showComputer(os_.computerName());
     environment_.PowerShell();
-    ui_.setText("L_Databaze", "");
-    ui_.setText("L_Hlaseni", "");
+    runPage_.showDatabase("");
+    runPage_.showStatus("");
     enterProgramFolder(false);
 
     s.FStringVerze.clear();
@@ -152,14 +157,13 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     }
     const std::string kitVersion = getRverze();
     if (!kitVersion.empty())
-        ui_.setText("L_RVerze", "Verze reinstalace " + kitVersion);
+        startPage_.showKitVersion("Verze reinstalace " + kitVersion);
     else
-        ui_.setVisible("L_RVerze", false);
+        startPage_.hideKitVersion();
 
     prepareWorkFolder();
     enterProgramFolder(true);
-    ui_.setText("L_Log", s.FTemp);
-    ui_.setText("L_logx", s.FTemp);
+    panel_.showLogFolder(s.FTemp);
 
     log_.setAsideFullCumulativeLog(config::logMaxMegabytes());
     log_.PripojLog();
@@ -208,8 +212,10 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     }
     environment_.netframework351SP1();
     environment_.showInstallations();
-    // Outside Windows the panel still tells what the computer is, without the installations.
-    ui_.setVisible("Panel_OS", !environment_.isWindows() || ui_.isVisible("B_SQLExpress"));
+    pages_.offerKits();
+    // The start page offers the installations at start-up; outside Windows the panel still tells
+    // what the computer is, without them.
+    panel_.showComputerFacts(true);
 }
 
 void Startup::takeMode(RunMode mode) { state_.mode = CurrentRunMode(mode); }

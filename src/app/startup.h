@@ -13,6 +13,9 @@ class Log;
 class Ui;
 class PageStack;
 class Selection;
+class RunPage;
+class SidePanel;
+class StartPage;
 class Os;
 class Progress;
 struct RunState;
@@ -61,7 +64,8 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 // and the closing of the main window.
 class Startup {
 public:
-    Startup(RunState& state, Log& log, Ui& ui, PageStack& shownPage, Selection& selection, Os& os, Progress& progress,
+    Startup(RunState& state, Log& log, Ui& ui, PageStack& shownPage, RunPage& runPage, SidePanel& panel,
+            StartPage& startPage, Selection& selection, Os& os, Progress& progress,
             std::filesystem::path executable,
             Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
@@ -131,6 +135,9 @@ private:
     Log& log_;
     Ui& ui_;
     PageStack& shownPage_;
+    RunPage& runPage_;
+    SidePanel& panel_;
+    StartPage& startPage_;
     Selection& selection_;
     Os& os_;
     Progress& progress_;

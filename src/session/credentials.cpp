@@ -6,6 +6,7 @@
 #include "run/run_state.h"
 #include "support/config.h"
 #include "support/log.h"
+#include "support/side_panel.h"
 #include "support/statement_runner.h"
 #include "support/ui_port.h"
 
@@ -130,10 +131,7 @@ void Credentials::ADC_masterAfterConnect() {
     };
     const std::string version = property("DBMS Version");
     const std::string dataSource = property("Data Source Name");
-    ui_.setText("L_NazevSQL", dataSource);
-    ui_.setText("L_Nazevsqlx", dataSource);
-    ui_.setText("L_verze", version);
-    ui_.setText("L_verzex", version);
+    panel_.showServer(dataSource, version);
     state_.FVerze = majorVersion(version);
     if (state_.FVerze == 8) {
         ui_.setVisible("L_level", false);

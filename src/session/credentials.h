@@ -9,6 +9,7 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class SidePanel;
 class StatementRunner;
 namespace db { class Connection; }
 
@@ -16,8 +17,8 @@ namespace db { class Connection; }
 // what happens each time one of the connections opens, and the login `prihlaseni`.
 class Credentials {
 public:
-    Credentials(RunState& state, Log& log, Ui& ui, StatementRunner& exec)
-        : state_(state), log_(log), ui_(ui), exec_(exec) {}
+    Credentials(RunState& state, Log& log, Ui& ui, SidePanel& panel, StatementRunner& exec)
+        : state_(state), log_(log), ui_(ui), panel_(panel), exec_(exec) {}
     Credentials(const Credentials&) = delete;
     Credentials& operator=(const Credentials&) = delete;
 
@@ -70,6 +71,7 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    SidePanel& panel_;
     StatementRunner& exec_;
     std::string sqlMaster_;
     std::string sqlInstal_;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "support/start_page.h"
+
 namespace vz {
 
 struct RunState;
@@ -19,9 +21,10 @@ class Environment;
 // engine thread; the window shows the moving bar meanwhile.
 class SqlServerInstallation {
 public:
-    SqlServerInstallation(RunState& state, Log& log, Ui& ui, Operator& person, Os& os, KwLib& kwlib,
-                          Environment& environment)
-        : state_(state), log_(log), ui_(ui), person_(person), os_(os), kwlib_(kwlib), environment_(environment) {}
+    SqlServerInstallation(RunState& state, Log& log, Ui& ui, StartPage& startPage, Operator& person, Os& os,
+                          KwLib& kwlib, Environment& environment)
+        : state_(state), log_(log), ui_(ui), startPage_(startPage), person_(person), os_(os), kwlib_(kwlib),
+          environment_(environment) {}
 
     // Set by the composition root: the start page's buttons enabled or disabled together
     // (`EnableAllButtons`, `DisableAllButtons`), and the login taken as the connection data
@@ -36,6 +39,8 @@ public:
     bool Instal2008();
     void installManagementStudio();
     void installClient();
+    // Whether the kit's setup program is beside the executable.
+    bool kitPresent(Kit kit) const;
 
     // Each makes sure one prerequisite is present, installing it when needed; false: the
     // installation must stop (the operator has been told why).
@@ -45,8 +50,8 @@ public:
 
 private:
     // Runs a setup program behind its moving bar; true when it ended with success.
-    bool runSetup(const std::string& folder, const std::string& program, const std::string& arguments,
-                  const std::string& bar, const std::string& label, const std::string& caption);
+    bool runSetup(const std::string& folder, const std::string& program, const std::string& arguments, Kit kit,
+                  const std::string& caption);
     // Starts a package in its own folder and waits for it; its exit code, or nothing when it
     // could not be started (the operator has been told).
     std::optional<int> runPackage(const std::string& file, bool viaWusa);
@@ -59,6 +64,7 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    StartPage& startPage_;
     Operator& person_;
     Os& os_;
     KwLib& kwlib_;

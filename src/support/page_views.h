@@ -1,6 +1,9 @@
 #pragma once
 #include "support/page_stack.h"
 #include "support/run_page.h"
+#include "support/side_panel.h"
+#include "support/start_page.h"
+#include "support/zemo_start_page.h"
 
 namespace vz {
 
@@ -10,6 +13,9 @@ namespace vz {
 struct PageViews {
     PageStack& pages;
     RunPage& run;
+    SidePanel& side;
+    StartPage& start;
+    ZemoStartPage& zemoStart;
 };
 
 }  // namespace vz

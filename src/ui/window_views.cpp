@@ -15,6 +15,39 @@ const char* pageName(Page page) {
     return "Tab_Uvod";
 }
 
+// The prerequisite's label (the .NET framework has a second line).
+const char* prerequisiteLabel(Prerequisite prerequisite) {
+    switch (prerequisite) {
+        case Prerequisite::windowsInstaller: return "L_MSI";
+        case Prerequisite::powerShell: return "L_PowerShell";
+        case Prerequisite::netFramework: return "L_Framework";
+    }
+    return "L_MSI";
+}
+
+constexpr char kFrameworkSecondLine[] = "L_Framework1";
+
+const char* kitButton(Kit kit) {
+    switch (kit) {
+        case Kit::sqlExpress: return "B_SQLExpress";
+        case Kit::managementStudio: return "BMSInstall";
+        case Kit::client: return "B_IstalaceKlienta";
+    }
+    return "B_SQLExpress";
+}
+
+// The bar and the label a kit's setup runs behind (the client has none).
+struct KitBar {
+    const char* bar;
+    const char* label;
+};
+KitBar kitBar(Kit kit) {
+    return kit == Kit::managementStudio ? KitBar{"PBMSInstall", "LMSInstall"} : KitBar{"PBSQLInstall", "LSQLInstall"};
+}
+
+// The start page's actions other than the kits.
+const char* const kStartActions[] = {"B_Instal", "B_ZalozNoveDemo", "B_ZalozDemo"};
+
 }  // namespace
 
 void WindowPageStack::show(Page page) { controls_.showPage(pageName(page)); }
@@ -36,5 +69,84 @@ void WindowRunPage::allowRun(bool allowed) { controls_.setEnabled("B_reinstalace
 void WindowRunPage::allowBack(bool allowed) { controls_.setEnabled("B_zpet", allowed); }
 
 void WindowRunPage::offerLog() { controls_.setVisible("LL_Log", true); }
+
+}  // namespace vz::ui
+
+namespace vz::ui {
+
+void WindowSidePanel::showServer(const std::string& name, const std::string& version) {
+    // The run's page repeats them.
+    controls_.setText("L_NazevSQL", name);
+    controls_.setText("L_Nazevsqlx", name);
+    controls_.setText("L_verze", version);
+    controls_.setText("L_verzex", version);
+}
+
+void WindowSidePanel::showComputer(const std::string& name) { controls_.setText("L_NazevPocitace", name); }
+
+void WindowSidePanel::showLogFolder(const std::string& folder) {
+    controls_.setText("L_Log", folder);
+    controls_.setText("L_logx", folder);
+}
+
+void WindowSidePanel::showProcessorWidth(const std::string& width) { controls_.setText("L_64", width); }
+
+void WindowSidePanel::showSystemWidth(const std::string& width) { controls_.setText("L_OS", width); }
+
+void WindowSidePanel::showSystemName(const std::string& name) { controls_.setText("L_WinOS", name); }
+
+void WindowSidePanel::hidePrerequisite(Prerequisite prerequisite) {
+    controls_.setVisible(prerequisiteLabel(prerequisite), false);
+    if (prerequisite == Prerequisite::netFramework) controls_.setVisible(kFrameworkSecondLine, false);
+}
+
+void WindowSidePanel::clearPrerequisite(Prerequisite prerequisite) {
+    controls_.setText(prerequisiteLabel(prerequisite), "");
+    if (prerequisite == Prerequisite::netFramework) controls_.setText(kFrameworkSecondLine, "");
+}
+
+void WindowSidePanel::showPrerequisite(Prerequisite prerequisite, const std::string& text, bool missing) {
+    controls_.setAlert(prerequisiteLabel(prerequisite), missing);
+    controls_.setText(prerequisiteLabel(prerequisite), text);
+    if (prerequisite == Prerequisite::netFramework) controls_.setText(kFrameworkSecondLine, "");
+}
+
+void WindowSidePanel::showComputerFacts(bool shown) { controls_.setVisible("Panel_OS", shown); }
+
+void WindowStartPage::offerListing(bool offered) { controls_.setVisible("B_Instal", offered); }
+
+void WindowStartPage::enableActions(bool enabled) {
+    for (const char* action : kStartActions) controls_.setEnabled(action, enabled);
+}
+
+void WindowStartPage::enableKit(Kit kit, bool enabled) { controls_.setEnabled(kitButton(kit), enabled); }
+
+void WindowStartPage::offerKit(Kit kit, bool offered) { controls_.setVisible(kitButton(kit), offered); }
+
+void WindowStartPage::hideKits() {
+    for (const Kit kit : {Kit::client, Kit::sqlExpress, Kit::managementStudio}) controls_.setVisible(kitButton(kit), false);
+    controls_.setVisible("GB_SQLServer", false);
+}
+
+void WindowStartPage::showKitSetup(Kit kit, const std::string& text) { controls_.setText(kitBar(kit).label, text); }
+
+void WindowStartPage::showKitSetupDone(Kit kit) { controls_.setValue(kitBar(kit).bar, 100); }
+
+void WindowStartPage::showKitVersion(const std::string& text) { controls_.setText("L_RVerze", text); }
+
+void WindowStartPage::hideKitVersion() { controls_.setVisible("L_RVerze", false); }
+
+void WindowZemoStartPage::showFacts(const ZemoStartFacts& facts) {
+    controls_.setText("lx_Databaze", facts.database);
+    controls_.setText("Lx_NovaVerze", facts.newVersion);
+    controls_.setText("lx_Aktualniverze", facts.currentVersion);
+    controls_.setText("Lx_NazevFirmy", facts.company);
+    controls_.setText("lx_NovaVerzeDatum", facts.newVersionDate);
+    controls_.setText("Lx_AktualniVerzedatum", facts.currentVersionDate);
+}
+
+void WindowZemoStartPage::showConnectionProblem(const std::string& text) { controls_.setText("Lx_Pripojeni", text); }
+
+void WindowZemoStartPage::allowStart(bool allowed) { controls_.setEnabled("cxButton1", allowed); }
 
 }  // namespace vz::ui

@@ -34,15 +34,65 @@ private:
     Ui& controls_;
 };
 
+class WindowSidePanel : public SidePanel {
+public:
+    explicit WindowSidePanel(Ui& controls) : controls_(controls) {}
+    void showServer(const std::string& name, const std::string& version) override;
+    void showComputer(const std::string& name) override;
+    void showLogFolder(const std::string& folder) override;
+    void showProcessorWidth(const std::string& width) override;
+    void showSystemWidth(const std::string& width) override;
+    void showSystemName(const std::string& name) override;
+    void hidePrerequisite(Prerequisite prerequisite) override;
+    void clearPrerequisite(Prerequisite prerequisite) override;
+    void showPrerequisite(Prerequisite prerequisite, const std::string& text, bool missing) override;
+    void showComputerFacts(bool shown) override;
+
+private:
+    Ui& controls_;
+};
+
+class WindowStartPage : public StartPage {
+public:
+    explicit WindowStartPage(Ui& controls) : controls_(controls) {}
+    void offerListing(bool offered) override;
+    void enableActions(bool enabled) override;
+    void enableKit(Kit kit, bool enabled) override;
+    void offerKit(Kit kit, bool offered) override;
+    void hideKits() override;
+    void showKitSetup(Kit kit, const std::string& text) override;
+    void showKitSetupDone(Kit kit) override;
+    void showKitVersion(const std::string& text) override;
+    void hideKitVersion() override;
+
+private:
+    Ui& controls_;
+};
+
+class WindowZemoStartPage : public ZemoStartPage {
+public:
+    explicit WindowZemoStartPage(Ui& controls) : controls_(controls) {}
+    void showFacts(const ZemoStartFacts& facts) override;
+    void showConnectionProblem(const std::string& text) override;
+    void allowStart(bool allowed) override;
+
+private:
+    Ui& controls_;
+};
+
 // Every view of the main window, built together.
 class WindowViews {
 public:
-    explicit WindowViews(Ui& controls) : pages_(controls), run_(controls) {}
-    PageViews views() { return {pages_, run_}; }
+    explicit WindowViews(Ui& controls)
+        : pages_(controls), run_(controls), side_(controls), start_(controls), zemoStart_(controls) {}
+    PageViews views() { return {pages_, run_, side_, start_, zemoStart_}; }
 
 private:
     WindowPageStack pages_;
     WindowRunPage run_;
+    WindowSidePanel side_;
+    WindowStartPage start_;
+    WindowZemoStartPage zemoStart_;
 };
 
 }  // namespace vz::ui

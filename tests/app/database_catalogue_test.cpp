@@ -79,7 +79,7 @@ TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
     EXPECT_EQ(s.FSeznamDBZemo[1], withoutService);
 
     EXPECT_EQ(t.ui->views.pages.current(), Page::choice);
-    EXPECT_FALSE(t.ui->isVisible("B_Instal"));
+    EXPECT_FALSE(t.ui->views.start.listingOffered);
     EXPECT_FALSE(JenDoLogu);   // log-only for the listing alone; the run follows the choice shown
     EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::logOnly);
     EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
@@ -130,7 +130,7 @@ TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
 
     s.ADC_master->close();   // no login dialog answers: the login is cancelled
     catalogue.listDatabases();
-    EXPECT_TRUE(t.ui->isVisible("B_Instal"));
+    EXPECT_TRUE(t.ui->views.start.listingOffered);
     EXPECT_EQ(t.ui->views.pages.current(), Page::start);
     EXPECT_TRUE(t.server.sql().empty());
 
@@ -138,7 +138,7 @@ TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
     t.server.clear();
     t.server.onQuery("SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", rows({""}, {{99}}));
     catalogue.listDatabases();
-    EXPECT_TRUE(t.ui->isVisible("B_Instal"));
+    EXPECT_TRUE(t.ui->views.start.listingOffered);
     EXPECT_EQ(t.ui->views.pages.current(), Page::start);
     EXPECT_FALSE(s.ADC_master->connected());
     EXPECT_EQ(t.server.countContaining("sys.databases order by name"), 0);

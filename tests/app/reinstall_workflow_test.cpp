@@ -106,7 +106,7 @@ TEST(ReinstallWorkflow, AFailedBackupOfTheSecondDatabaseLeavesTheThirdUntouched)
     EXPECT_EQ(r.t.ui->messages.back().text, "Instalace přerušena");
     EXPECT_EQ(r.t.ui->views.pages.current(), Page::choice);
     EXPECT_TRUE(r.t.ui->views.run.backAllowed);
-    EXPECT_TRUE(r.t.ui->isVisible("Panel_OS"));
+    EXPECT_TRUE(r.t.ui->views.side.computerFacts);
     EXPECT_FALSE(r.t.logHas("Konec instalace"));
     EXPECT_FALSE(r.t.ui->closed);
 }
@@ -181,7 +181,7 @@ TEST(ReinstallWorkflow, AFailedInstallDatabaseLetsTheOperatorStartAgainFromTheSt
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->messages.back().text, "Systémová chyba.Zkontrolujte databáze na MSSQL");
     EXPECT_EQ(r.t.ui->views.pages.current(), Page::start);
-    EXPECT_TRUE(r.t.ui->isVisible("B_Instal"));
+    EXPECT_TRUE(r.t.ui->views.start.listingOffered);
     EXPECT_EQ(r.t.server.countContaining("DROP TABLE TEMPDB..##ZEMOREINSTALACE"), 1);
     EXPECT_FALSE(r.t.ui->closed);
     EXPECT_EQ(r.t.app->state.exitCode, ExitInstallDatabaseFailed);

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,83 @@ public:
     bool logOffered = false;
 };
 
+class RecordedSidePanel : public SidePanel {
+public:
+    struct Line {
+        bool hidden = false;
+        std::string text;
+        bool missing = false;
+    };
+    void showServer(const std::string& name, const std::string& version) override {
+        server = name;
+        serverVersion = version;
+    }
+    void showComputer(const std::string& name) override { computer = name; }
+    void showLogFolder(const std::string& folder) override { logFolder = folder; }
+    void showProcessorWidth(const std::string& width) override { processorWidth = width; }
+    void showSystemWidth(const std::string& width) override { systemWidth = width; }
+    void showSystemName(const std::string& name) override { systemName = name; }
+    void hidePrerequisite(Prerequisite prerequisite) override { prerequisites[prerequisite].hidden = true; }
+    void clearPrerequisite(Prerequisite prerequisite) override { prerequisites[prerequisite] = Line{}; }
+    void showPrerequisite(Prerequisite prerequisite, const std::string& text, bool missing) override {
+        prerequisites[prerequisite] = Line{false, text, missing};
+    }
+    void showComputerFacts(bool shown) override { computerFacts = shown; }
+
+    std::string server, serverVersion, computer, logFolder, processorWidth, systemWidth, systemName;
+    // Only the lines the core has told of.
+    std::map<Prerequisite, Line> prerequisites;
+    bool computerFacts = true;
+};
+
+class RecordedStartPage : public StartPage {
+public:
+    struct KitButton {
+        bool enabled = true;
+        bool offered = true;
+        std::string setup;       // what its setup told last
+        bool setupDone = false;
+    };
+    void offerListing(bool offered) override { listingOffered = offered; }
+    void enableActions(bool enabled) override { actionsEnabled = enabled; }
+    void enableKit(Kit kit, bool enabled) override { kits[kit].enabled = enabled; }
+    void offerKit(Kit kit, bool offered) override { kits[kit].offered = offered; }
+    void hideKits() override {
+        kitsHidden = true;
+        for (const Kit kit : {Kit::sqlExpress, Kit::managementStudio, Kit::client}) kits[kit].offered = false;
+    }
+    void showKitSetup(Kit kit, const std::string& text) override { kits[kit].setup = text; }
+    void showKitSetupDone(Kit kit) override { kits[kit].setupDone = true; }
+    void showKitVersion(const std::string& text) override { kitVersion = text; }
+    void hideKitVersion() override { kitVersionHidden = true; }
+
+    bool listingOffered = true;
+    bool actionsEnabled = true;
+    std::map<Kit, KitButton> kits;
+    bool kitsHidden = false;
+    std::string kitVersion;
+    bool kitVersionHidden = false;
+};
+
+class RecordedZemoStartPage : public ZemoStartPage {
+public:
+    void showFacts(const ZemoStartFacts& shown) override { facts = shown; }
+    void showConnectionProblem(const std::string& text) override { connectionProblem = text; }
+    void allowStart(bool allowed) override { startAllowed = allowed; }
+
+    ZemoStartFacts facts;
+    std::string connectionProblem;
+    bool startAllowed = true;
+};
+
 struct RecordedViews {
-    PageViews views() { return {pages, run}; }
+    PageViews views() { return {pages, run, side, start, zemoStart}; }
 
     RecordedPageStack pages;
     RecordedRunPage run;
+    RecordedSidePanel side;
+    RecordedStartPage start;
+    RecordedZemoStartPage zemoStart;
 };
 
 }  // namespace vz::test
