@@ -12,6 +12,7 @@
 #include "platform/private_folder.h"
 #include "run/database_list.h"
 #include "support/page_stack.h"
+#include "support/choice_page.h"
 #include "support/start_page.h"
 #include "run/progress.h"
 #include "run/selection.h"
@@ -186,44 +187,33 @@ void DatabaseCatalogue::showCurrentDatabase() {
     const int current = ui_.value("dxListBox");
     if (current < 0 || current >= static_cast<int>(items.size())) {
         // No current database: nothing the level button could act on.
-        ui_.setText("L_NazevDatabaze", "");
-        ui_.setText("L_level", "");
-        ui_.setVisible("B_ZmenaLevel", false);
+        choicePage_.showDatabase("");
+        choicePage_.showLevel("");
+        choicePage_.offerLevelRaise(false);
         return;
     }
     const std::string name = items[static_cast<std::size_t>(current)];
 
-    ui_.setVisible("B_ZmenaLevel", true);
-    ui_.setText("L_NazevDatabaze", name);
+    choicePage_.showDatabase(name);
     const std::string level = std::to_string(level_.VratLevel(name));
-    ui_.setText("L_level", level);
-    if (level == "90" || level == "100" || level == "110") {
-        ui_.setText("B_ZmenaLevel", "Změna na 120");
-        ui_.setVisible("B_ZmenaLevel", true);
-    } else {
-        ui_.setVisible("B_ZmenaLevel", false);
-    }
+    choicePage_.showLevel(level);
+    choicePage_.offerLevelRaise(level == "90" || level == "100" || level == "110");
 
     showService(databases_.NajdiDB(name));
 }
 
-void DatabaseCatalogue::keepServiceChoice() {
+void DatabaseCatalogue::keepServiceChoice(bool install) {
     Trace trace(log_, "TFrm_srvMain.Ch_InstalSluzbaPropertiesEditValueChanged");
-    databases_.editCurrent([this](DBZemo& rec) { rec.InstalSluzba = ui_.isChecked("Ch_InstalSluzba"); });
+    databases_.editCurrent([install](DBZemo& rec) { rec.InstalSluzba = install; });
 }
 
-void DatabaseCatalogue::keepServiceFolder() {
+void DatabaseCatalogue::keepServiceFolder(const std::string& folder) {
     Trace trace(log_, "TFrm_srvMain.E_CestaSluzbaPropertiesEditValueChanged");
-    databases_.editCurrent([this](DBZemo& rec) { rec.CestaSluzba = ui_.text("E_CestaSluzba"); });
+    databases_.editCurrent([&folder](DBZemo& rec) { rec.CestaSluzba = folder; });
 }
 
 void DatabaseCatalogue::showService(const DBZemo& rec) {
-    ui_.setChecked("Ch_backup", rec.Archivace);
-    ui_.setChecked("Ch_InstalSluzba", rec.InstalSluzba);
-    ui_.setReadOnly("Ch_InstalSluzba", rec.JeInstalSluzba);
-
-    ui_.setText("E_CestaSluzba", rec.CestaSluzba);
-    ui_.setBrowseRoot("E_CestaSluzba", rec.CestaSluzba);
+    choicePage_.showBackup(rec.Archivace);
     std::string folder = rec.CestaSluzba;
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
     // Only a missing folder of this computer's own form is created (a Windows path reported by a
@@ -232,20 +222,16 @@ void DatabaseCatalogue::showService(const DBZemo& rec) {
     std::error_code ec;
     if (!folder.empty() && pathFromUtf8(folder).is_absolute() && !std::filesystem::exists(pathFromUtf8(folder), ec))
         preparePrivateFolder(pathFromUtf8(folder));
-    ui_.setReadOnly("E_CestaSluzba", rec.JeInstalSluzba);
-    ui_.setEnabled("E_CestaSluzba", !rec.JeInstalSluzba);
 
-    ui_.setChecked("ch_JeInstalSluzba", rec.JeInstalSluzba);
-    if (rec.JeInstalSluzba) {
-        // A service can be removed only on the computer it runs on.
-        ui_.setText("B_InstalSluzby", "Odinstalovat službu");
-        ui_.setEnabled("B_InstalSluzby", service_.runsHere(rec.HostnameSluzba));
-    } else {
-        // Whatever the database shown before allowed: this one's service is installed here.
-        ui_.setText("B_InstalSluzby", "Instalace služby");
-        ui_.setEnabled("B_InstalSluzby", service_.installableHere());
-    }
-    ui_.setText("L_serverSluzby", rec.HostnameSluzba);
+    ServiceOptions options;
+    options.install = rec.InstalSluzba;
+    options.installed = rec.JeInstalSluzba;
+    options.folder = rec.CestaSluzba;
+    options.host = rec.HostnameSluzba;
+    // A service can be removed only on the computer it runs on; whatever the database shown
+    // before allowed, this one's service is installed here.
+    options.actionEnabled = rec.JeInstalSluzba ? service_.runsHere(rec.HostnameSluzba) : service_.installableHere();
+    choicePage_.showServiceOptions(options);
 }
 
 }  // namespace vz

@@ -11,6 +11,7 @@ class Ui;
 class PageStack;
 class Selection;
 class StartPage;
+class ChoicePage;
 class SqlHelpers;
 class Progress;
 class KwLib;
@@ -25,11 +26,13 @@ class ServiceInstaller;
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
-    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, PageStack& pages, StartPage& startPage, Selection& selection,
+    DatabaseCatalogue(RunState& state, Log& log, Ui& ui, PageStack& pages, StartPage& startPage, ChoicePage& choicePage,
+                      Selection& selection,
                       SqlHelpers& sql, Progress& progress, KwLib& kwlib,
                       DatabaseList& databases, Credentials& credentials, RunLock& runLock,
                       ServerChecks& checks, CompatibilityLevel& level, ServiceInstaller& service)
-        : state_(state), log_(log), ui_(ui), pages_(pages), startPage_(startPage), selection_(selection), sql_(sql), progress_(progress), kwlib_(kwlib), databases_(databases),
+        : state_(state), log_(log), ui_(ui), pages_(pages), startPage_(startPage), choicePage_(choicePage),
+          selection_(selection), sql_(sql), progress_(progress), kwlib_(kwlib), databases_(databases),
           credentials_(credentials), runLock_(runLock), checks_(checks), level_(level), service_(service) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
     DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
@@ -41,9 +44,10 @@ public:
     // Click on `dxListBox` or `dx_seznam`: the side panel shows the current item of
     // `dxListBox`, whichever list was clicked.
     void showCurrentDatabase();
-    // Side panel edits of the current record's service options; nothing while it is filled.
-    void keepServiceChoice();
-    void keepServiceFolder();
+    // Side panel edits of the current record's service options, as the operator made them;
+    // nothing while it is filled.
+    void keepServiceChoice(bool install);
+    void keepServiceFolder(const std::string& folder);
 
 private:
     DBZemo listedRecord(const std::string& name);
@@ -55,6 +59,7 @@ private:
     Ui& ui_;
     PageStack& pages_;
     StartPage& startPage_;
+    ChoicePage& choicePage_;
     Selection& selection_;
     SqlHelpers& sql_;
     Progress& progress_;

@@ -46,9 +46,9 @@ void Installer::showCurrentDatabase() { parts_.catalogue.showCurrentDatabase(); 
 void Installer::raiseShownDatabaseLevel(const std::string& database) {
     parts_.compatibilityLevel.raiseShownDatabaseLevel(database);
 }
-void Installer::keepBackupChoice() { parts_.backup.keepBackupChoice(); }
-void Installer::keepServiceChoice() { parts_.catalogue.keepServiceChoice(); }
-void Installer::keepServiceFolder() { parts_.catalogue.keepServiceFolder(); }
+void Installer::keepBackupChoice(bool backup) { parts_.backup.keepBackupChoice(backup); }
+void Installer::keepServiceChoice(bool install) { parts_.catalogue.keepServiceChoice(install); }
+void Installer::keepServiceFolder(const std::string& folder) { parts_.catalogue.keepServiceFolder(folder); }
 void Installer::installOrRemoveService() { parts_.service.installOrRemoveService(); }
 void Installer::refillSelectedDatabases() { parts_.templateTables.refillDatabases(plannedBySelection(parts_.window)); }
 void Installer::previewCurrentDatabase() { parts_.previewWorkflow.previewCurrentDatabase(); }

@@ -52,9 +52,9 @@ private:
 
     void showCurrentDatabase() override;
     void raiseShownDatabaseLevel(const std::string& database) override;
-    void keepBackupChoice() override;
-    void keepServiceChoice() override;
-    void keepServiceFolder() override;
+    void keepBackupChoice(bool backup) override;
+    void keepServiceChoice(bool install) override;
+    void keepServiceFolder(const std::string& folder) override;
     void installOrRemoveService() override;
     void refillSelectedDatabases() override;
     void previewCurrentDatabase() override;

@@ -6,6 +6,7 @@
 #include "admin/run_lock.h"
 #include "support/page_stack.h"
 #include "support/run_page.h"
+#include "support/choice_page.h"
 #include "support/start_page.h"
 #include "support/zemo_start_page.h"
 #include "run/run_state.h"
@@ -23,11 +24,11 @@ std::string stampDate(const std::string& stamp) {
 }
 
 Pages::Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, StartPage& startPage,
-             ZemoStartPage& zemoStartPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+             ZemoStartPage& zemoStartPage, ChoicePage& choicePage, UsersPage& usersPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
              RunPlan& plan, ConnectedUsers& users,
              SqlServerInstallation& sqlServer)
     : state_(state), log_(log), ui_(ui), pages_(pages), runPage_(runPage), startPage_(startPage),
-      zemoStartPage_(zemoStartPage), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
+      zemoStartPage_(zemoStartPage), choicePage_(choicePage), usersPage_(usersPage), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
       users_(users), sqlServer_(sqlServer) {}
 
 void Pages::backToChoicePage() {
@@ -56,7 +57,7 @@ void Pages::showUsersFromZemoStart() {
     Trace trace(log_, "TFrm_srvMain.B_SeznamUzivateluClick");
     pages_.show(Page::users);
     users_.prepareUsersPage();
-    ui_.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
+    usersPage_.continueTo(UsersPageNext::zemoStartPage);
 }
 
 void Pages::installSqlExpress() {
@@ -94,7 +95,7 @@ void Pages::fillTab_UvodzZemo() {
     s.ADC_INSTAL->close();
     s.FNAZEVINSTAL = "ZDATA_INSTALC";
     credentials_.SETSQLInstal(credentials_.Sestavuj(s.FNAZEVINSTAL));
-    ui_.setVisible("Group_Sluzba", false);
+    choicePage_.hideServiceOptions();
     s.ADC_INSTAL->open();
 
     s.target.ADC_data->close();

@@ -13,6 +13,8 @@ class PageStack;
 class RunPage;
 class StartPage;
 class ZemoStartPage;
+class ChoicePage;
+class UsersPage;
 class SqlHelpers;
 class Credentials;
 class RunLock;
@@ -25,7 +27,7 @@ class SqlServerInstallation;
 class Pages {
 public:
     Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, StartPage& startPage,
-          ZemoStartPage& zemoStartPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+          ZemoStartPage& zemoStartPage, ChoicePage& choicePage, UsersPage& usersPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
           RunPlan& plan, ConnectedUsers& users,
           SqlServerInstallation& sqlServer);
 
@@ -73,6 +75,8 @@ private:
     RunPage& runPage_;
     StartPage& startPage_;
     ZemoStartPage& zemoStartPage_;
+    ChoicePage& choicePage_;
+    UsersPage& usersPage_;
     SqlHelpers& sql_;
     RunPlan& plan_;
     Credentials& credentials_;

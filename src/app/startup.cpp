@@ -20,6 +20,7 @@
 #include "run/progress.h"
 #include "run/selection.h"
 #include "support/run_page.h"
+#include "support/choice_page.h"
 #include "support/side_panel.h"
 #include "support/start_page.h"
 #include "run/run_state.h"
@@ -83,12 +84,12 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 }
 
 Startup::Startup(RunState& state, Log& log, Ui& ui, PageStack& shownPage, RunPage& runPage, SidePanel& panel,
-                 StartPage& startPage, Selection& selection, Os& os, Progress& progress, fs::path executable,
+                 StartPage& startPage, ChoicePage& choicePage, Selection& selection, Os& os, Progress& progress, fs::path executable,
                  Credentials& credentials, Pages& pages,
                  ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
                  ColumnIndexes& columnIndexes)
     : state_(state), log_(log), ui_(ui), shownPage_(shownPage), runPage_(runPage), panel_(panel), startPage_(startPage),
-      selection_(selection), os_(os), progress_(progress),
+      choicePage_(choicePage), selection_(selection), os_(os), progress_(progress),
       executable_(std::move(executable)),
       credentials_(credentials),
       pages_(pages),
@@ -123,7 +124,8 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     }
 
     panel_.showServer("", "");
-    for (const char* caption : {"L_NazevDatabaze", "L_level"}) ui_.setText(caption, "");
+    choicePage_.showDatabase("");
+    choicePage_.showLevel("");
     s.FObnovainstal = false;
     columnIndexes_.forgetDroppedIndexes();
     s.FHlasitChyby = true;
@@ -133,12 +135,11 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     environment_.Je64BitOS();
     s.FSeznamDBZemo.clear();
     s.FJeVyber = false;
-    ui_.setText("E_CestaSluzba", "");
+    choicePage_.clearServiceLocation();
     environment_.MSIVer();
     s.FBylaChyba = false;
     s.FBylaChybaText.clear();
     environment_.showWindowsName();
-    ui_.setText("L_serverSluzby", "");
     panel_.showComputer(os_.computerName());
     environment_.PowerShell();
     runPage_.showDatabase("");
@@ -202,7 +203,7 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
 
     s.FBackupINI = config::backup();
     s.FNeSluzbaini = config::neSluzba();
-    ui_.setChecked("Ch_backup", s.FBackupINI);
+    choicePage_.showBackup(s.FBackupINI);
 
     if (s.mode.is(RunMode::zemoStart)) {
         shownPage_.show(Page::zemoStart);

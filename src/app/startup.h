@@ -16,6 +16,7 @@ class Selection;
 class RunPage;
 class SidePanel;
 class StartPage;
+class ChoicePage;
 class Os;
 class Progress;
 struct RunState;
@@ -65,7 +66,7 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
 class Startup {
 public:
     Startup(RunState& state, Log& log, Ui& ui, PageStack& shownPage, RunPage& runPage, SidePanel& panel,
-            StartPage& startPage, Selection& selection, Os& os, Progress& progress,
+            StartPage& startPage, ChoicePage& choicePage, Selection& selection, Os& os, Progress& progress,
             std::filesystem::path executable,
             Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
@@ -138,6 +139,7 @@ private:
     RunPage& runPage_;
     SidePanel& panel_;
     StartPage& startPage_;
+    ChoicePage& choicePage_;
     Selection& selection_;
     Os& os_;
     Progress& progress_;

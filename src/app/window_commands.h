@@ -52,9 +52,10 @@ public:
     virtual void showCurrentDatabase() = 0;
     // The level button of the panel that shows `database` (empty: none).
     virtual void raiseShownDatabaseLevel(const std::string& database) = 0;
-    virtual void keepBackupChoice() = 0;
-    virtual void keepServiceChoice() = 0;
-    virtual void keepServiceFolder() = 0;
+    // The current database's options as the operator changed them.
+    virtual void keepBackupChoice(bool backup) = 0;
+    virtual void keepServiceChoice(bool install) = 0;
+    virtual void keepServiceFolder(const std::string& folder) = 0;
     virtual void installOrRemoveService() = 0;
     virtual void refillSelectedDatabases() = 0;
     virtual void previewCurrentDatabase() = 0;

@@ -6,6 +6,7 @@
 #include "run/run_state.h"
 #include "support/config.h"
 #include "support/log.h"
+#include "support/choice_page.h"
 #include "support/side_panel.h"
 #include "support/statement_runner.h"
 #include "support/ui_port.h"
@@ -133,10 +134,7 @@ void Credentials::ADC_masterAfterConnect() {
     const std::string dataSource = property("Data Source Name");
     panel_.showServer(dataSource, version);
     state_.FVerze = majorVersion(version);
-    if (state_.FVerze == 8) {
-        ui_.setVisible("L_level", false);
-        ui_.setVisible("Lc_Level", false);
-    }
+    if (state_.FVerze == 8) choicePage_.hideLevel();
 }
 
 void Credentials::ADC_INSTALAfterConnect() {

@@ -10,6 +10,7 @@ struct RunState;
 class Log;
 class Ui;
 class SidePanel;
+class ChoicePage;
 class StatementRunner;
 namespace db { class Connection; }
 
@@ -17,8 +18,8 @@ namespace db { class Connection; }
 // what happens each time one of the connections opens, and the login `prihlaseni`.
 class Credentials {
 public:
-    Credentials(RunState& state, Log& log, Ui& ui, SidePanel& panel, StatementRunner& exec)
-        : state_(state), log_(log), ui_(ui), panel_(panel), exec_(exec) {}
+    Credentials(RunState& state, Log& log, Ui& ui, SidePanel& panel, ChoicePage& choicePage, StatementRunner& exec)
+        : state_(state), log_(log), ui_(ui), panel_(panel), choicePage_(choicePage), exec_(exec) {}
     Credentials(const Credentials&) = delete;
     Credentials& operator=(const Credentials&) = delete;
 
@@ -72,6 +73,7 @@ private:
     Log& log_;
     Ui& ui_;
     SidePanel& panel_;
+    ChoicePage& choicePage_;
     StatementRunner& exec_;
     std::string sqlMaster_;
     std::string sqlInstal_;

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/choice_page.h"
 #include "support/page_stack.h"
 #include "support/run_page.h"
 #include "support/side_panel.h"
@@ -16,6 +17,8 @@ struct PageViews {
     SidePanel& side;
     StartPage& start;
     ZemoStartPage& zemoStart;
+    ChoicePage& choice;
+    UsersPage& users;
 };
 
 }  // namespace vz

@@ -120,13 +120,13 @@ void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperati
     });
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         idle([&in] { in.keepBackupChoice(); }));
+                         idle([&in, w] { in.keepBackupChoice(w->isChecked()); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_InstalSluzba"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         idle([&in] { in.keepServiceChoice(); }));
+                         idle([&in, w] { in.keepServiceChoice(w->isChecked()); }));
     if (auto* w = window.findChild<QLineEdit*>("E_CestaSluzba"))
         QObject::connect(w, &QLineEdit::textChanged, &window,
-                         idle([&in] { in.keepServiceFolder(); }));
+                         idle([&in, w] { in.keepServiceFolder(w->text().toStdString()); }));
     onClick(window, "B_InstalSluzby", engine("instalace služby", [&in] { in.installOrRemoveService(); }));
     onClick(window, "B_JenTabulky", engine("úprava vzorových tabulek", [&in] { in.refillSelectedDatabases(); }));
     onClick(window, "B_Nahled", engine(kNahled, [&in] { in.previewCurrentDatabase(); }));

@@ -150,3 +150,47 @@ void WindowZemoStartPage::showConnectionProblem(const std::string& text) { contr
 void WindowZemoStartPage::allowStart(bool allowed) { controls_.setEnabled("cxButton1", allowed); }
 
 }  // namespace vz::ui
+
+namespace vz::ui {
+
+void WindowChoicePage::showDatabase(const std::string& name) { controls_.setText("L_NazevDatabaze", name); }
+
+void WindowChoicePage::showLevel(const std::string& level) { controls_.setText("L_level", level); }
+
+void WindowChoicePage::hideLevel() {
+    controls_.setVisible("L_level", false);
+    controls_.setVisible("Lc_Level", false);
+}
+
+void WindowChoicePage::offerLevelRaise(bool offered) {
+    if (offered) controls_.setText("B_ZmenaLevel", "Změna na 120");
+    controls_.setVisible("B_ZmenaLevel", offered);
+}
+
+void WindowChoicePage::showBackup(bool backup) { controls_.setChecked("Ch_backup", backup); }
+
+void WindowChoicePage::showServiceOptions(const ServiceOptions& options) {
+    controls_.setChecked("Ch_InstalSluzba", options.install);
+    controls_.setReadOnly("Ch_InstalSluzba", options.installed);
+    controls_.setText("E_CestaSluzba", options.folder);
+    controls_.setBrowseRoot("E_CestaSluzba", options.folder);
+    controls_.setReadOnly("E_CestaSluzba", options.installed);
+    controls_.setEnabled("E_CestaSluzba", !options.installed);
+    controls_.setChecked("ch_JeInstalSluzba", options.installed);
+    controls_.setText("B_InstalSluzby", options.installed ? "Odinstalovat službu" : "Instalace služby");
+    controls_.setEnabled("B_InstalSluzby", options.actionEnabled);
+    controls_.setText("L_serverSluzby", options.host);
+}
+
+void WindowChoicePage::clearServiceLocation() {
+    controls_.setText("E_CestaSluzba", "");
+    controls_.setText("L_serverSluzby", "");
+}
+
+void WindowChoicePage::hideServiceOptions() { controls_.setVisible("Group_Sluzba", false); }
+
+void WindowUsersPage::continueTo(UsersPageNext next) {
+    controls_.bindAction("B_UzivPokracovat", next == UsersPageNext::run ? "Act_Pokracovat" : "Act_ZpetStartzZemo");
+}
+
+}  // namespace vz::ui

@@ -80,12 +80,38 @@ private:
     Ui& controls_;
 };
 
+class WindowChoicePage : public ChoicePage {
+public:
+    explicit WindowChoicePage(Ui& controls) : controls_(controls) {}
+    void showDatabase(const std::string& name) override;
+    void showLevel(const std::string& level) override;
+    void hideLevel() override;
+    void offerLevelRaise(bool offered) override;
+    void showBackup(bool backup) override;
+    void showServiceOptions(const ServiceOptions& options) override;
+    void clearServiceLocation() override;
+    void hideServiceOptions() override;
+
+private:
+    Ui& controls_;
+};
+
+class WindowUsersPage : public UsersPage {
+public:
+    explicit WindowUsersPage(Ui& controls) : controls_(controls) {}
+    void continueTo(UsersPageNext next) override;
+
+private:
+    Ui& controls_;
+};
+
 // Every view of the main window, built together.
 class WindowViews {
 public:
     explicit WindowViews(Ui& controls)
-        : pages_(controls), run_(controls), side_(controls), start_(controls), zemoStart_(controls) {}
-    PageViews views() { return {pages_, run_, side_, start_, zemoStart_}; }
+        : pages_(controls), run_(controls), side_(controls), start_(controls), zemoStart_(controls), choice_(controls),
+          users_(controls) {}
+    PageViews views() { return {pages_, run_, side_, start_, zemoStart_, choice_, users_}; }
 
 private:
     WindowPageStack pages_;
@@ -93,6 +119,8 @@ private:
     WindowSidePanel side_;
     WindowStartPage start_;
     WindowZemoStartPage zemoStart_;
+    WindowChoicePage choice_;
+    WindowUsersPage users_;
 };
 
 }  // namespace vz::ui

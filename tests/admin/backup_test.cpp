@@ -100,12 +100,11 @@ TEST_F(BackupTest, TheCheckBoxWritesTheCurrentDatabasesChoiceUnlessThePanelIsLoa
     s.FSeznamDBZemo = {DBZemo{"A", true}, DBZemo{"B", true}};
     t.ui->setItems("dxListBox", {"A", "B"});
     t.ui->setValue("dxListBox", 1);
-    t.ui->setChecked("Ch_backup", false);
     s.FJeVyber = true;
-    t.app->backup.keepBackupChoice();
+    t.app->backup.keepBackupChoice(false);
     EXPECT_TRUE(s.FSeznamDBZemo[1].Archivace);
     s.FJeVyber = false;
-    t.app->backup.keepBackupChoice();
+    t.app->backup.keepBackupChoice(false);
     EXPECT_FALSE(s.FSeznamDBZemo[1].Archivace);
     EXPECT_TRUE(s.FSeznamDBZemo[0].Archivace);
 }

@@ -116,8 +116,8 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     EXPECT_EQ(t.server.sqlContaining("STARA]"),
               (std::vector<std::string>{"ALTER DATABASE [STARA] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
                                         "ALTER DATABASE [STARA] SET COMPATIBILITY_LEVEL = 120"}));
-    EXPECT_EQ(t.ui->text("L_level"), "120");
-    EXPECT_FALSE(t.ui->isVisible("B_ZmenaLevel"));
+    EXPECT_EQ(t.ui->views.choice.level, "120");
+    EXPECT_FALSE(t.ui->views.choice.levelRaiseOffered);
 }
 
 TEST_F(CompatibilityLevelTest, ManualRaiseWithoutADatabaseDoesNothing) {

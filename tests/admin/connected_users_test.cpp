@@ -59,7 +59,7 @@ TEST_F(ConnectedUsersTest, ThePageShowsTheSessionsOfTheChosenDatabasesOnly) {
     t.app->plan.databases = {"FIRMA"};
     t.ui->views.pages.show(Page::users);
     users().prepareUsersPage();
-    EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
+    EXPECT_EQ(t.ui->views.users.next, UsersPageNext::run);
     EXPECT_EQ(t.ui->gridColumns("DBG_WHO2"), (std::vector<std::string>{"ProgramName", "HostName", "Login", "SPID"}));
     const auto rows = t.ui->gridRows("DBG_WHO2");
     ASSERT_EQ(rows.size(), 3u);
@@ -67,7 +67,7 @@ TEST_F(ConnectedUsersTest, ThePageShowsTheSessionsOfTheChosenDatabasesOnly) {
 
     t.app->pages.showUsersFromZemoStart();
     EXPECT_EQ(t.ui->views.pages.current(), Page::users);
-    EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_ZpetStartzZemo");
+    EXPECT_EQ(t.ui->views.users.next, UsersPageNext::zemoStartPage);
 }
 
 TEST_F(ConnectedUsersTest, EndingSelectedSessionsKillsNumbersOnlyTellsTheComputersAndRefreshes) {

@@ -112,7 +112,7 @@ TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
 
     t.ui->setValue("dxListBox", 0);
     catalogue.showCurrentDatabase();
-    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), kHostile);
+    EXPECT_EQ(t.ui->views.choice.database, kHostile);
     EXPECT_EQ(t.server.countContaining("where name=N'x]; DROP DATABASE y --'"), 1);
 }
 
@@ -224,47 +224,39 @@ TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
 
     catalogue.showCurrentDatabase();
 
-    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), "DRUHA");
-    EXPECT_EQ(t.ui->text("L_level"), "100");
-    EXPECT_TRUE(t.ui->isVisible("B_ZmenaLevel"));
-    EXPECT_EQ(t.ui->text("B_ZmenaLevel"), "Změna na 120");
-    EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
-    EXPECT_TRUE(t.ui->isChecked("Ch_InstalSluzba"));
-    EXPECT_FALSE(t.ui->isReadOnly("Ch_InstalSluzba"));
-    EXPECT_EQ(t.ui->text("E_CestaSluzba"), workFolder("DRUHA"));
-    EXPECT_EQ(t.ui->browseRoots["E_CestaSluzba"], workFolder("DRUHA"));
+    EXPECT_EQ(t.ui->views.choice.database, "DRUHA");
+    EXPECT_EQ(t.ui->views.choice.level, "100");
+    EXPECT_TRUE(t.ui->views.choice.levelRaiseOffered);
+    EXPECT_FALSE(t.ui->views.choice.backup);
+    EXPECT_TRUE(t.ui->views.choice.service.install);
+    EXPECT_FALSE(t.ui->views.choice.service.installed);
+    EXPECT_EQ(t.ui->views.choice.service.folder, workFolder("DRUHA"));
     EXPECT_TRUE(std::filesystem::is_directory(pathFromUtf8(workFolder("DRUHA"))));
-    EXPECT_TRUE(t.ui->isEnabled("E_CestaSluzba"));
-    EXPECT_FALSE(t.ui->isChecked("ch_JeInstalSluzba"));
-    EXPECT_EQ(t.ui->text("B_InstalSluzby"), "Instalace služby");
-    EXPECT_EQ(t.ui->text("L_serverSluzby"), "");
+    EXPECT_TRUE(t.ui->views.choice.service.actionEnabled);   // installed from here
+    EXPECT_EQ(t.ui->views.choice.service.host, "");
     EXPECT_FALSE(s.FJeVyber);
 }
 
 TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
     t.ui->setValue("dxListBox", 0);
     catalogue.showCurrentDatabase();
-    EXPECT_EQ(t.ui->text("L_level"), "150");
-    EXPECT_FALSE(t.ui->isVisible("B_ZmenaLevel"));
-    EXPECT_TRUE(t.ui->isReadOnly("Ch_InstalSluzba"));
-    EXPECT_TRUE(t.ui->isReadOnly("E_CestaSluzba"));
-    EXPECT_FALSE(t.ui->isEnabled("E_CestaSluzba"));
-    EXPECT_TRUE(t.ui->isChecked("ch_JeInstalSluzba"));
-    EXPECT_EQ(t.ui->text("B_InstalSluzby"), "Odinstalovat službu");
-    EXPECT_TRUE(t.ui->isEnabled("B_InstalSluzby"));
-    EXPECT_EQ(t.ui->text("L_serverSluzby"), " pc01 ");
+    EXPECT_EQ(t.ui->views.choice.level, "150");
+    EXPECT_FALSE(t.ui->views.choice.levelRaiseOffered);
+    EXPECT_TRUE(t.ui->views.choice.service.installed);
+    EXPECT_TRUE(t.ui->views.choice.service.actionEnabled);
+    EXPECT_EQ(t.ui->views.choice.service.host, " pc01 ");
 
     t.os.computer = "JINY-PC";
     catalogue.showCurrentDatabase();
-    EXPECT_FALSE(t.ui->isEnabled("B_InstalSluzby"));
+    EXPECT_FALSE(t.ui->views.choice.service.actionEnabled);
 }
 
 TEST_F(PanelTest, AVersion8ServerLeavesThePanelEmpty) {
     s.FVerze = 8;
     t.ui->setValue("dxListBox", 1);
     catalogue.showCurrentDatabase();
-    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), "");
-    EXPECT_EQ(t.ui->text("E_CestaSluzba"), "");
+    EXPECT_EQ(t.ui->views.choice.database, "");
+    EXPECT_EQ(t.ui->views.choice.service.folder, "");
     EXPECT_TRUE(t.server.sql().empty());
     EXPECT_FALSE(s.FJeVyber);
 }

@@ -31,7 +31,7 @@ TEST(Pages, ZemoStartPageShowsBothVersionsAndPreparesTheConnections) {
     EXPECT_FALSE(s.target.ADC_data->connected());
     EXPECT_NE(s.ADC_INSTAL->connectionString().find("Initial Catalog=ZDATA_INSTALC"), std::string::npos);
     EXPECT_TRUE(s.FObnovainstal);
-    EXPECT_FALSE(t.ui->isVisible("Group_Sluzba"));
+    EXPECT_TRUE(t.ui->views.choice.serviceOptionsHidden);
     EXPECT_EQ(t.ui->views.zemoStart.facts.database, "Fi'rma");
     EXPECT_EQ(t.ui->views.zemoStart.facts.company, "Zemědělská a.s.");
     EXPECT_EQ(t.ui->views.zemoStart.facts.newVersion, "20240509101");

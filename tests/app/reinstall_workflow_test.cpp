@@ -132,7 +132,7 @@ TEST(ReinstallWorkflow, ConnectedUsersOpenTheUsersPageInteractively) {
                                                   {{"61   ", "PC07", "jan", "ZEMO", "DB2"}}));
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->views.pages.current(), Page::users);
-    EXPECT_EQ(r.t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
+    EXPECT_EQ(r.t.ui->views.users.next, UsersPageNext::run);
     EXPECT_EQ(r.t.server.countContaining("kill"), 0);
     EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
 }

@@ -108,7 +108,7 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     EXPECT_FALSE(s.FBackupINI);
     EXPECT_TRUE(JenDoLogu);
     EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::logOnly);
-    EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
+    EXPECT_FALSE(t.ui->views.choice.backup);
     EXPECT_EQ(t.ui->views.pages.current(), Page::start);
     EXPECT_EQ(t.ui->views.start.kitVersion, "Verze reinstalace v:2.1 09.05.2024 10:01 V");
     EXPECT_EQ(t.ui->views.side.logFolder, t.dir.path().string());
@@ -243,7 +243,7 @@ TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
     EXPECT_FALSE(t.app->state.mode.behavesAsAutoStart());
     EXPECT_FALSE(JenDoLogu);
     EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::boxes);
-    EXPECT_TRUE(t.ui->isChecked("Ch_backup"));
+    EXPECT_TRUE(t.ui->views.choice.backup);
     EXPECT_TRUE(t.ui->views.start.kitVersionHidden);
     EXPECT_TRUE(t.app->state.FStringVerze.empty());
     EXPECT_TRUE(std::filesystem::is_directory(t.app->state.FTemp2));

@@ -110,14 +110,44 @@ public:
     bool startAllowed = true;
 };
 
+class RecordedChoicePage : public ChoicePage {
+public:
+    void showDatabase(const std::string& name) override { database = name; }
+    void showLevel(const std::string& shown) override { level = shown; }
+    void hideLevel() override { levelHidden = true; }
+    void offerLevelRaise(bool offered) override { levelRaiseOffered = offered; }
+    void showBackup(bool shown) override { backup = shown; }
+    void showServiceOptions(const ServiceOptions& options) override { service = options; }
+    void clearServiceLocation() override {
+        service.folder.clear();
+        service.host.clear();
+    }
+    void hideServiceOptions() override { serviceOptionsHidden = true; }
+
+    std::string database, level;
+    bool levelHidden = false;
+    bool levelRaiseOffered = false;
+    bool backup = false;
+    ServiceOptions service;
+    bool serviceOptionsHidden = false;
+};
+
+class RecordedUsersPage : public UsersPage {
+public:
+    void continueTo(UsersPageNext shown) override { next = shown; }
+    UsersPageNext next = UsersPageNext::run;
+};
+
 struct RecordedViews {
-    PageViews views() { return {pages, run, side, start, zemoStart}; }
+    PageViews views() { return {pages, run, side, start, zemoStart, choice, users}; }
 
     RecordedPageStack pages;
     RecordedRunPage run;
     RecordedSidePanel side;
     RecordedStartPage start;
     RecordedZemoStartPage zemoStart;
+    RecordedChoicePage choice;
+    RecordedUsersPage users;
 };
 
 }  // namespace vz::test
