@@ -1,5 +1,6 @@
 #pragma once
 #include "support/choice_page.h"
+#include "support/download_view.h"
 #include "support/page_stack.h"
 #include "support/run_page.h"
 #include "support/side_panel.h"
@@ -19,6 +20,7 @@ struct PageViews {
     ZemoStartPage& zemoStart;
     ChoicePage& choice;
     UsersPage& users;
+    DownloadView& download;
 };
 
 }  // namespace vz

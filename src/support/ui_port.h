@@ -120,9 +120,8 @@ public:
     // it was left with "OK", and `name` then holds the text typed.
     virtual bool askDatabaseName(std::string& name) = 0;
 
-    // The download window `TFrm_http`, created hidden with the main window as owner. Its
-    // controls are reached as "TFrm_http.<name>" (e.g. "TFrm_http.Progress"), the window itself
-    // as "TFrm_http"; its button "Přerušit" runs `stopClicked`.
+    // The download window `TFrm_http`, created hidden with the main window as owner; what it
+    // shows goes through the page views' `DownloadView`. Its button "Přerušit" runs `stopClicked`.
     virtual void createDownloadWindow(std::function<void()> stopClicked) = 0;
     virtual void releaseDownloadWindow() = 0;
     // Keeps the window's events flowing until `busy` answers false; `busy` is asked every few

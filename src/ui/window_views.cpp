@@ -194,3 +194,14 @@ void WindowUsersPage::continueTo(UsersPageNext next) {
 }
 
 }  // namespace vz::ui
+
+namespace vz::ui {
+
+// The download window's controls are reached as "TFrm_http.<name>".
+void WindowDownloadView::showFile(const std::string& name) { controls_.setText("TFrm_http.L_Soubor", name); }
+
+void WindowDownloadView::showPercent(int percent) { controls_.setValue("TFrm_http.Progress", percent); }
+
+void WindowDownloadView::showWindow(bool shown) { controls_.setVisible("TFrm_http", shown); }
+
+}  // namespace vz::ui

@@ -105,13 +105,24 @@ private:
     Ui& controls_;
 };
 
+class WindowDownloadView : public DownloadView {
+public:
+    explicit WindowDownloadView(Ui& controls) : controls_(controls) {}
+    void showFile(const std::string& name) override;
+    void showPercent(int percent) override;
+    void showWindow(bool shown) override;
+
+private:
+    Ui& controls_;
+};
+
 // Every view of the main window, built together.
 class WindowViews {
 public:
     explicit WindowViews(Ui& controls)
         : pages_(controls), run_(controls), side_(controls), start_(controls), zemoStart_(controls), choice_(controls),
-          users_(controls) {}
-    PageViews views() { return {pages_, run_, side_, start_, zemoStart_, choice_, users_}; }
+          users_(controls), download_(controls) {}
+    PageViews views() { return {pages_, run_, side_, start_, zemoStart_, choice_, users_, download_}; }
 
 private:
     WindowPageStack pages_;
@@ -121,6 +132,7 @@ private:
     WindowZemoStartPage zemoStart_;
     WindowChoicePage choice_;
     WindowUsersPage users_;
+    WindowDownloadView download_;
 };
 
 }  // namespace vz::ui

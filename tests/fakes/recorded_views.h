@@ -138,8 +138,19 @@ public:
     UsersPageNext next = UsersPageNext::run;
 };
 
+class RecordedDownloadView : public DownloadView {
+public:
+    void showFile(const std::string& name) override { file = name; }
+    void showPercent(int percent) override { percents.push_back(percent); }
+    void showWindow(bool show) override { windowShown.push_back(show); }
+
+    std::string file;
+    std::vector<int> percents;       // every position of the bar, in order
+    std::vector<bool> windowShown;   // every show and hide, in order
+};
+
 struct RecordedViews {
-    PageViews views() { return {pages, run, side, start, zemoStart, choice, users}; }
+    PageViews views() { return {pages, run, side, start, zemoStart, choice, users, download}; }
 
     RecordedPageStack pages;
     RecordedRunPage run;
@@ -148,6 +159,7 @@ struct RecordedViews {
     RecordedZemoStartPage zemoStart;
     RecordedChoicePage choice;
     RecordedUsersPage users;
+    RecordedDownloadView download;
 };
 
 }  // namespace vz::test
