@@ -70,9 +70,9 @@ Outcome Backup::BackupDatabaze() {
     return Outcome::done();
 }
 
-void Backup::keepBackupChoice() {
+void Backup::keepBackupChoice(bool backup) {
     Trace trace(log_, "TFrm_srvMain.Ch_backupPropertiesEditValueChanged");
-    databases_.editCurrent([this](DBZemo& rec) { rec.Archivace = ui_.isChecked("Ch_backup"); });
+    databases_.editCurrent([backup](DBZemo& rec) { rec.Archivace = backup; });
 }
 
 }  // namespace vz

@@ -36,7 +36,7 @@ public:
     std::string plannedFile();
 
     // The check box `Ch_backup` changed: the current database of the list keeps the choice.
-    void keepBackupChoice();
+    void keepBackupChoice(bool backup);
 
     // The file the backup of `database` goes to, in `folder` (a trailing delimiter is dropped).
     std::string backupFileName(std::string folder, const std::string& database) const;

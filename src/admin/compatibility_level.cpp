@@ -72,9 +72,8 @@ void CompatibilityLevel::enableReadCommittedSnapshot(const std::string& database
                                                           " SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE");
 }
 
-bool CompatibilityLevel::raiseShownDatabaseLevel() {
+bool CompatibilityLevel::raiseShownDatabaseLevel(const std::string& name) {
     Trace trace(log_, "TFrm_srvMain.B_ZmenaLevelClick");
-    const std::string name = ui_.text("L_NazevDatabaze");
     if (name.empty()) return false;
     enableReadCommittedSnapshot(name);
     setLevel(name, std::min(kManualLevel, highestLevelOf(state_.FVerze)));

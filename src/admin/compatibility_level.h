@@ -32,10 +32,10 @@ public:
     static int levelForReinstallation(int current, int serverMajorVersion);
     // Switches read-committed snapshot isolation on when it is off.
     void enableReadCommittedSnapshot(const std::string& databaseName);
-    // `B_ZmenaLevel` ("Změna na 120"): raises the database shown in the panel to 120 (or to the
-    // server's highest level when that is lower); true when a database was raised, whose panel
-    // the caller then shows anew.
-    bool raiseShownDatabaseLevel();
+    // `B_ZmenaLevel` ("Změna na 120"): raises `name`, the database the panel shows, to 120 (or
+    // to the server's highest level when that is lower); true when a database was raised, whose
+    // panel the caller then shows anew; nothing when the panel shows none.
+    bool raiseShownDatabaseLevel(const std::string& name);
 
 private:
     void setLevel(const std::string& name, int level);

@@ -5,6 +5,7 @@
 
 #include "platform/os.h"
 #include "run/run_state.h"
+#include "support/choice_page.h"
 #include "support/log.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
@@ -88,7 +89,7 @@ void ConnectedUsers::openSessionList() {
 
 void ConnectedUsers::prepareUsersPage() {
     Trace trace(log_, "TFrm_srvMain.Tab_UzivateleEnter");
-    ui_.bindAction("B_UzivPokracovat", "Act_Pokracovat");
+    page_.continueTo(UsersPageNext::run);
     openSessionList();
     ui_.setCursor(Ui::Cursor::Default);
 }

@@ -12,6 +12,7 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class UsersPage;
 class Os;
 class SqlHelpers;
 
@@ -20,8 +21,8 @@ class SqlHelpers;
 // statements run on `ADC_master`.
 class ConnectedUsers {
 public:
-    ConnectedUsers(RunState& state, Log& log, Ui& ui, Os& os, SqlHelpers& sql, const RunPlan& plan)
-        : state_(state), log_(log), ui_(ui), os_(os), sql_(sql), plan_(plan) {}
+    ConnectedUsers(RunState& state, Log& log, Ui& ui, UsersPage& page, Os& os, SqlHelpers& sql, const RunPlan& plan)
+        : state_(state), log_(log), ui_(ui), page_(page), os_(os), sql_(sql), plan_(plan) {}
     ConnectedUsers(const ConnectedUsers&) = delete;
     ConnectedUsers& operator=(const ConnectedUsers&) = delete;
 
@@ -59,6 +60,7 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    UsersPage& page_;
     Os& os_;
     SqlHelpers& sql_;
     const RunPlan& plan_;

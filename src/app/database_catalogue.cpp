@@ -11,7 +11,11 @@
 #include "engine/install_catalogue.h"
 #include "platform/private_folder.h"
 #include "run/database_list.h"
+#include "support/page_stack.h"
+#include "support/choice_page.h"
+#include "support/start_page.h"
 #include "run/progress.h"
+#include "run/selection.h"
 #include "run/run_state.h"
 #include "service/service_installer.h"
 #include "session/credentials.h"
@@ -72,11 +76,11 @@ bool DatabaseCatalogue::listDatabases() {
     Trace trace(log_, "TFrm_srvMain.B_InstalClick");
     RunState& s = state_;
 
-    ui_.setVisible("B_Instal", false);
+    startPage_.offerListing(false);
     // Errors of the listing go to the log only; the reinstallation takes the choice shown on its
     // page. The start page's operations after the listing report as before it.
     const auto logOnly = log_.errorsToLogOnlyWhile();
-    ui_.setValue("RG_Hlaseni", 1);
+    selection_.setErrorMode(ErrorMode::logOnly);
     WaitCursor wait(ui_);
 
     // Every statement of the login, the lock and the listing must succeed for an unattended run:
@@ -84,7 +88,7 @@ bool DatabaseCatalogue::listDatabases() {
     const long long failedBefore = progress_.failedStatements();
     if (!credentials_.prihlaseni()) {
         wait.release();
-        ui_.setVisible("B_Instal", true);
+        startPage_.offerListing(true);
         return false;
     }
 
@@ -98,7 +102,7 @@ bool DatabaseCatalogue::listDatabases() {
     if (const Outcome locked = runLock_.KontrolaInstalace(); !locked.isDone()) {
         s.noteFailure(locked.exitStatus(), locked.reason);
         wait.release();
-        ui_.setVisible("B_Instal", true);
+        startPage_.offerListing(true);
         s.ADC_master->close();
         return false;
     }
@@ -117,7 +121,7 @@ bool DatabaseCatalogue::listDatabases() {
     Nuluj(databases);
     ui_.setItems("dxListBox", listed);
 
-    ui_.showPage("Tab_Vyber");
+    pages_.show(Page::choice);
     wait.release();
     checks_.CheckSQL2014ServicePack();
     // The operator reads the errors in the log and chooses; an unattended run ends here.
@@ -182,44 +186,33 @@ void DatabaseCatalogue::showCurrentDatabase() {
     const int current = ui_.value("dxListBox");
     if (current < 0 || current >= static_cast<int>(items.size())) {
         // No current database: nothing the level button could act on.
-        ui_.setText("L_NazevDatabaze", "");
-        ui_.setText("L_level", "");
-        ui_.setVisible("B_ZmenaLevel", false);
+        choicePage_.showDatabase("");
+        choicePage_.showLevel("");
+        choicePage_.offerLevelRaise(false);
         return;
     }
     const std::string name = items[static_cast<std::size_t>(current)];
 
-    ui_.setVisible("B_ZmenaLevel", true);
-    ui_.setText("L_NazevDatabaze", name);
+    choicePage_.showDatabase(name);
     const std::string level = std::to_string(level_.VratLevel(name));
-    ui_.setText("L_level", level);
-    if (level == "90" || level == "100" || level == "110") {
-        ui_.setText("B_ZmenaLevel", "Změna na 120");
-        ui_.setVisible("B_ZmenaLevel", true);
-    } else {
-        ui_.setVisible("B_ZmenaLevel", false);
-    }
+    choicePage_.showLevel(level);
+    choicePage_.offerLevelRaise(level == "90" || level == "100" || level == "110");
 
     showService(databases_.NajdiDB(name));
 }
 
-void DatabaseCatalogue::keepServiceChoice() {
+void DatabaseCatalogue::keepServiceChoice(bool install) {
     Trace trace(log_, "TFrm_srvMain.Ch_InstalSluzbaPropertiesEditValueChanged");
-    databases_.editCurrent([this](DBZemo& rec) { rec.InstalSluzba = ui_.isChecked("Ch_InstalSluzba"); });
+    databases_.editCurrent([install](DBZemo& rec) { rec.InstalSluzba = install; });
 }
 
-void DatabaseCatalogue::keepServiceFolder() {
+void DatabaseCatalogue::keepServiceFolder(const std::string& folder) {
     Trace trace(log_, "TFrm_srvMain.E_CestaSluzbaPropertiesEditValueChanged");
-    databases_.editCurrent([this](DBZemo& rec) { rec.CestaSluzba = ui_.text("E_CestaSluzba"); });
+    databases_.editCurrent([&folder](DBZemo& rec) { rec.CestaSluzba = folder; });
 }
 
 void DatabaseCatalogue::showService(const DBZemo& rec) {
-    ui_.setChecked("Ch_backup", rec.Archivace);
-    ui_.setChecked("Ch_InstalSluzba", rec.InstalSluzba);
-    ui_.setReadOnly("Ch_InstalSluzba", rec.JeInstalSluzba);
-
-    ui_.setText("E_CestaSluzba", rec.CestaSluzba);
-    ui_.setBrowseRoot("E_CestaSluzba", rec.CestaSluzba);
+    choicePage_.showBackup(rec.Archivace);
     std::string folder = rec.CestaSluzba;
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
     // Only a missing folder of this computer's own form is created (a Windows path reported by a
@@ -228,21 +221,16 @@ void DatabaseCatalogue::showService(const DBZemo& rec) {
     std::error_code ec;
     if (!folder.empty() && pathFromUtf8(folder).is_absolute() && !std::filesystem::exists(pathFromUtf8(folder), ec))
         preparePrivateFolder(pathFromUtf8(folder));
-    ui_.setReadOnly("E_CestaSluzba", rec.JeInstalSluzba);
-    ui_.setEnabled("E_CestaSluzba", !rec.JeInstalSluzba);
 
-    ui_.setChecked("ch_JeInstalSluzba", rec.JeInstalSluzba);
-    if (rec.JeInstalSluzba) {
-        // A service can be removed only on the computer it runs on.
-        ui_.setText("B_InstalSluzby", "Odinstalovat službu");
-        ui_.setEnabled("B_InstalSluzby",
-                      upperAscii(trimmed(rec.HostnameSluzba)) == upperAscii(trimmed(ui_.text("L_NazevPocitace"))));
-    } else {
-        // Whatever the database shown before allowed: this one's service is installed here.
-        ui_.setText("B_InstalSluzby", "Instalace služby");
-        ui_.setEnabled("B_InstalSluzby", service_.installableHere());
-    }
-    ui_.setText("L_serverSluzby", rec.HostnameSluzba);
+    ServiceOptions options;
+    options.install = rec.InstalSluzba;
+    options.installed = rec.JeInstalSluzba;
+    options.folder = rec.CestaSluzba;
+    options.host = rec.HostnameSluzba;
+    // A service can be removed only on the computer it runs on; whatever the database shown
+    // before allowed, this one's service is installed here.
+    options.actionEnabled = rec.JeInstalSluzba ? service_.runsHere(rec.HostnameSluzba) : service_.installableHere();
+    choicePage_.showServiceOptions(options);
 }
 
 }  // namespace vz

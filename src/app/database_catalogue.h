@@ -9,6 +9,10 @@ struct RunState;
 class Log;
 struct Settings;
 class Ui;
+class PageStack;
+class Selection;
+class StartPage;
+class ChoicePage;
 class SqlHelpers;
 class Progress;
 class KwLib;
@@ -23,11 +27,13 @@ class ServiceInstaller;
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
-    DatabaseCatalogue(RunState& state, Log& log, const Settings& settings, Ui& ui, SqlHelpers& sql,
-                      Progress& progress, KwLib& kwlib,
+    DatabaseCatalogue(RunState& state, Log& log, const Settings& settings, Ui& ui, PageStack& pages,
+                      StartPage& startPage, ChoicePage& choicePage, Selection& selection,
+                      SqlHelpers& sql, Progress& progress, KwLib& kwlib,
                       DatabaseList& databases, Credentials& credentials, RunLock& runLock,
                       ServerChecks& checks, CompatibilityLevel& level, ServiceInstaller& service)
-        : state_(state), log_(log), settings_(settings), ui_(ui), sql_(sql), progress_(progress), kwlib_(kwlib),
+        : state_(state), log_(log), settings_(settings), ui_(ui), pages_(pages), startPage_(startPage),
+          choicePage_(choicePage), selection_(selection), sql_(sql), progress_(progress), kwlib_(kwlib),
           databases_(databases),
           credentials_(credentials), runLock_(runLock), checks_(checks), level_(level), service_(service) {}
     DatabaseCatalogue(const DatabaseCatalogue&) = delete;
@@ -40,9 +46,10 @@ public:
     // Click on `dxListBox` or `dx_seznam`: the side panel shows the current item of
     // `dxListBox`, whichever list was clicked.
     void showCurrentDatabase();
-    // Side panel edits of the current record's service options; nothing while it is filled.
-    void keepServiceChoice();
-    void keepServiceFolder();
+    // Side panel edits of the current record's service options, as the operator made them;
+    // nothing while it is filled.
+    void keepServiceChoice(bool install);
+    void keepServiceFolder(const std::string& folder);
 
 private:
     DBZemo listedRecord(const std::string& name);
@@ -53,6 +60,10 @@ private:
     Log& log_;
     const Settings& settings_;
     Ui& ui_;
+    PageStack& pages_;
+    StartPage& startPage_;
+    ChoicePage& choicePage_;
+    Selection& selection_;
     SqlHelpers& sql_;
     Progress& progress_;
     KwLib& kwlib_;

@@ -46,12 +46,12 @@ void Installer::installManagementStudio() { parts_.pages.installManagementStudio
 void Installer::installClient() { parts_.sqlServerInstallation.installClient(); }
 
 void Installer::showCurrentDatabase() { parts_.catalogue.showCurrentDatabase(); }
-void Installer::raiseShownDatabaseLevel() {
-    if (parts_.compatibilityLevel.raiseShownDatabaseLevel()) parts_.catalogue.showCurrentDatabase();
+void Installer::raiseShownDatabaseLevel(const std::string& database) {
+    if (parts_.compatibilityLevel.raiseShownDatabaseLevel(database)) parts_.catalogue.showCurrentDatabase();
 }
-void Installer::keepBackupChoice() { parts_.backup.keepBackupChoice(); }
-void Installer::keepServiceChoice() { parts_.catalogue.keepServiceChoice(); }
-void Installer::keepServiceFolder() { parts_.catalogue.keepServiceFolder(); }
+void Installer::keepBackupChoice(bool backup) { parts_.backup.keepBackupChoice(backup); }
+void Installer::keepServiceChoice(bool install) { parts_.catalogue.keepServiceChoice(install); }
+void Installer::keepServiceFolder(const std::string& folder) { parts_.catalogue.keepServiceFolder(folder); }
 void Installer::installOrRemoveService() { parts_.service.installOrRemoveService(); }
 void Installer::refillSelectedDatabases() { parts_.templateTables.refillDatabases(plannedBySelection(parts_.window)); }
 void Installer::previewCurrentDatabase() { parts_.previewWorkflow.previewCurrentDatabase(); }
@@ -68,7 +68,7 @@ void Installer::backToZemoStartPage() { parts_.pages.backToZemoStartPage(); }
 void Installer::reinstallDatabases() { parts_.workflow.reinstallDatabases(); }
 void Installer::backToChoicePage() { parts_.pages.backToChoicePage(); }
 void Installer::showLog() { parts_.pages.showLog(); }
-void Installer::takeErrorMode() { parts_.progress.takeErrorMode(); }
+void Installer::takeErrorMode(ErrorMode mode) { parts_.progress.takeErrorMode(mode); }
 
 void Installer::cancelReinstallation() { parts_.pages.cancelReinstallation(); }
 void Installer::showUsersFromZemoStart() { parts_.pages.showUsersFromZemoStart(); }

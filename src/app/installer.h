@@ -52,10 +52,10 @@ private:
     void installClient() override;
 
     void showCurrentDatabase() override;
-    void raiseShownDatabaseLevel() override;
-    void keepBackupChoice() override;
-    void keepServiceChoice() override;
-    void keepServiceFolder() override;
+    void raiseShownDatabaseLevel(const std::string& database) override;
+    void keepBackupChoice(bool backup) override;
+    void keepServiceChoice(bool install) override;
+    void keepServiceFolder(const std::string& folder) override;
     void installOrRemoveService() override;
     void refillSelectedDatabases() override;
     void previewCurrentDatabase() override;
@@ -72,7 +72,7 @@ private:
     void reinstallDatabases() override;
     void backToChoicePage() override;
     void showLog() override;
-    void takeErrorMode() override;
+    void takeErrorMode(ErrorMode mode) override;
 
     void cancelReinstallation() override;
     void showUsersFromZemoStart() override;

@@ -25,11 +25,13 @@
 #include "engine/table_reconciliation.h"
 #include "engine/template_tables.h"
 #include "run/database_list.h"
+#include "support/page_views.h"
 #include "run/phase_log.h"
 #include "run/progress.h"
 #include "run/progress_display.h"
 #include "run/run_plan.h"
 #include "run/run_state.h"
+#include "run/selection.h"
 #include "run/ui_operator.h"
 #include "reporting/changes_page.h"
 #include "reporting/mail_report.h"
@@ -67,6 +69,9 @@ struct InstallerParts {
     // The window as every subsystem reaches it: its boxes logged and closing themselves in
     // the unattended modes.
     UnattendedUi window;
+    // The window's pages, and what the operator chose on them.
+    PageViews views;
+    Selection selection{views.run};
     UiOperator person{window};
     KwLib kwlib;
     UiCallQueue calls;
@@ -74,7 +79,7 @@ struct InstallerParts {
     StatementRunner exec;
     Progress progress;
     PhaseLog phaseLog{log};
-    ProgressDisplay progressDisplay{window};
+    ProgressDisplay progressDisplay{views.run};
     // The databases of the reinstallation run: planned by the workflow (or the "/ZEMOSTART"
     // start page), read by the run and the connected users' page.
     RunPlan plan;

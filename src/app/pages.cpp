@@ -6,6 +6,11 @@
 #include "admin/connected_users.h"
 #include "admin/run_lock.h"
 #include "run/install_database_name.h"
+#include "support/page_stack.h"
+#include "support/run_page.h"
+#include "support/choice_page.h"
+#include "support/start_page.h"
+#include "support/zemo_start_page.h"
 #include "run/run_state.h"
 #include "session/credentials.h"
 #include "setup/sql_server_installation.h"
@@ -16,39 +21,33 @@
 
 namespace vz {
 
-namespace {
-
-// The six action buttons of the start page.
-const char* const kStartPageButtons[] = {"B_Instal", "B_IstalaceKlienta", "B_ZalozNoveDemo",
-                                         "B_ZalozDemo", "B_SQLExpress", "BMSInstall"};
-
-}  // namespace
-
 std::string stampDate(const std::string& stamp) {
     return copyOf(stamp, 7, 2) + "." + copyOf(stamp, 5, 2) + "." + copyOf(stamp, 1, 4);
 }
 
-Pages::Pages(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+Pages::Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, StartPage& startPage,
+             ZemoStartPage& zemoStartPage, ChoicePage& choicePage, UsersPage& usersPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
              RunPlan& plan, ConnectedUsers& users,
              SqlServerInstallation& sqlServer)
-    : state_(state), log_(log), ui_(ui), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
+    : state_(state), log_(log), ui_(ui), pages_(pages), runPage_(runPage), startPage_(startPage),
+      zemoStartPage_(zemoStartPage), choicePage_(choicePage), usersPage_(usersPage), sql_(sql), plan_(plan), credentials_(credentials), runLock_(runLock),
       users_(users), sqlServer_(sqlServer) {}
 
 void Pages::backToChoicePage() {
     Trace trace(log_, "TFrm_srvMain.B_zpetClick");
-    ui_.showPage("Tab_Vyber");
+    pages_.show(Page::choice);
 }
 
 void Pages::enterRunPage() {
     Trace trace(log_, "TFrm_srvMain.Act_PokracovatExecute");
-    ui_.showPage("Tab_Krok1");
+    pages_.show(Page::run);
 }
 
-void Pages::closeRunButton() { ui_.setEnabled("B_reinstalace", false); }
+void Pages::closeRunButton() { runPage_.allowRun(false); }
 
 void Pages::backToZemoStartPage() {
     Trace trace(log_, "TFrm_srvMain.Act_ZpetStartzZemoExecute");
-    ui_.showPage("Tab_UvodzZemo");
+    pages_.show(Page::zemoStart);
 }
 
 void Pages::cancelReinstallation() {
@@ -58,9 +57,9 @@ void Pages::cancelReinstallation() {
 
 void Pages::showUsersFromZemoStart() {
     Trace trace(log_, "TFrm_srvMain.B_SeznamUzivateluClick");
-    ui_.showPage("Tab_Uzivatele");
+    pages_.show(Page::users);
     users_.prepareUsersPage();
-    ui_.bindAction("B_UzivPokracovat", "Act_ZpetStartzZemo");
+    usersPage_.continueTo(UsersPageNext::zemoStartPage);
 }
 
 namespace {
@@ -90,7 +89,7 @@ void Pages::installSqlExpress() {
     // The server is the new instance already; the password rebuilds the master connection text.
     credentials_.setJmeno(login->user);
     credentials_.setPassword(login->password);
-    ui_.showPage("Tab_Uvod");
+    pages_.show(Page::start);
 }
 
 void Pages::installManagementStudio() {
@@ -105,17 +104,17 @@ void Pages::releaseRunLock() {
 
 void Pages::CreateTab_UvodzZemo() {
     Trace trace(log_, "TFrm_srvMain.CreateTab_UvodzZemo");
-    ui_.setText("Lx_Pripojeni", "");
-    ui_.setEnabled("cxButton1", true);
+    zemoStartPage_.showConnectionProblem("");
+    zemoStartPage_.allowStart(true);
     try {
         fillTab_UvodzZemo();
     } catch (const std::exception& e) {
         // The page connects by itself; without the connections there is nothing to show, and
         // the operator must learn why before starting anything. A run cannot start from here.
         if (!state_.ADC_master->connected()) state_.noteFailure(ExitLoginRefused, e.what());
-        ui_.setEnabled("cxButton1", false);
-        ui_.setText("Lx_Pripojeni", "Připojení k databázi " + state_.configuredDatabase + " na serveru " +
-                                        state_.FServer + " se nezdařilo, reinstalaci nelze spustit.");
+        zemoStartPage_.allowStart(false);
+        zemoStartPage_.showConnectionProblem("Připojení k databázi " + state_.configuredDatabase + " na serveru " +
+                                             state_.FServer + " se nezdařilo, reinstalaci nelze spustit.");
         ui_.showMessage(kApplicationTitle, e.what(), Ui::MessageKind::error);
     }
 }
@@ -125,7 +124,7 @@ void Pages::fillTab_UvodzZemo() {
     s.ADC_master->setConnectionString(credentials_.GetSQLMaster());
     s.ADC_master->open();
 
-    ui_.setVisible("Group_Sluzba", false);
+    choicePage_.hideServiceOptions();
     credentials_.connectInstallDatabase(catalogue::kInstallDatabase);
 
     s.target.ADC_data->close();
@@ -133,30 +132,40 @@ void Pages::fillTab_UvodzZemo() {
     s.target.ADC_data->open();
     s.FObnovainstal = true;
 
-    ui_.setText("lx_Databaze", s.configuredDatabase);
     const std::string versionQuery = "select DATUMCOMPILACE  FROM REI_AKTMODULY WHERE SOUBOR = 'ZEMO.EXE'";
     const std::string newVersion = sql_._SQLText(*s.ADC_INSTAL, versionQuery);
     const std::string currentVersion = sql_._SQLText(*s.target.ADC_data, versionQuery);
-    ui_.setText("Lx_NovaVerze", newVersion);
-    ui_.setText("lx_Aktualniverze", currentVersion);
-    ui_.setText("Lx_NazevFirmy", sql_._SQLText(*s.target.ADC_data, "select NAZEV from C09501I"));
-    ui_.setText("lx_NovaVerzeDatum", stampDate(newVersion));
-    ui_.setText("Lx_AktualniVerzedatum", stampDate(currentVersion));
+    ZemoStartFacts facts;
+    facts.database = s.configuredDatabase;
+    facts.newVersion = newVersion;
+    facts.currentVersion = currentVersion;
+    facts.company = sql_._SQLText(*s.target.ADC_data, "select NAZEV from C09501I");
+    facts.newVersionDate = stampDate(newVersion);
+    facts.currentVersionDate = stampDate(currentVersion);
+    zemoStartPage_.showFacts(facts);
+    zemoStartVersion_ = newVersion + " ze dne " + stampDate(newVersion);
 
     s.FStringVerze = {";" + newVersion};
     s.target.ADC_data->close();
     plan_.databases = {s.configuredDatabase};
-    ui_.setItems("dx_seznam", plan_.databases);
+    runPage_.showPlannedDatabases(plan_.databases);
 }
 
 void Pages::DisableAllButtons() {
     Trace trace(log_, "TFrm_srvMain.DisableAllButtons");
-    for (const char* button : kStartPageButtons) ui_.setEnabled(button, false);
+    startPage_.enableActions(false);
+    for (const Kit kit : {Kit::client, Kit::sqlExpress, Kit::managementStudio}) startPage_.enableKit(kit, false);
 }
 
 void Pages::EnableAllButtons() {
     Trace trace(log_, "TFrm_srvMain.EnableAllButtons");
-    for (const char* button : kStartPageButtons) ui_.setEnabled(button, true);
+    startPage_.enableActions(true);
+    offerKits();
+}
+
+void Pages::offerKits() {
+    for (const Kit kit : {Kit::client, Kit::sqlExpress, Kit::managementStudio})
+        startPage_.enableKit(kit, sqlServer_.kitPresent(kit));
 }
 
 void Pages::SetProgressBar(const std::string& bar, const std::string& label, const std::string& control) {

@@ -9,6 +9,12 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class PageStack;
+class RunPage;
+class StartPage;
+class ZemoStartPage;
+class ChoicePage;
+class UsersPage;
 class SqlHelpers;
 class Credentials;
 class RunLock;
@@ -20,7 +26,8 @@ class SqlServerInstallation;
 // page and the log viewer.
 class Pages {
 public:
-    Pages(RunState& state, Log& log, Ui& ui, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
+    Pages(RunState& state, Log& log, Ui& ui, PageStack& pages, RunPage& runPage, StartPage& startPage,
+          ZemoStartPage& zemoStartPage, ChoicePage& choicePage, UsersPage& usersPage, SqlHelpers& sql, Credentials& credentials, RunLock& runLock,
           RunPlan& plan, ConnectedUsers& users,
           SqlServerInstallation& sqlServer);
 
@@ -46,13 +53,18 @@ public:
     void releaseRunLock();
     // Fills the ZEMO start page and connects the three connections of that mode.
     void CreateTab_UvodzZemo();
-    // The six action buttons of the start page, while an installation runs.
+    // The action buttons of the start page, while an installation runs; a kit's button is usable
+    // only while the kit's setup program is there.
     void DisableAllButtons();
     void EnableAllButtons();
+    // The kits' buttons usable as far as their setup programs are there.
+    void offerKits();
     // Lays a label and a button over a progress bar.
     void SetProgressBar(const std::string& bar, const std::string& label, const std::string& control);
     // "Zobrazit log": the current log in the viewer.
     void showLog();
+    // The new version as the "/ZEMOSTART" start page shows it: stamp and date.
+    std::string zemoStartVersion() const { return zemoStartVersion_; }
 
 private:
     void fillTab_UvodzZemo();
@@ -60,12 +72,19 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    PageStack& pages_;
+    RunPage& runPage_;
+    StartPage& startPage_;
+    ZemoStartPage& zemoStartPage_;
+    ChoicePage& choicePage_;
+    UsersPage& usersPage_;
     SqlHelpers& sql_;
     RunPlan& plan_;
     Credentials& credentials_;
     RunLock& runLock_;
     ConnectedUsers& users_;
     SqlServerInstallation& sqlServer_;
+    std::string zemoStartVersion_ = " ze dne ";
 };
 
 // "yyyymmdd..." -> "dd.mm.yyyy" (characters 7-8, 5-6 and 1-4 of a version stamp).

@@ -13,7 +13,11 @@
 #include "engine/reinstall_run.h"
 #include "reporting/mail_report.h"
 #include "run/install_database_name.h"
+#include "support/page_stack.h"
 #include "run/progress.h"
+#include "support/run_page.h"
+#include "support/side_panel.h"
+#include "support/start_page.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
 #include "session/credentials.h"
@@ -42,9 +46,9 @@ void ReinstallWorkflow::stopRun() {
     ui_.showMessage(kApplicationTitle, "Instalace přerušena");
     // Nobody reads the log window of a run that closes by itself; it would only hold the run.
     if (!run_.unattended()) pages_.showLog();
-    ui_.setVisible("Panel_OS", true);
-    ui_.setEnabled("B_reinstalace", true);
-    ui_.setEnabled("B_zpet", true);
+    panel_.showComputerFacts(true);
+    runPage_.allowRun(true);
+    runPage_.allowBack(true);
     ui_.setCursor(Ui::Cursor::Default);
     pages_.backToChoicePage();
     // Nobody continues an unattended run; the exit status tells what went wrong.
@@ -67,9 +71,9 @@ void ReinstallWorkflow::reinstallDatabases() {
         ui_.showMessage(kApplicationTitle, "Instalace přerušena");
         return;
     }
-    ui_.setVisible("Panel_OS", false);
-    ui_.setEnabled("B_reinstalace", false);
-    ui_.setEnabled("B_zpet", false);
+    panel_.showComputerFacts(false);
+    runPage_.allowRun(false);
+    runPage_.allowBack(false);
     // Only now: the operator has seen the connected users, or the unattended run ended them.
     try {
         run_.switchSnapshotIsolation();
@@ -84,10 +88,10 @@ void ReinstallWorkflow::reinstallDatabases() {
     const std::vector<std::string> databases = plan_.databases;
     for (const auto& name : databases) {
         state_.target.name = name;
-        ui_.setText("L_Databaze", name);
+        runPage_.showDatabase(name);
         state_.runReport.beginDatabase(name);
         // Each database's run shows on the run page, whatever the previous one left.
-        ui_.showPage("Tab_Krok1");
+        shownPage_.show(Page::run);
         Outcome outcome;
         try {
             outcome = run_.VlastniInstalace();
@@ -109,8 +113,8 @@ void ReinstallWorkflow::reinstallDatabases() {
         }
     }
 
-    ui_.setEnabled("B_reinstalace", true);
-    ui_.setEnabled("B_zpet", true);
+    runPage_.allowRun(true);
+    runPage_.allowBack(true);
     log_.line("Konec instalace");
     for (int i = 0; i < 8; ++i) log_.line("");
     mail_.OdesliMail(kitVersion_());
@@ -125,7 +129,7 @@ void ReinstallWorkflow::reinstallDatabases() {
         ui_.closeMainWindow();
         return;
     }
-    ui_.setVisible("LL_Log", true);
+    runPage_.offerLog();
     if (state_.FBylaChyba) pages_.showLog();
     ui_.showMessage(kApplicationTitle,
                     failed > 0 ? "Konec reinstalace\r\n" + failures + "; podrobnosti jsou v logu." : "Konec reinstalace");
@@ -140,9 +144,9 @@ void ReinstallWorkflow::installDatabaseStopped(const Outcome& outcome) {
         // The operator reads why in the log and starts again from the start page, which
         // releases the lock and offers the listing again.
         if (outcome.cause == Outcome::Cause::InstallBackupMissing) pages_.showLog();
-        ui_.showPage("Tab_Uvod");
+        shownPage_.show(Page::start);
         pages_.releaseRunLock();
-        ui_.setVisible("B_Instal", true);
+        startPage_.offerListing(true);
     }
     refuseRun(outcome.exitStatus(), outcome.reason);
 }
@@ -187,22 +191,22 @@ void ReinstallWorkflow::prepareRun() {
         log_.line(missing);
         s.noteFailure(ExitDatabaseNotFound, missing);
     }
-    ui_.setEnabled("B_reinstalace", true);
+    runPage_.allowRun(true);
     if (prepared.usersConnected) {
-        ui_.showPage("Tab_Uzivatele");
+        shownPage_.show(Page::users);
         users_.prepareUsersPage();
         return;
     }
-    ui_.showPage("Tab_Krok1");
+    shownPage_.show(Page::run);
     reinstallDatabases();
-    ui_.setEnabled("B_reinstalace", false);
+    runPage_.allowRun(false);
 }
 
 void ReinstallWorkflow::planRun() {
     if (state_.mode.is(RunMode::zemoStart)) return;
     plan_ = run_.interactive() ? plannedBySelection(ui_)
                                : plannedByConfiguration(ui_.items("dxListBox"), state_.configuredDatabase);
-    ui_.setItems("dx_seznam", plan_.databases);
+    runPage_.showPlannedDatabases(plan_.databases);
 }
 
 void ReinstallWorkflow::startReinstallation() {
@@ -226,8 +230,8 @@ void ReinstallWorkflow::startReinstallation() {
         !ui_.askYesNo("Upozornění", "Opravdu spustit reinstalaci na verzi " + kitVersion_() + " ?"))
         return;
 
-    ui_.showPage("Tab_Krok1");
-    ui_.setEnabled("B_reinstalace", false);
+    shownPage_.show(Page::run);
+    runPage_.allowRun(false);
     ui_.processEvents();
     progress_.status(" Příprava reinstalační databáze ");
     progress_.reached(ProgressStep::Preparation);
@@ -244,10 +248,10 @@ void ReinstallWorkflow::startReinstallation() {
     } catch (const std::exception& e) {
         // An error that escapes the preparation leaves the pages usable.
         const Outcome stopped = RunStop(log_, ui_, person_)(e);
-        ui_.setEnabled("B_reinstalace", true);
-        ui_.setEnabled("B_zpet", true);
-        ui_.setVisible("Panel_OS", true);
-        ui_.showPage("Tab_Vyber");
+        runPage_.allowRun(true);
+        runPage_.allowBack(true);
+        panel_.showComputerFacts(true);
+        shownPage_.show(Page::choice);
         refuseRun(stopped.exitStatus(), stopped.reason);
     }
 }

@@ -9,6 +9,10 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class PageStack;
+class RunPage;
+class SidePanel;
+class StartPage;
 class Operator;
 class Progress;
 struct RunPlan;
@@ -25,11 +29,13 @@ class Credentials;
 class ReinstallWorkflow {
 public:
     // `kitVersion`: the version text of the installation kit, as the confirmation names it.
-    ReinstallWorkflow(RunState& state, Log& log, Ui& ui, Operator& person, Progress& progress, RunPlan& plan,
+    ReinstallWorkflow(RunState& state, Log& log, Ui& ui, PageStack& shownPage, RunPage& runPage, SidePanel& panel,
+                      StartPage& startPage, Operator& person, Progress& progress, RunPlan& plan,
                       ReinstallRun& run, RunLock& runLock, ServerChecks& checks,
                       ConnectedUsers& users, Pages& pages, MailReport& mail, Credentials& credentials,
                       std::function<std::string()> kitVersion)
-        : state_(state), log_(log), ui_(ui), person_(person), progress_(progress),
+        : state_(state), log_(log), ui_(ui), shownPage_(shownPage), runPage_(runPage), panel_(panel),
+          startPage_(startPage), person_(person), progress_(progress),
           plan_(plan),
           run_(run),
           runLock_(runLock),
@@ -51,7 +57,7 @@ public:
 
 private:
     void prepareRun();
-    // The run's databases from the list of the choice page, shown in `dx_seznam`; the
+    // The run's databases from the list of the choice page, shown on the run page; the
     // "/ZEMOSTART" start page has planned its own.
     void planRun();
     Outcome connectInstallDatabase();
@@ -65,6 +71,10 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    PageStack& shownPage_;
+    RunPage& runPage_;
+    SidePanel& panel_;
+    StartPage& startPage_;
     Operator& person_;
     Progress& progress_;
     RunPlan& plan_;

@@ -20,7 +20,13 @@
 #include "db/errors.h"
 #include "platform/os.h"
 #include "run/install_database_name.h"
+#include "support/page_stack.h"
 #include "run/progress.h"
+#include "run/selection.h"
+#include "support/run_page.h"
+#include "support/choice_page.h"
+#include "support/side_panel.h"
+#include "support/start_page.h"
 #include "run/run_state.h"
 #include "run/run_stop.h"
 #include "session/credentials.h"
@@ -80,11 +86,13 @@ std::string kitVersionText(const std::vector<std::string>& lines, const std::str
            copyOf(d, 11, 2) + suffix;
 }
 
-Startup::Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, Os& os, Progress& progress,
-                 fs::path executable, Credentials& credentials, Pages& pages,
+Startup::Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, PageStack& shownPage, RunPage& runPage,
+                 SidePanel& panel, StartPage& startPage, ChoicePage& choicePage, Selection& selection, Os& os,
+                 Progress& progress, fs::path executable, Credentials& credentials, Pages& pages,
                  ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
                  ColumnIndexes& columnIndexes, const UnattendedRuns& runs)
-    : state_(state), log_(log), settings_(settings), ui_(ui), os_(os), progress_(progress),
+    : state_(state), log_(log), settings_(settings), ui_(ui), shownPage_(shownPage), runPage_(runPage), panel_(panel),
+      startPage_(startPage), choicePage_(choicePage), selection_(selection), os_(os), progress_(progress),
       executable_(std::move(executable)),
       credentials_(credentials),
       pages_(pages),
@@ -118,8 +126,9 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
         }
     }
 
-    for (const char* caption : {"L_NazevSQL", "L_verze", "L_Nazevsqlx", "L_verzex", "L_NazevDatabaze", "L_level"})
-        ui_.setText(caption, "");
+    panel_.showServer("", "");
+    choicePage_.showDatabase("");
+    choicePage_.showLevel("");
     s.FObnovainstal = false;
     columnIndexes_.forgetDroppedIndexes();
     s.FHlasitChyby = true;
@@ -129,16 +138,15 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     environment_.Je64BitOS();
     s.FSeznamDBZemo.clear();
     s.FJeVyber = false;
-    ui_.setText("E_CestaSluzba", "");
+    choicePage_.clearServiceLocation();
     environment_.MSIVer();
     s.FBylaChyba = false;
     s.FBylaChybaText.clear();
     environment_.showWindowsName();
-    ui_.setText("L_serverSluzby", "");
-    ui_.setText("L_NazevPocitace", os_.computerName());
+    panel_.showComputer(os_.computerName());
     environment_.PowerShell();
-    ui_.setText("L_Databaze", "");
-    ui_.setText("L_Hlaseni", "");
+    runPage_.showDatabase("");
+    runPage_.showStatus("");
     enterProgramFolder(false);
 
     s.FStringVerze.clear();
@@ -153,14 +161,13 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     }
     const std::string kitVersion = getRverze();
     if (!kitVersion.empty())
-        ui_.setText("L_RVerze", "Verze reinstalace " + kitVersion);
+        startPage_.showKitVersion("Verze reinstalace " + kitVersion);
     else
-        ui_.setVisible("L_RVerze", false);
+        startPage_.hideKitVersion();
 
     prepareWorkFolder();
     enterProgramFolder(true);
-    ui_.setText("L_Log", s.FTemp);
-    ui_.setText("L_logx", s.FTemp);
+    panel_.showLogFolder(s.FTemp);
 
     log_.setAsideFullCumulativeLog(settings_.logMaxMegabytes);
     log_.PripojLog();
@@ -194,23 +201,25 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     }
     if (!log_.writeFailure().empty()) showUnwritableFolder();
     s.FBezVlakna = settings_.bezVlakna;
-    ui_.setValue("RG_Hlaseni", log_.errorsGoToLogOnly() ? 1 : 0);
-    progress_.takeErrorMode();
+    selection_.setErrorMode(log_.errorsGoToLogOnly() ? ErrorMode::logOnly : ErrorMode::boxes);
+    progress_.followErrorChoice();
 
     s.FBackupINI = settings_.backup;
     s.FNeSluzbaini = settings_.neSluzba;
-    ui_.setChecked("Ch_backup", s.FBackupINI);
+    choicePage_.showBackup(s.FBackupINI);
 
     if (s.mode.is(RunMode::zemoStart)) {
-        ui_.showPage("Tab_UvodzZemo");
+        shownPage_.show(Page::zemoStart);
         pages_.CreateTab_UvodzZemo();
     } else {
-        ui_.showPage("Tab_Uvod");
+        shownPage_.show(Page::start);
     }
     environment_.netframework351SP1();
     environment_.showInstallations();
-    // Outside Windows the panel still tells what the computer is, without the installations.
-    ui_.setVisible("Panel_OS", !environment_.isWindows() || ui_.isVisible("B_SQLExpress"));
+    pages_.offerKits();
+    // The start page offers the installations at start-up; outside Windows the panel still tells
+    // what the computer is, without them.
+    panel_.showComputerFacts(true);
 }
 
 void Startup::takeMode(RunMode mode) { state_.mode = CurrentRunMode(mode); }
@@ -360,7 +369,7 @@ void Startup::enterProgramFolder(bool networkForm) {
 
 std::string Startup::getRverze() {
     Trace trace(log_, "TFrm_srvMain.getRverze");
-    if (state_.mode.is(RunMode::zemoStart)) return ui_.text("Lx_NovaVerze") + " ze dne " + ui_.text("lx_NovaVerzeDatum");
+    if (state_.mode.is(RunMode::zemoStart)) return pages_.zemoStartVersion();
     return kitVersionText(state_.FStringVerze, settings_.databazeInstal);
 }
 

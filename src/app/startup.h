@@ -12,6 +12,12 @@ namespace vz {
 class Log;
 struct Settings;
 class Ui;
+class PageStack;
+class Selection;
+class RunPage;
+class SidePanel;
+class StartPage;
+class ChoicePage;
 class Os;
 class Progress;
 struct RunState;
@@ -71,8 +77,9 @@ struct UnattendedRuns {
 // and the closing of the main window.
 class Startup {
 public:
-    Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, Os& os, Progress& progress,
-            std::filesystem::path executable, Credentials& credentials, Pages& pages,
+    Startup(RunState& state, Log& log, const Settings& settings, Ui& ui, PageStack& shownPage, RunPage& runPage,
+            SidePanel& panel, StartPage& startPage, ChoicePage& choicePage, Selection& selection, Os& os,
+            Progress& progress, std::filesystem::path executable, Credentials& credentials, Pages& pages,
             ServerChecks& serverChecks, DatabaseCatalogue& catalogue, Environment& environment,
             ColumnIndexes& columnIndexes, const UnattendedRuns& runs);
 
@@ -133,6 +140,12 @@ private:
     Log& log_;
     const Settings& settings_;
     Ui& ui_;
+    PageStack& shownPage_;
+    RunPage& runPage_;
+    SidePanel& panel_;
+    StartPage& startPage_;
+    ChoicePage& choicePage_;
+    Selection& selection_;
     Os& os_;
     Progress& progress_;
     std::filesystem::path executable_;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_page.h"
 #include "session/login_dialog.h"
 
 namespace vz {
@@ -49,10 +50,12 @@ public:
 
     // ---- the choice page
     virtual void showCurrentDatabase() = 0;
-    virtual void raiseShownDatabaseLevel() = 0;
-    virtual void keepBackupChoice() = 0;
-    virtual void keepServiceChoice() = 0;
-    virtual void keepServiceFolder() = 0;
+    // The level button of the panel that shows `database` (empty: none).
+    virtual void raiseShownDatabaseLevel(const std::string& database) = 0;
+    // The current database's options as the operator changed them.
+    virtual void keepBackupChoice(bool backup) = 0;
+    virtual void keepServiceChoice(bool install) = 0;
+    virtual void keepServiceFolder(const std::string& folder) = 0;
     virtual void installOrRemoveService() = 0;
     virtual void refillSelectedDatabases() = 0;
     virtual void previewCurrentDatabase() = 0;
@@ -71,7 +74,8 @@ public:
     virtual void reinstallDatabases() = 0;
     virtual void backToChoicePage() = 0;
     virtual void showLog() = 0;
-    virtual void takeErrorMode() = 0;
+    // The operator chose how the run reports its errors.
+    virtual void takeErrorMode(ErrorMode mode) = 0;
 
     // ---- the "/ZEMOSTART" start page
     virtual void cancelReinstallation() = 0;

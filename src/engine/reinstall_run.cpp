@@ -1,5 +1,7 @@
 #include "engine/reinstall_run.h"
 
+#include "support/run_page.h"
+
 #include <cctype>
 #include <exception>
 
@@ -67,7 +69,7 @@ Outcome ReinstallRun::VlastniInstalace() {
     s.target.ADC_data->close();
     // The mail report after a real run has always named the last database reinstalled.
     s.lastWorkedOnBecomesConfigured(name);
-    ui_.setText("L_Databaze", name);
+    page_.showDatabase(name);
     s.target.ADC_data->setConnectionString(administration_.connectionStringOf(name));
     s.target.ADC_data->open();
 

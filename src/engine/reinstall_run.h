@@ -10,6 +10,7 @@ struct RunState;
 class Log;
 struct Settings;
 class Ui;
+class RunPage;
 class Operator;
 class SqlHelpers;
 class StatementRunner;
@@ -31,10 +32,10 @@ public:
     // Works on the databases of `plan`; reads the target (its name and `ADC_data`) and the
     // install database's connection from `state`; `administration` and `schema` do the steps
     // that belong to other parts.
-    ReinstallRun(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, SqlHelpers& sql,
-                 StatementRunner& exec,
+    ReinstallRun(RunState& state, Log& log, const Settings& settings, Ui& ui, RunPage& page, Operator& person,
+                 SqlHelpers& sql, StatementRunner& exec,
                  Progress& progress, const RunPlan& plan, RunAdministration& administration, SchemaWork& schema)
-        : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), sql_(sql), exec_(exec),
+        : state_(state), log_(log), settings_(settings), ui_(ui), page_(page), person_(person), sql_(sql), exec_(exec),
           progress_(progress),
           plan_(plan), administration_(administration), schema_(schema) {}
     ReinstallRun(const ReinstallRun&) = delete;
@@ -72,6 +73,7 @@ private:
     Log& log_;
     const Settings& settings_;
     Ui& ui_;
+    RunPage& page_;
     Operator& person_;
     SqlHelpers& sql_;
     StatementRunner& exec_;

@@ -95,7 +95,7 @@ bool ScriptRunner::parserSQL(std::string_view TS, int posun, bool Vlakna) {
     log_.line("Z TFrm_srvMain.parserSQL", LogPriority::trace);
     bool result = false;
     const std::size_t count = posun > 0 ? countScriptLines(TS) : 0;
-    const int start = ui_.value("Prg");
+    const int start = progress_.position();
     const MarkerValues markers = markerValues();
     std::string shown;
 

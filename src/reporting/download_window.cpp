@@ -68,7 +68,7 @@ bool DownloadWindow::StahniSoubor(Log& log, Ui& ui, const std::string& address, 
     window.options_ = options;
     window.FOdkud = address;
     window.FKam = target;
-    ui.setText("TFrm_http.L_Soubor", addressFileName(address));
+    ui.pageViews().download.showFile(addressFileName(address));
     window.Stahuj();
     return window.FJeOK;
 }
@@ -79,11 +79,11 @@ DownloadOutcome DownloadWindow::downloadShown(Log& log, Ui& ui, const std::strin
     window.options_ = options;
     window.FOdkud = address;
     window.FKam = target;
-    ui.setText("TFrm_http.L_Soubor", addressFileName(address));
+    ui.pageViews().download.showFile(addressFileName(address));
     DownloadOutcome outcome = window.transferShown();
     window.keepOnlyWhatArrivedUnstopped(outcome.ok);
     if (outcome.ok && window.fPreruseno) outcome = {false, "Stahování bylo přerušeno"};
-    ui.setVisible("TFrm_http", false);
+    ui.pageViews().download.showWindow(false);
     return outcome;
 }
 
@@ -93,7 +93,7 @@ void DownloadWindow::Stahuj() {
     if (!outcome.ok) ui_.showMessage(kApplicationTitle, "Chyba při stahování " + outcome.error);
     FJeOK = outcome.ok && !fPreruseno;
     keepOnlyWhatArrivedUnstopped(outcome.ok);
-    ui_.setVisible("TFrm_http", false);
+    ui_.pageViews().download.showWindow(false);
 }
 
 void DownloadWindow::keepOnlyWhatArrivedUnstopped(bool arrived) {
@@ -104,7 +104,7 @@ void DownloadWindow::keepOnlyWhatArrivedUnstopped(bool arrived) {
 }
 
 DownloadOutcome DownloadWindow::transferShown() {
-    ui_.setVisible("TFrm_http", true);
+    ui_.pageViews().download.showWindow(true);
     fPreruseno = false;
 
     DownloadOutcome outcome;
@@ -147,7 +147,7 @@ void DownloadWindow::HttpWork(std::int64_t received) {
     const int percent = downloadPercent(received, FCelkem);
     if (percent == shownPercent_) return;
     shownPercent_ = percent;
-    ui_.setValue("TFrm_http.Progress", percent);
+    ui_.pageViews().download.showPercent(percent);
 }
 
 void DownloadWindow::askToInterrupt(Log& log, Ui& ui, TransferState& transfer, StopQuestion& question) {

@@ -1,6 +1,7 @@
 #include "run/progress.h"
 
 #include "run/run_state.h"
+#include "run/selection.h"
 #include "support/log.h"
 #include "support/ui_port.h"
 
@@ -24,6 +25,7 @@ void Progress::reached(ProgressStep stretch, int done, int total) {
 
 void Progress::pozice(int position) {
     Trace trace(log_, "TFrm_srvMain.pozice");
+    position_ = position;
     for (RunObserver* observer : observers_) observer->progressed(position);
     ui_.processEvents();
 }
@@ -43,12 +45,13 @@ void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, boo
     if (shown) ui_.showMessage(log_.masked(Nadpis), log_.masked(Hlaseni), Ui::MessageKind::error);
 }
 
-void Progress::takeErrorMode() {
+void Progress::takeErrorMode(ErrorMode mode) {
     Trace trace(log_, "TFrm_srvMain.RG_HlaseniClick");
+    selection_.takeErrorMode(mode);
     followErrorChoice();
 }
 
-void Progress::followErrorChoice() { log_.sendErrorsToLogOnly(ui_.value("RG_Hlaseni") == 1); }
+void Progress::followErrorChoice() { log_.sendErrorsToLogOnly(selection_.errorMode() == ErrorMode::logOnly); }
 
 void Progress::status(const std::string& text) {
     for (RunObserver* observer : observers_) observer->statusShown(text);

@@ -3,19 +3,22 @@
 #include <vector>
 
 #include "run/progress_table.h"
+#include "support/run_page.h"
 #include "run/run_observer.h"
 
 namespace vz {
 
 struct RunState;
 class Log;
+class Selection;
 class Ui;
 
 // What the steps of a run tell, passed on to the run's observers (the log's phase lines, the
 // run report, the progress bar, the run lock's row); the status line; the error report of a run.
 class Progress {
 public:
-    Progress(RunState& state, Log& log, Ui& ui) : state_(state), log_(log), ui_(ui) {}
+    Progress(RunState& state, Log& log, Ui& ui, Selection& selection)
+        : state_(state), log_(log), ui_(ui), selection_(selection) {}
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
@@ -30,6 +33,8 @@ public:
     void reached(ProgressStep stretch, int done, int total);
     // A position inside a stretch that the caller was given.
     void pozice(int position);
+    // The position reached last (0 before any).
+    int position() const { return position_; }
     void statementEnded(bool ok, const StatementFailure& failure);
     // Statements told as failed since the program started (user-interface thread): a part that
     // needs all of its statements compares it before and after them.
@@ -37,18 +42,20 @@ public:
 
     // Reports an error of the run: first error kept, log-only mode honoured.
     void _error(const std::string& Nadpis, const std::string& Hlaseni, bool log);
-    // The error-mode choice `RG_Hlaseni` was clicked.
-    void takeErrorMode();
-    // A reinstallation reports its errors as the choice `RG_Hlaseni` on its page shows.
+    // The operator chose the error mode on the run's page.
+    void takeErrorMode(ErrorMode mode);
+    // A reinstallation reports its errors as the error mode chosen on its page.
     void followErrorChoice();
-    // A status text, which the window shows in its status line `L_Hlaseni`.
+    // A status text, which the window shows in its status line.
     void status(const std::string& text);
 
 private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    Selection& selection_;
     std::vector<RunObserver*> observers_;
+    int position_ = 0;
     long long failed_ = 0;
 };
 

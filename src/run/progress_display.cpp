@@ -1,11 +1,11 @@
 #include "run/progress_display.h"
 
-#include "support/ui_port.h"
+#include "support/run_page.h"
 
 namespace vz {
 
-void ProgressDisplay::progressed(int position) { ui_.setValue("Prg", position); }
+void ProgressDisplay::progressed(int position) { page_.showPosition(position); }
 
-void ProgressDisplay::statusShown(const std::string& text) { ui_.setText("L_Hlaseni", text); }
+void ProgressDisplay::statusShown(const std::string& text) { page_.showStatus(text); }
 
 }  // namespace vz

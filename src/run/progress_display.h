@@ -5,18 +5,18 @@
 
 namespace vz {
 
-class Ui;
+class RunPage;
 
-// What the window shows of a run: the progress bar `Prg` follows its position, the status line
-// `L_Hlaseni` its status texts.
+// What the window shows of a run: the run page's bar follows its position, the status line its
+// status texts.
 class ProgressDisplay : public RunObserver {
 public:
-    explicit ProgressDisplay(Ui& ui) : ui_(ui) {}
+    explicit ProgressDisplay(RunPage& page) : page_(page) {}
     void progressed(int position) override;
     void statusShown(const std::string& text) override;
 
 private:
-    Ui& ui_;
+    RunPage& page_;
 };
 
 }  // namespace vz

@@ -225,6 +225,10 @@ void ServiceInstaller::afterReinstallation() {
     if (installedAfterReinstallation(databases_.NajdiDB(state_.target.name))) InstalujSluzbu();
 }
 
+bool ServiceInstaller::runsHere(const std::string& host) {
+    return upperAscii(trimmed(host)) == upperAscii(trimmed(os_.computerName()));
+}
+
 bool ServiceInstaller::installsDuringRun(const std::vector<std::string>& databases) {
     // Elsewhere the run only tells that the service is installed from Windows: nothing to consent to.
     if (!installableHere()) return false;

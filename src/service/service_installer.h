@@ -57,6 +57,8 @@ public:
     bool installsDuringRun(const std::vector<std::string>& databases);
     // Whether a service can be installed from this computer: its installer is a Windows program.
     bool installableHere();
+    // Whether `host`, as the service reported it, is this computer.
+    bool runsHere(const std::string& host);
 
     // Starts a program through the shell; -1 when it could not be started, 0 when it was not
     // waited for, else its exit code; `startError` gets the system's reason when it could not

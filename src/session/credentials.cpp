@@ -6,6 +6,8 @@
 #include "run/run_state.h"
 #include "support/log.h"
 #include "support/settings.h"
+#include "support/choice_page.h"
+#include "support/side_panel.h"
 #include "support/statement_runner.h"
 #include "support/ui_port.h"
 
@@ -137,15 +139,9 @@ void Credentials::ADC_masterAfterConnect() {
     };
     const std::string version = property("DBMS Version");
     const std::string dataSource = property("Data Source Name");
-    ui_.setText("L_NazevSQL", dataSource);
-    ui_.setText("L_Nazevsqlx", dataSource);
-    ui_.setText("L_verze", version);
-    ui_.setText("L_verzex", version);
+    panel_.showServer(dataSource, version);
     state_.FVerze = majorVersion(version);
-    if (state_.FVerze == 8) {
-        ui_.setVisible("L_level", false);
-        ui_.setVisible("Lc_Level", false);
-    }
+    if (state_.FVerze == 8) choicePage_.hideLevel();
 }
 
 void Credentials::ADC_INSTALAfterConnect() {

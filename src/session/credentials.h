@@ -10,6 +10,8 @@ struct RunState;
 class Log;
 struct Settings;
 class Ui;
+class SidePanel;
+class ChoicePage;
 class StatementRunner;
 namespace db { class Connection; }
 
@@ -17,8 +19,9 @@ namespace db { class Connection; }
 // what happens each time one of the connections opens, and the login `prihlaseni`.
 class Credentials {
 public:
-    Credentials(RunState& state, Log& log, const Settings& settings, Ui& ui, StatementRunner& exec)
-        : state_(state), log_(log), settings_(settings), ui_(ui), exec_(exec) {}
+    Credentials(RunState& state, Log& log, const Settings& settings, Ui& ui, SidePanel& panel, ChoicePage& choicePage,
+                StatementRunner& exec)
+        : state_(state), log_(log), settings_(settings), ui_(ui), panel_(panel), choicePage_(choicePage), exec_(exec) {}
     Credentials(const Credentials&) = delete;
     Credentials& operator=(const Credentials&) = delete;
 
@@ -75,6 +78,8 @@ private:
     Log& log_;
     const Settings& settings_;
     Ui& ui_;
+    SidePanel& panel_;
+    ChoicePage& choicePage_;
     StatementRunner& exec_;
     std::string sqlMaster_;
     std::string sqlInstal_;

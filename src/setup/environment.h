@@ -5,33 +5,36 @@ namespace vz {
 
 class Log;
 class Ui;
+class SidePanel;
+class StartPage;
 class Os;
 class KwLib;
 
 // What the computer has for the SQL Server installations (processor and system width, Windows
-// version, Windows Installer, PowerShell, .NET Framework 3.5 SP1), shown on the system panel
-// `Panel_OS` and asked again by the installations. Outside Windows the panel shows what is true
+// version, Windows Installer, PowerShell, .NET Framework 3.5 SP1), shown on the side panel and
+// asked again by the installations. Outside Windows the panel shows what is true
 // there, and the Windows prerequisites and installations are hidden.
 class Environment {
 public:
-    Environment(Log& log, Ui& ui, Os& os, KwLib& kwlib) : log_(log), ui_(ui), os_(os), kwlib_(kwlib) {}
+    Environment(Log& log, SidePanel& panel, StartPage& startPage, Os& os, KwLib& kwlib)
+        : log_(log), panel_(panel), startPage_(startPage), os_(os), kwlib_(kwlib) {}
 
     // The Windows version code: 1 (95) ... 19 (8), 20 (Server 2012); 0 when not recognised.
     int kwGetWindowsVersion();
-    // The processor supports 64-bit mode; shown in `L_64`.
+    // The processor supports 64-bit mode; shown on the side panel.
     bool Je64Bit();
-    // Windows is a 64-bit system; shown in `L_OS`.
+    // Windows is a 64-bit system; shown on the side panel.
     bool Je64BitOS();
-    // The Windows Installer version ("a.b.c.d", empty when unknown) with its verdict in `L_MSI`.
+    // The Windows Installer version ("a.b.c.d", empty when unknown), shown with its verdict.
     std::string MSIVer();
-    // PowerShell 1.0 is present (always with `FWin8`); shown in `L_PowerShell`.
+    // PowerShell 1.0 is present (always with `FWin8`); shown on the side panel.
     bool PowerShell();
-    // .NET Framework 3.5 SP1 is present (always with `FWin8`); shown in `L_Framework`.
+    // .NET Framework 3.5 SP1 is present (always with `FWin8`); shown on the side panel.
     bool netframework351SP1();
 
-    // Start-up: `FWin8` and the system's name in `L_WinOS`.
+    // Start-up: `FWin8` and the system's name on the side panel.
     void showWindowsName();
-    // Start-up: the installation buttons this platform can run; the others are hidden.
+    // Start-up: the start page's kits are hidden where they cannot run.
     void showInstallations();
 
     // Whether Windows programs (the installers and their prerequisites) run here.
@@ -42,7 +45,8 @@ public:
 
 private:
     Log& log_;
-    Ui& ui_;
+    SidePanel& panel_;
+    StartPage& startPage_;
     Os& os_;
     KwLib& kwlib_;
     bool win8_ = false;

@@ -65,6 +65,16 @@ std::string SqlServerInstallation::packagePath(const std::string& folder, const 
     return utf8Of(path / pathFromUtf8(file));
 }
 
+bool SqlServerInstallation::kitPresent(Kit kit) const {
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    switch (kit) {
+        case Kit::sqlExpress: return exists(packagePath({}, "SQLEXPRWT_x64_ENU") + sep + "Setup.exe");
+        case Kit::managementStudio: return exists(packagePath({}, "ManagementStudio") + sep + "SSMS-Setup-ENU.exe");
+        case Kit::client: return exists(packagePath({}, "INSTDISK.EXE"));
+    }
+    return false;
+}
+
 std::optional<int> SqlServerInstallation::runPackage(const std::string& file, bool viaWusa) {
     const std::string folder = utf8Of(pathFromUtf8(file).parent_path());
     Os::ProcessResult process;
@@ -153,23 +163,22 @@ bool SqlServerInstallation::installPowerShell() {
 }
 
 bool SqlServerInstallation::runSetup(const std::string& folder, const std::string& program,
-                                     const std::string& arguments, const std::string& bar, const std::string& label,
-                                     const std::string& caption) {
-    ui_.setText(label, caption);
+                                     const std::string& arguments, Kit kit, const std::string& caption) {
+    startPage_.showKitSetup(kit, caption);
     Os::ProcessResult process;
     kwlib_._ExecProgP("", quoteArgument(folder + program) + " " + arguments, "", process, true, folder);
     if (!process.started) {
-        ui_.setText(label, "");
+        startPage_.showKitSetup(kit, "");
         return false;
     }
     const SetupResult result = setupResultOf(process.exitCode);
     if (result == SetupResult::Failed) {
-        ui_.setText(label, caption + " se nezdařila");
+        startPage_.showKitSetup(kit, caption + " se nezdařila");
         person_.tell(kApplicationTitle, setupFailureText(program, process.exitCode));
         return false;
     }
-    ui_.setValue(bar, 100);
-    ui_.setText(label, caption + " dokončena");
+    startPage_.showKitSetupDone(kit);
+    startPage_.showKitSetup(kit, caption + " dokončena");
     if (result == SetupResult::RestartNeeded) person_.tell(kApplicationTitle, kRestartNeededText);
     return true;
 }
@@ -188,16 +197,16 @@ std::optional<SqlServerInstallation::InstanceLogin> SqlServerInstallation::Insta
     fs::create_directories(pathFromUtf8(state_.FTemp2) / "SQLEXPRESS", ec);
     if (ec) log_.line("TFrm_srvMain.Instal2008 Err: " + errorText(ec), LogPriority::trace);
 
-    ui_.setVisible("B_SQLExpress", false);
+    startPage_.offerKit(Kit::sqlExpress, false);
     if (!checkMSIVersion() || !installNetFrameWork() || !installPowerShell()) {
-        ui_.setVisible("B_SQLExpress", true);
+        startPage_.offerKit(Kit::sqlExpress, true);
         return std::nullopt;
     }
     const std::string folder = packagePath({}, "SQLEXPRWT_x64_ENU") + static_cast<char>(fs::path::preferred_separator);
-    if (!runSetup(folder, "Setup.exe", "/ConfigurationFile=ConfigurationFile.INI", "PBSQLInstall", "LSQLInstall",
+    if (!runSetup(folder, "Setup.exe", "/ConfigurationFile=ConfigurationFile.INI", Kit::sqlExpress,
                   "Instalace SQL serveru 2017 express")) {
         // Nothing was installed: the button is usable again.
-        ui_.setVisible("B_SQLExpress", true);
+        startPage_.offerKit(Kit::sqlExpress, true);
         return std::nullopt;
     }
     cursor.release();
@@ -235,12 +244,12 @@ SqlServerInstallation::InstanceLogin SqlServerInstallation::takeNewInstance(cons
 void SqlServerInstallation::installManagementStudio() {
     Trace trace(log_, "TFrm_srvMain.BMSInstallClick");
     WaitCursor cursor(ui_);
-    ui_.setVisible("BMSInstall", false);
+    startPage_.offerKit(Kit::managementStudio, false);
     const bool ready = checkMSIVersion() && installNetFrameWork() && installPowerShell();
     const std::string folder = packagePath({}, "ManagementStudio") + static_cast<char>(fs::path::preferred_separator);
-    if (!ready || !runSetup(folder, "SSMS-Setup-ENU.exe", "/s /w", "PBMSInstall", "LMSInstall",
+    if (!ready || !runSetup(folder, "SSMS-Setup-ENU.exe", "/s /w", Kit::managementStudio,
                             "Instalace Management Studia 2017"))
-        ui_.setVisible("BMSInstall", true);
+        startPage_.offerKit(Kit::managementStudio, true);
 }
 
 void SqlServerInstallation::installClient() {

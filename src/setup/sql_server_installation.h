@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "support/start_page.h"
+
 namespace vz {
 
 struct RunState;
@@ -20,10 +22,10 @@ class Environment;
 // engine thread; the window shows the moving bar meanwhile.
 class SqlServerInstallation {
 public:
-    SqlServerInstallation(RunState& state, Log& log, const Settings& settings, Ui& ui, Operator& person, Os& os,
-                          KwLib& kwlib,
-                          Environment& environment)
-        : state_(state), log_(log), settings_(settings), ui_(ui), person_(person), os_(os), kwlib_(kwlib),
+    SqlServerInstallation(RunState& state, Log& log, const Settings& settings, Ui& ui, StartPage& startPage,
+                          Operator& person, Os& os, KwLib& kwlib, Environment& environment)
+        : state_(state), log_(log), settings_(settings), ui_(ui), startPage_(startPage), person_(person), os_(os),
+          kwlib_(kwlib),
           environment_(environment) {}
 
     // The login of a new instance: its administrator, and the password of the setup's
@@ -39,6 +41,8 @@ public:
     std::optional<InstanceLogin> Instal2008();
     void installManagementStudio();
     void installClient();
+    // Whether the kit's setup program is beside the executable.
+    bool kitPresent(Kit kit) const;
 
     // Each makes sure one prerequisite is present, installing it when needed; false: the
     // installation must stop (the operator has been told why).
@@ -48,8 +52,8 @@ public:
 
 private:
     // Runs a setup program behind its moving bar; true when it ended with success.
-    bool runSetup(const std::string& folder, const std::string& program, const std::string& arguments,
-                  const std::string& bar, const std::string& label, const std::string& caption);
+    bool runSetup(const std::string& folder, const std::string& program, const std::string& arguments, Kit kit,
+                  const std::string& caption);
     // Starts a package in its own folder and waits for it; its exit code, or nothing when it
     // could not be started (the operator has been told).
     std::optional<int> runPackage(const std::string& file, bool viaWusa);
@@ -62,6 +66,7 @@ private:
     Log& log_;
     const Settings& settings_;
     Ui& ui_;
+    StartPage& startPage_;
     Operator& person_;
     Os& os_;
     KwLib& kwlib_;

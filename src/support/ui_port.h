@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/page_views.h"
+
 namespace vz {
 
 // Caption of the plain message boxes: the application's title.
@@ -40,6 +42,9 @@ public:
     // offscreen platform; on Windows a window station that is not visible, as for a task that
     // runs whether the user is logged on or not, or a service).
     virtual bool seenOnScreen() const = 0;
+
+    // The window's pages as the core reaches them (each page's own view).
+    virtual PageViews pageViews() = 0;
 
     // Page of `PageInstal` by its given name ("Tab_Uvod", "Tab_Vyber", ...).
     virtual void showPage(const std::string& page) = 0;
@@ -115,9 +120,8 @@ public:
     // it was left with "OK", and `name` then holds the text typed.
     virtual bool askDatabaseName(std::string& name) = 0;
 
-    // The download window `TFrm_http`, created hidden with the main window as owner. Its
-    // controls are reached as "TFrm_http.<name>" (e.g. "TFrm_http.Progress"), the window itself
-    // as "TFrm_http"; its button "Přerušit" runs `stopClicked`.
+    // The download window `TFrm_http`, created hidden with the main window as owner; what it
+    // shows goes through the page views' `DownloadView`. Its button "Přerušit" runs `stopClicked`.
     virtual void createDownloadWindow(std::function<void()> stopClicked) = 0;
     virtual void releaseDownloadWindow() = 0;
     // Keeps the window's events flowing until `busy` answers false; `busy` is asked every few

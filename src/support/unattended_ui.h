@@ -38,6 +38,7 @@ public:
     void logMessage(const std::string& caption, const std::string& text);
 
     bool seenOnScreen() const override { return window_.seenOnScreen(); }
+    PageViews pageViews() override { return window_.pageViews(); }
     void showPage(const std::string& page) override { window_.showPage(page); }
     std::string currentPage() const override { return window_.currentPage(); }
     Cursor setCursor(Cursor cursor) override { return window_.setCursor(cursor); }

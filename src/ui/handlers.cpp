@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <exception>
@@ -111,16 +112,21 @@ void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperati
     for (const char* list : {"dxListBox", "dx_seznam"})
         if (auto* w = window.findChild<ImageListBox*>(list))
             QObject::connect(w, &ImageListBox::chosen, &window, idle([&in] { in.showCurrentDatabase(); }));
-    onClick(window, "B_ZmenaLevel", engine("změna úrovně kompatibility databáze", [&in] { in.raiseShownDatabaseLevel(); }));
+    // The button raises the database its panel shows, named when it is clicked.
+    onClick(window, "B_ZmenaLevel", [&window, &ops, &in] {
+        const auto* shown = window.findChild<QLabel*>("L_NazevDatabaze");
+        const std::string database = shown ? shown->text().toStdString() : std::string();
+        onEngine(ops, "změna úrovně kompatibility databáze", [&in, database] { in.raiseShownDatabaseLevel(database); })();
+    });
     if (auto* w = window.findChild<QCheckBox*>("Ch_backup"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         idle([&in] { in.keepBackupChoice(); }));
+                         idle([&in, w] { in.keepBackupChoice(w->isChecked()); }));
     if (auto* w = window.findChild<QCheckBox*>("Ch_InstalSluzba"))
         QObject::connect(w, &QCheckBox::toggled, &window,
-                         idle([&in] { in.keepServiceChoice(); }));
+                         idle([&in, w] { in.keepServiceChoice(w->isChecked()); }));
     if (auto* w = window.findChild<QLineEdit*>("E_CestaSluzba"))
         QObject::connect(w, &QLineEdit::textChanged, &window,
-                         idle([&in] { in.keepServiceFolder(); }));
+                         idle([&in, w] { in.keepServiceFolder(w->text().toStdString()); }));
     onClick(window, "B_InstalSluzby", engine("instalace služby", [&in] { in.installOrRemoveService(); }));
     onClick(window, "B_JenTabulky", engine("úprava vzorových tabulek", [&in] { in.refillSelectedDatabases(); }));
     onClick(window, "B_Nahled", engine(kNahled, [&in] { in.previewCurrentDatabase(); }));
@@ -140,7 +146,9 @@ void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperati
     onClick(window, "B_zpet", idle([&in] { in.backToChoicePage(); }));
     onClick(window, "LL_Log", guarded(window, [&in] { in.showLog(); }));
     if (auto* choice = window.findChild<RadioGroup*>("RG_Hlaseni"))
-        QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in] { in.takeErrorMode(); }));
+        QObject::connect(choice, &RadioGroup::clicked, &window, guarded(window, [&in, choice] {
+                             in.takeErrorMode(choice->itemIndex() == 1 ? ErrorMode::logOnly : ErrorMode::boxes);
+                         }));
 
     // ---- Tab_UvodzZemo
     onClick(window, "cxButton1", engine(kReinstalace, [&in] { in.startReinstallation(); }));

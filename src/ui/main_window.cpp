@@ -37,6 +37,7 @@
 #include "ui/page_builders.h"
 #include "ui/widgets.h"
 #include "ui/window_placement.h"
+#include "ui/window_views.h"
 
 namespace vz::ui {
 
@@ -68,7 +69,8 @@ QAction* action(QObject* owner, const char* name, const QString& text) {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), pages_(new QStackedWidget) {
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), pages_(new QStackedWidget), views_(std::make_unique<WindowViews>(*this)) {
     setObjectName("TFrm_srvMain");
     setWindowTitle(QString::fromUtf8("Instalační program"));
     setStyleSheet(wizardStyleSheet());
@@ -370,6 +372,8 @@ std::vector<int> MainWindow::selectedIndexes(const std::string& name) const {
             if (list->item(i)->isSelected()) out.push_back(i);
     return out;
 }
+
+PageViews MainWindow::pageViews() { return views_->views(); }
 
 bool MainWindow::seenOnScreen() const {
     return QGuiApplication::platformName() != QStringLiteral("offscreen") && windowStationVisible();

@@ -16,6 +16,7 @@ namespace vz::ui {
 
 class DebugWindow;
 class HttpWindow;
+class WindowViews;
 
 // The main window `TFrm_srvMain`: the left panel with the computer and server information and
 // the page control `PageInstal` whose tabs are hidden. It is the Qt implementation of the Ui
@@ -84,6 +85,7 @@ public:
     void setSelected(const std::string& control, int index, bool selected) override;
     std::vector<int> selectedIndexes(const std::string& control) const override;
     bool seenOnScreen() const override;
+    PageViews pageViews() override;
     void debugLine(const std::string& line) override;
     void closeMainWindow() override;
     void post(const std::string& what, std::function<void()> call) override;
@@ -147,6 +149,7 @@ private:
     bool closingByProgram_ = false;
     bool endedByProgram_ = false;
     BoxLog logOwnBox_;
+    std::unique_ptr<WindowViews> views_;
 };
 
 }  // namespace vz::ui

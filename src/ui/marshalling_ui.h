@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include "support/ui_port.h"
+#include "ui/window_views.h"
 
 namespace vz::ui {
 
@@ -57,6 +58,7 @@ public:
     void setSelected(const std::string& control, int index, bool selected) override;
     std::vector<int> selectedIndexes(const std::string& control) const override;
     bool seenOnScreen() const override;
+    PageViews pageViews() override { return views_.views(); }
     void debugLine(const std::string& line) override;
     void closeMainWindow() override;
     void post(const std::string& what, std::function<void()> call) override;
@@ -83,6 +85,8 @@ private:
     std::set<std::string> displayOnly_;
     // The cursor as set last through this Ui; the engine thread answers the previous one from it.
     std::atomic<Cursor> cursor_{Cursor::Default};
+    // The pages over this Ui, so that their calls reach the window's thread too.
+    WindowViews views_{*this};
 };
 
 }  // namespace vz::ui

@@ -46,7 +46,7 @@ TEST_F(BackupTest, FileNameIsTheSameWithAndWithoutATrailingDelimiter) {
         EXPECT_EQ(calls[0], "EXEC IP99_BackupR N'Firma',N'D:\\Zalohy\\Firma_Reinstalace_20240509_1430.bak','','',0,0,''");
         EXPECT_EQ(t.server.batches().back().database, "ZDATA_INSTALC");
     }
-    EXPECT_EQ(t.ui->text("L_Hlaseni"), "Záloha databáze do D:\\Zalohy\\Firma_Reinstalace_20240509_1430.bak");
+    EXPECT_EQ(t.ui->views.run.status, "Záloha databáze do D:\\Zalohy\\Firma_Reinstalace_20240509_1430.bak");
     EXPECT_TRUE(t.logHas("Záloha databáze do D:\\Zalohy\\Firma_Reinstalace_20240509_1430.bak"));
 }
 
@@ -100,12 +100,11 @@ TEST_F(BackupTest, TheCheckBoxWritesTheCurrentDatabasesChoiceUnlessThePanelIsLoa
     s.FSeznamDBZemo = {DBZemo{"A", true}, DBZemo{"B", true}};
     t.ui->setItems("dxListBox", {"A", "B"});
     t.ui->setValue("dxListBox", 1);
-    t.ui->setChecked("Ch_backup", false);
     s.FJeVyber = true;
-    t.app->backup.keepBackupChoice();
+    t.app->backup.keepBackupChoice(false);
     EXPECT_TRUE(s.FSeznamDBZemo[1].Archivace);
     s.FJeVyber = false;
-    t.app->backup.keepBackupChoice();
+    t.app->backup.keepBackupChoice(false);
     EXPECT_FALSE(s.FSeznamDBZemo[1].Archivace);
     EXPECT_TRUE(s.FSeznamDBZemo[0].Archivace);
 }

@@ -99,7 +99,6 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     t.app->state.FTemp2 = (t.dir / "work").string();
     t.ui->setItems("dxListBox", {"STARA"});
     t.ui->setValue("dxListBox", 0);
-    t.ui->setText("L_NazevDatabaze", "STARA");
     // The server's level follows the raise.
     bool raised = false;
     t.server.on([&](const test::FakeServer::Batch& batch) -> std::optional<test::FakeServer::Response> {
@@ -111,17 +110,17 @@ TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefresh
     });
     answerSnapshot("STARA", false);
 
-    t.commands().raiseShownDatabaseLevel();
+    t.commands().raiseShownDatabaseLevel("STARA");
 
     EXPECT_EQ(t.server.sqlContaining("STARA]"),
               (std::vector<std::string>{"ALTER DATABASE [STARA] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
                                         "ALTER DATABASE [STARA] SET COMPATIBILITY_LEVEL = 120"}));
-    EXPECT_EQ(t.ui->text("L_level"), "120");
-    EXPECT_FALSE(t.ui->isVisible("B_ZmenaLevel"));
+    EXPECT_EQ(t.ui->views.choice.level, "120");
+    EXPECT_FALSE(t.ui->views.choice.levelRaiseOffered);
 }
 
 TEST_F(CompatibilityLevelTest, ManualRaiseWithoutADatabaseDoesNothing) {
-    EXPECT_FALSE(level.raiseShownDatabaseLevel());
+    EXPECT_FALSE(level.raiseShownDatabaseLevel(""));
     EXPECT_TRUE(t.server.sql().empty());
 }
 

@@ -57,17 +57,17 @@ TEST_F(ConnectedUsersTest, FilterTextOfTheChosenDatabases) {
 TEST_F(ConnectedUsersTest, ThePageShowsTheSessionsOfTheChosenDatabasesOnly) {
     t.server.onQuery("exec sp_who2", fourSessions());
     t.app->plan.databases = {"FIRMA"};
-    t.ui->showPage("Tab_Uzivatele");
+    t.ui->views.pages.show(Page::users);
     users().prepareUsersPage();
-    EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
+    EXPECT_EQ(t.ui->views.users.next, UsersPageNext::run);
     EXPECT_EQ(t.ui->gridColumns("DBG_WHO2"), (std::vector<std::string>{"ProgramName", "HostName", "Login", "SPID"}));
     const auto rows = t.ui->gridRows("DBG_WHO2");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2], (std::vector<std::string>{"ZEMO", "PC07", "jan", "61   "}));
 
     t.app->pages.showUsersFromZemoStart();
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Uzivatele");
-    EXPECT_EQ(t.ui->boundAction("B_UzivPokracovat"), "Act_ZpetStartzZemo");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::users);
+    EXPECT_EQ(t.ui->views.users.next, UsersPageNext::zemoStartPage);
 }
 
 TEST_F(ConnectedUsersTest, EndingSelectedSessionsKillsNumbersOnlyTellsTheComputersAndRefreshes) {

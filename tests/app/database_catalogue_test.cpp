@@ -77,10 +77,10 @@ TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
     EXPECT_EQ(s.FSeznamDBZemo[0], withService);
     EXPECT_EQ(s.FSeznamDBZemo[1], withoutService);
 
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");
-    EXPECT_FALSE(t.ui->isVisible("B_Instal"));
+    EXPECT_EQ(t.ui->views.pages.current(), Page::choice);
+    EXPECT_FALSE(t.ui->views.start.listingOffered);
     EXPECT_FALSE(t.app->log.errorsGoToLogOnly());   // log-only for the listing alone; the run follows the choice shown
-    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
+    EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::logOnly);
     EXPECT_EQ(t.ui->cursor, Ui::Cursor::Default);
     // The lock was taken before the listing, and the version check came at the end.
     const auto sent = t.server.sql();
@@ -111,7 +111,7 @@ TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
 
     t.ui->setValue("dxListBox", 0);
     catalogue.showCurrentDatabase();
-    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), kHostile);
+    EXPECT_EQ(t.ui->views.choice.database, kHostile);
     EXPECT_EQ(t.server.countContaining("where name=N'x]; DROP DATABASE y --'"), 1);
 }
 
@@ -125,20 +125,20 @@ TEST_F(CatalogueTest, ServiceFolderNeverLeavesTheWorkFolder) {
 
 TEST_F(CatalogueTest, ACancelledLoginOrAHeldLockLeavesTheStartPage) {
     s.FSeznamDBZemo = {DBZemo{"PREDCHOZI"}};
-    t.ui->showPage("Tab_Uvod");
+    t.ui->views.pages.show(Page::start);
 
     s.ADC_master->close();   // no login dialog answers: the login is cancelled
     catalogue.listDatabases();
-    EXPECT_TRUE(t.ui->isVisible("B_Instal"));
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_TRUE(t.ui->views.start.listingOffered);
+    EXPECT_EQ(t.ui->views.pages.current(), Page::start);
     EXPECT_TRUE(t.server.sql().empty());
 
     s.ADC_master->open();
     t.server.clear();
     t.server.onQuery("SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", rows({""}, {{99}}));
     catalogue.listDatabases();
-    EXPECT_TRUE(t.ui->isVisible("B_Instal"));
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_TRUE(t.ui->views.start.listingOffered);
+    EXPECT_EQ(t.ui->views.pages.current(), Page::start);
     EXPECT_FALSE(s.ADC_master->connected());
     EXPECT_EQ(t.server.countContaining("sys.databases order by name"), 0);
     EXPECT_EQ(s.FSeznamDBZemo.size(), 1u);
@@ -152,7 +152,7 @@ TEST_F(CatalogueTest, TheListingLogsItsErrorsOnlyAndARefusedRestoreAfterItIsShow
     EXPECT_TRUE(t.ui->messages.empty()) << t.ui->messages[0].caption << t.ui->messages[0].text;
     EXPECT_TRUE(t.logHas("The SELECT permission was denied on the object"));
     EXPECT_FALSE(t.app->log.errorsGoToLogOnly());
-    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);   // the reinstallation's choice, shown on its page
+    EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::logOnly);   // the reinstallation's choice, shown on its page
 
     // Back on the start page: a new database the server refuses.
     t.dir.write("zData_Demo.bak", "template");
@@ -206,7 +206,6 @@ TEST(ServiceLocation, SplitsHostAndProgramFolder) {
 struct PanelTest : CatalogueTest {
     void SetUp() override {
         CatalogueTest::SetUp();
-        t.ui->setText("L_NazevPocitace", "PC01");
         s.FSeznamDBZemo = {
             DBZemo{"PRVNI", true, true, "C:\\ZEMO\\", true, "ZEMOSluzba_PRVNI", " pc01 "},
             DBZemo{"DRUHA", false, true, workFolder("DRUHA"), false, "ZEMOSluzba_DRUHA", ""},
@@ -224,47 +223,39 @@ TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
 
     catalogue.showCurrentDatabase();
 
-    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), "DRUHA");
-    EXPECT_EQ(t.ui->text("L_level"), "100");
-    EXPECT_TRUE(t.ui->isVisible("B_ZmenaLevel"));
-    EXPECT_EQ(t.ui->text("B_ZmenaLevel"), "Změna na 120");
-    EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
-    EXPECT_TRUE(t.ui->isChecked("Ch_InstalSluzba"));
-    EXPECT_FALSE(t.ui->isReadOnly("Ch_InstalSluzba"));
-    EXPECT_EQ(t.ui->text("E_CestaSluzba"), workFolder("DRUHA"));
-    EXPECT_EQ(t.ui->browseRoots["E_CestaSluzba"], workFolder("DRUHA"));
+    EXPECT_EQ(t.ui->views.choice.database, "DRUHA");
+    EXPECT_EQ(t.ui->views.choice.level, "100");
+    EXPECT_TRUE(t.ui->views.choice.levelRaiseOffered);
+    EXPECT_FALSE(t.ui->views.choice.backup);
+    EXPECT_TRUE(t.ui->views.choice.service.install);
+    EXPECT_FALSE(t.ui->views.choice.service.installed);
+    EXPECT_EQ(t.ui->views.choice.service.folder, workFolder("DRUHA"));
     EXPECT_TRUE(std::filesystem::is_directory(pathFromUtf8(workFolder("DRUHA"))));
-    EXPECT_TRUE(t.ui->isEnabled("E_CestaSluzba"));
-    EXPECT_FALSE(t.ui->isChecked("ch_JeInstalSluzba"));
-    EXPECT_EQ(t.ui->text("B_InstalSluzby"), "Instalace služby");
-    EXPECT_EQ(t.ui->text("L_serverSluzby"), "");
+    EXPECT_TRUE(t.ui->views.choice.service.actionEnabled);   // installed from here
+    EXPECT_EQ(t.ui->views.choice.service.host, "");
     EXPECT_FALSE(s.FJeVyber);
 }
 
 TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
     t.ui->setValue("dxListBox", 0);
     catalogue.showCurrentDatabase();
-    EXPECT_EQ(t.ui->text("L_level"), "150");
-    EXPECT_FALSE(t.ui->isVisible("B_ZmenaLevel"));
-    EXPECT_TRUE(t.ui->isReadOnly("Ch_InstalSluzba"));
-    EXPECT_TRUE(t.ui->isReadOnly("E_CestaSluzba"));
-    EXPECT_FALSE(t.ui->isEnabled("E_CestaSluzba"));
-    EXPECT_TRUE(t.ui->isChecked("ch_JeInstalSluzba"));
-    EXPECT_EQ(t.ui->text("B_InstalSluzby"), "Odinstalovat službu");
-    EXPECT_TRUE(t.ui->isEnabled("B_InstalSluzby"));
-    EXPECT_EQ(t.ui->text("L_serverSluzby"), " pc01 ");
+    EXPECT_EQ(t.ui->views.choice.level, "150");
+    EXPECT_FALSE(t.ui->views.choice.levelRaiseOffered);
+    EXPECT_TRUE(t.ui->views.choice.service.installed);
+    EXPECT_TRUE(t.ui->views.choice.service.actionEnabled);
+    EXPECT_EQ(t.ui->views.choice.service.host, " pc01 ");
 
-    t.ui->setText("L_NazevPocitace", "JINY-PC");
+    t.os.computer = "JINY-PC";
     catalogue.showCurrentDatabase();
-    EXPECT_FALSE(t.ui->isEnabled("B_InstalSluzby"));
+    EXPECT_FALSE(t.ui->views.choice.service.actionEnabled);
 }
 
 TEST_F(PanelTest, AVersion8ServerLeavesThePanelEmpty) {
     s.FVerze = 8;
     t.ui->setValue("dxListBox", 1);
     catalogue.showCurrentDatabase();
-    EXPECT_EQ(t.ui->text("L_NazevDatabaze"), "");
-    EXPECT_EQ(t.ui->text("E_CestaSluzba"), "");
+    EXPECT_EQ(t.ui->views.choice.database, "");
+    EXPECT_EQ(t.ui->views.choice.service.folder, "");
     EXPECT_TRUE(t.server.sql().empty());
     EXPECT_FALSE(s.FJeVyber);
 }

@@ -24,21 +24,21 @@ TEST(Pages, ZemoStartPageShowsBothVersionsAndPreparesTheConnections) {
     std::filesystem::current_path(cwd);
 
     const auto& s = t.app->state;
-    EXPECT_EQ(t.ui->currentPage(), "Tab_UvodzZemo");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::zemoStart);
     EXPECT_TRUE(s.ADC_master->connected());
     EXPECT_TRUE(s.ADC_INSTAL->connected());
     EXPECT_FALSE(s.target.ADC_data->connected());
     EXPECT_NE(s.ADC_INSTAL->connectionString().find("Initial Catalog=ZDATA_INSTALC"), std::string::npos);
     EXPECT_TRUE(s.FObnovainstal);
-    EXPECT_FALSE(t.ui->isVisible("Group_Sluzba"));
-    EXPECT_EQ(t.ui->text("lx_Databaze"), "Fi'rma");
-    EXPECT_EQ(t.ui->text("Lx_NazevFirmy"), "Zemědělská a.s.");
-    EXPECT_EQ(t.ui->text("Lx_NovaVerze"), "20240509101");
-    EXPECT_EQ(t.ui->text("lx_NovaVerzeDatum"), "09.05.2024");
-    EXPECT_EQ(t.ui->text("lx_Aktualniverze"), "20231231");
-    EXPECT_EQ(t.ui->text("Lx_AktualniVerzedatum"), "31.12.2023");
+    EXPECT_TRUE(t.ui->views.choice.serviceOptionsHidden);
+    EXPECT_EQ(t.ui->views.zemoStart.facts.database, "Fi'rma");
+    EXPECT_EQ(t.ui->views.zemoStart.facts.company, "Zemědělská a.s.");
+    EXPECT_EQ(t.ui->views.zemoStart.facts.newVersion, "20240509101");
+    EXPECT_EQ(t.ui->views.zemoStart.facts.newVersionDate, "09.05.2024");
+    EXPECT_EQ(t.ui->views.zemoStart.facts.currentVersion, "20231231");
+    EXPECT_EQ(t.ui->views.zemoStart.facts.currentVersionDate, "31.12.2023");
     EXPECT_EQ(s.FStringVerze, std::vector<std::string>{";20240509101"});
-    EXPECT_EQ(t.ui->items("dx_seznam"), std::vector<std::string>{"Fi'rma"});
+    EXPECT_EQ(t.ui->views.run.plannedDatabases, std::vector<std::string>{"Fi'rma"});
     EXPECT_EQ(t.app->startup.getRverze(), "20240509101 ze dne 09.05.2024");
     // The company name was read from the customer database, not from the install database.
     for (const auto& b : t.server.batches()) {
@@ -65,28 +65,38 @@ TEST(Pages, StampDateTurnsYearMonthDayAround) {
 
 TEST(Pages, NavigationBetweenPages) {
     test::TestApp t;
-    const std::size_t shownBefore = t.ui->pages.size();
+    const std::size_t shownBefore = t.ui->views.pages.shown.size();
     t.commands().continueToRun();
     // The run page shows before the run starts (the run's first trace line follows it).
-    ASSERT_GT(t.ui->pages.size(), shownBefore);
-    EXPECT_EQ(t.ui->pages[shownBefore], "Tab_Krok1");
-    EXPECT_FALSE(t.ui->isEnabled("B_reinstalace"));
+    ASSERT_GT(t.ui->views.pages.shown.size(), shownBefore);
+    EXPECT_EQ(t.ui->views.pages.shown[shownBefore], Page::run);
+    EXPECT_FALSE(t.ui->views.run.runAllowed);
     t.app->pages.backToChoicePage();
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Vyber");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::choice);
     t.app->pages.backToZemoStartPage();
-    EXPECT_EQ(t.ui->currentPage(), "Tab_UvodzZemo");
+    EXPECT_EQ(t.ui->views.pages.current(), Page::zemoStart);
     t.app->pages.cancelReinstallation();
     EXPECT_TRUE(t.ui->closed);
 }
 
-TEST(Pages, AllStartPageButtonsAreSwitchedTogether) {
+// The start page's buttons are switched together; a kit's button is usable only while its setup
+// program is beside the executable.
+TEST(Pages, StartPageButtonsAreSwitchedTogetherAndAKitOnlyWithItsSetup) {
     test::TestApp t;
-    const char* buttons[] = {"B_Instal", "B_IstalaceKlienta", "B_ZalozNoveDemo", "B_ZalozDemo", "B_SQLExpress", "BMSInstall"};
+    auto& start = t.ui->views.start;
+    const Kit kits[] = {Kit::client, Kit::sqlExpress, Kit::managementStudio};
     t.app->pages.DisableAllButtons();
-    for (const char* b : buttons) EXPECT_FALSE(t.ui->isEnabled(b)) << b;
-    EXPECT_TRUE(t.ui->isEnabled("Button5"));
+    EXPECT_FALSE(start.actionsEnabled);
+    for (const Kit kit : kits) EXPECT_FALSE(start.kits[kit].enabled);
+
+    t.dir.write("INSTDISK.EXE", "");
+    t.dir.write("SQLEXPRWT_x64_ENU/Setup.exe", "");
+    t.dir.write("ManagementStudio/ConfigurationFile.INI", "");   // the folder without its setup program
     t.app->pages.EnableAllButtons();
-    for (const char* b : buttons) EXPECT_TRUE(t.ui->isEnabled(b)) << b;
+    EXPECT_TRUE(start.actionsEnabled);
+    EXPECT_TRUE(start.kits[Kit::client].enabled);
+    EXPECT_TRUE(start.kits[Kit::sqlExpress].enabled);
+    EXPECT_FALSE(start.kits[Kit::managementStudio].enabled);
 }
 
 TEST(Pages, LogViewerShowsTheCurrentLogOrTheFileError) {

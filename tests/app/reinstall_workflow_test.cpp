@@ -17,7 +17,7 @@ TEST(ReinstallWorkflow, AutoModeTakesTheConfiguredDatabaseWhateverIsSelected) {
     r.t.app->state.configuredDatabase = "db2";
     r.t.ui->setSelected("dxListBox", 0, true);
     r.t.app->workflow.startReinstallation();
-    EXPECT_EQ(r.t.ui->items("dx_seznam"), (std::vector<std::string>{"DB2"}));
+    EXPECT_EQ(r.t.ui->views.run.plannedDatabases, (std::vector<std::string>{"DB2"}));
     EXPECT_TRUE(r.t.ui->questions.empty());
     EXPECT_TRUE(r.touched("DB2"));
     EXPECT_FALSE(r.touched("DB1"));
@@ -30,7 +30,7 @@ TEST(ReinstallWorkflow, AConfiguredNameThatIsNotListedGivesAnEmptyRunThatEnds) {
     r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
     r.t.app->state.configuredDatabase = "CHYBI";
     r.t.app->workflow.startReinstallation();
-    EXPECT_TRUE(r.t.ui->items("dx_seznam").empty());
+    EXPECT_TRUE(r.t.ui->views.run.plannedDatabases.empty());
     EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
     const auto lines = r.t.logLines();
     const auto end = std::find(lines.begin(), lines.end(), "Konec instalace");
@@ -79,7 +79,7 @@ TEST(ReinstallWorkflow, AfterATakeoverTheAutomaticRunGoesOnFromTheRefilledDataba
     r.t.ui->setSelected("dxListBox", 2, false);
     r.t.ui->setSelected("dxListBox", 1, true);
     r.t.app->workflow.startReinstallation();
-    EXPECT_EQ(r.t.ui->items("dx_seznam"), (std::vector<std::string>{"DB3"}));
+    EXPECT_EQ(r.t.ui->views.run.plannedDatabases, (std::vector<std::string>{"DB3"}));
     EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB3"));
     EXPECT_FALSE(r.t.logHas("  Začátek instalace databáze DB2"));
 }
@@ -103,9 +103,9 @@ TEST(ReinstallWorkflow, AFailedBackupOfTheSecondDatabaseLeavesTheThirdUntouched)
     EXPECT_FALSE(r.t.logHas("  Začátek instalace databáze DB2"));
     EXPECT_FALSE(r.touched("DB3"));
     EXPECT_EQ(r.t.ui->messages.back().text, "Instalace přerušena");
-    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
-    EXPECT_TRUE(r.t.ui->isEnabled("B_zpet"));
-    EXPECT_TRUE(r.t.ui->isVisible("Panel_OS"));
+    EXPECT_EQ(r.t.ui->views.pages.current(), Page::choice);
+    EXPECT_TRUE(r.t.ui->views.run.backAllowed);
+    EXPECT_TRUE(r.t.ui->views.side.computerFacts);
     EXPECT_FALSE(r.t.logHas("Konec instalace"));
     EXPECT_FALSE(r.t.ui->closed);
 }
@@ -119,8 +119,8 @@ TEST(ReinstallWorkflow, AnErrorEscapingAPhaseEndsTheRunWithThePagesUsable) {
     EXPECT_FALSE(r.touched("DB3"));
     ASSERT_GE(r.t.ui->messages.size(), 2u);
     EXPECT_NE(r.t.ui->messages[r.t.ui->messages.size() - 2].text.find("Cannot open database DB2"), std::string::npos);
-    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
-    EXPECT_TRUE(r.t.ui->isEnabled("B_zpet"));
+    EXPECT_EQ(r.t.ui->views.pages.current(), Page::choice);
+    EXPECT_TRUE(r.t.ui->views.run.backAllowed);
     EXPECT_EQ(r.t.ui->cursor, Ui::Cursor::Default);
 }
 
@@ -130,8 +130,8 @@ TEST(ReinstallWorkflow, ConnectedUsersOpenTheUsersPageInteractively) {
     r.t.server.onQuery("exec sp_who2", test::rows({"SPID", "HostName", "Login", "ProgramName", "dbname"},
                                                   {{"61   ", "PC07", "jan", "ZEMO", "DB2"}}));
     r.t.app->workflow.startReinstallation();
-    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uzivatele");
-    EXPECT_EQ(r.t.ui->boundAction("B_UzivPokracovat"), "Act_Pokracovat");
+    EXPECT_EQ(r.t.ui->views.pages.current(), Page::users);
+    EXPECT_EQ(r.t.ui->views.users.next, UsersPageNext::run);
     EXPECT_EQ(r.t.server.countContaining("kill"), 0);
     EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
 }
@@ -140,12 +140,12 @@ TEST(ReinstallWorkflow, NoSelectionIsReportedInteractively) {
     RunServer r;
     r.t.app->log.sendErrorsToLogOnly(true);  // as the listing leaves it: the operator must still be told
     r.t.app->workflow.startReinstallation();
-    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Vyber");
+    EXPECT_EQ(r.t.ui->views.pages.current(), Page::choice);
     ASSERT_FALSE(r.t.ui->messages.empty());
     EXPECT_EQ(r.t.ui->messages.back().text, "Není vybraná žádná databáze ");
     EXPECT_TRUE(r.t.logHas("Zpráva \"Chyba\": Není vybraná žádná databáze"));
-    EXPECT_EQ(r.t.ui->valueHistory["Prg"], (std::vector<int>{3}));
-    EXPECT_EQ(r.t.ui->text("L_Hlaseni"), " Příprava reinstalační databáze ");
+    EXPECT_EQ(r.t.ui->views.run.positions, (std::vector<int>{3}));
+    EXPECT_EQ(r.t.ui->views.run.status, " Příprava reinstalační databáze ");
 }
 
 TEST(ReinstallWorkflow, AMissingInstallBackupShowsTheLogAndTheStartPage) {
@@ -162,7 +162,7 @@ TEST(ReinstallWorkflow, AMissingInstallBackupShowsTheLogAndTheStartPage) {
     r.t.server.failWith("RESTORE FILELISTONLY", 3201, "Cannot open backup device");
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->messages.back().text.rfind("Reinstalační databáze nenalezena ", 0), 0u);
-    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uvod");
+    EXPECT_EQ(r.t.ui->views.pages.current(), Page::start);
     EXPECT_EQ(r.t.ui->logViewerTexts.size(), 1u);
     EXPECT_EQ(r.t.server.countContaining("RESTORE DATABASE"), 0);
     EXPECT_FALSE(r.t.logHas("Začátek instalace databáze"));
@@ -179,8 +179,8 @@ TEST(ReinstallWorkflow, AFailedInstallDatabaseLetsTheOperatorStartAgainFromTheSt
     r.t.server.onQuery("..sp_helpfile", test::rows({"name"}, {{"x"}}));  // no column filename
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->messages.back().text, "Systémová chyba.Zkontrolujte databáze na MSSQL");
-    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uvod");
-    EXPECT_TRUE(r.t.ui->isVisible("B_Instal"));
+    EXPECT_EQ(r.t.ui->views.pages.current(), Page::start);
+    EXPECT_TRUE(r.t.ui->views.start.listingOffered);
     EXPECT_EQ(r.t.server.countContaining("DROP TABLE TEMPDB..##ZEMOREINSTALACE"), 1);
     EXPECT_FALSE(r.t.ui->closed);
     EXPECT_EQ(r.t.app->state.exitCode, ExitInstallDatabaseFailed);
@@ -189,8 +189,8 @@ TEST(ReinstallWorkflow, AFailedInstallDatabaseLetsTheOperatorStartAgainFromTheSt
 TEST(ReinstallWorkflow, ZemoStartConfirmationNamesTheVersionOfItsStartPage) {
     RunServer r;
     r.t.app->state.mode = CurrentRunMode(RunMode::zemoStart);
-    r.t.ui->setText("Lx_NovaVerze", "2024050100");
-    r.t.ui->setText("lx_NovaVerzeDatum", "01.05.2024");
+    r.t.server.onQuery("REI_AKTMODULY", test::rows({"DATUMCOMPILACE"}, {{"2024050100"}}));
+    r.t.app->pages.CreateTab_UvodzZemo();
     r.t.ui->answers = {false};
     r.t.app->workflow.startReinstallation();
     ASSERT_EQ(r.t.ui->questions.size(), 1u);

@@ -29,7 +29,7 @@ TEST(RunObservers, EveryObserverIsToldTheSameRunInOrder) {
             logged.push_back(line);
     EXPECT_EQ(told, logged);
     ASSERT_FALSE(recorder.positions.empty());
-    EXPECT_EQ(recorder.positions, t.ui->valueHistory["Prg"]);
+    EXPECT_EQ(recorder.positions, t.ui->views.run.positions);
     EXPECT_EQ(recorder.positions.back(), 100);
 }
 

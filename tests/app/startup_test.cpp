@@ -83,7 +83,7 @@ TEST_F(StartupTest, AVersionFileThatCannotBeReadCountsAsMissing) {
     std::filesystem::create_directory(t.dir / "verze.txt");
     t.app->startup.initialize({}, test::kBuildStamp);
     EXPECT_TRUE(t.app->state.FStringVerze.empty());
-    EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
+    EXPECT_TRUE(t.ui->views.start.kitVersionHidden);
     EXPECT_NE(t.dir.readLog("vurazavur.log").find("Soubor verze.txt nelze přečíst: "), std::string::npos);
 }
 
@@ -106,15 +106,18 @@ TEST_F(StartupTest, UnattendedModeTakesTheConfiguredLoginAndReportsToTheLogOnly)
     EXPECT_TRUE(s.FBezVlakna);
     EXPECT_FALSE(s.FBackupINI);
     EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
-    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 1);
-    EXPECT_FALSE(t.ui->isChecked("Ch_backup"));
-    EXPECT_EQ(t.ui->currentPage(), "Tab_Uvod");
-    EXPECT_EQ(t.ui->text("L_RVerze"), "Verze reinstalace v:2.1 09.05.2024 10:01 V");
-    EXPECT_EQ(t.ui->text("L_Log"), t.dir.path().string());
-    EXPECT_EQ(t.ui->text("L_NazevPocitace"), "PC01");
+    EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::logOnly);
+    EXPECT_FALSE(t.ui->views.choice.backup);
+    EXPECT_EQ(t.ui->views.pages.current(), Page::start);
+    EXPECT_EQ(t.ui->views.start.kitVersion, "Verze reinstalace v:2.1 09.05.2024 10:01 V");
+    EXPECT_EQ(t.ui->views.side.logFolder, t.dir.path().string());
+    EXPECT_EQ(t.ui->views.side.computer, "PC01");
     ASSERT_EQ(t.ui->overlays.size(), 2u);
     EXPECT_EQ(t.ui->overlays[0].bar, "PBMSInstall");
     EXPECT_EQ(t.ui->overlays[1].control, "B_SQLExpress");
+    // No kit beside the program: its buttons cannot be used.
+    for (const Kit kit : {Kit::client, Kit::sqlExpress, Kit::managementStudio})
+        EXPECT_FALSE(t.ui->views.start.kits[kit].enabled);
 
     // The previous start was folded first; this start's log begins with the banner.
     EXPECT_NE(t.dir.readLog("vurazavur.log").find("previous start"), std::string::npos);
@@ -238,9 +241,9 @@ TEST_F(StartupTest, InteractiveModeShowsErrorsAndHidesAMissingKitVersion) {
     t.app->startup.initialize({"-AUTO"}, test::kBuildStamp);
     EXPECT_FALSE(t.app->state.mode.behavesAsAutoStart());
     EXPECT_FALSE(t.app->log.errorsGoToLogOnly());
-    EXPECT_EQ(t.ui->value("RG_Hlaseni"), 0);
-    EXPECT_TRUE(t.ui->isChecked("Ch_backup"));
-    EXPECT_FALSE(t.ui->isVisible("L_RVerze"));
+    EXPECT_EQ(t.ui->views.run.errorMode, ErrorMode::boxes);
+    EXPECT_TRUE(t.ui->views.choice.backup);
+    EXPECT_TRUE(t.ui->views.start.kitVersionHidden);
     EXPECT_TRUE(t.app->state.FStringVerze.empty());
     EXPECT_TRUE(std::filesystem::is_directory(t.app->state.FTemp2));
 }
@@ -353,7 +356,7 @@ TEST_F(StartupTest, AProgramFolderWithCzechLettersKeepsItsConfigurationLogAndRep
     EXPECT_EQ(t.app->state.FServer, "SRV\\ZEMO");
     EXPECT_EQ(t.app->state.configuredDatabase, "FIRMA");
     EXPECT_TRUE(t.app->startup.startRefused());
-    EXPECT_EQ(t.ui->text("L_Log"), utf8Of(t.dir.path()));
+    EXPECT_EQ(t.ui->views.side.logFolder, utf8Of(t.dir.path()));
     t.app->startup.foldLog();
     EXPECT_FALSE(std::filesystem::exists(t.dir / "vurazavurA.log"));
     EXPECT_NE(t.dir.readLog("vurazavur.log").find("klíč USER v sekci AUTOSTART"), std::string::npos);

@@ -49,7 +49,7 @@ TEST(EndToEnd, OneDatabaseFromTheObjectsToThePublicRights) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "if Object_ID(N'v_Stare')> 0  drop VIEW [v_Stare]"), 1);
     EXPECT_EQ(t.server.countContaining("insert into C0001 ( [KOD]) \r\n select [KOD] from [ZDATA_INSTALC]..R_C0001"), 1);
     EXPECT_EQ(t.server.countContaining("delete from t09verze where poradi =4"), 1);
-    EXPECT_EQ(t.ui->value("Prg"), 100);
+    EXPECT_EQ(t.ui->views.run.position(), 100);
     EXPECT_FALSE(t.app->state.FBylaChyba) << t.app->state.FBylaChybaText;
 }
 
@@ -82,7 +82,7 @@ TEST(EndToEnd, UnattendedReinstallationFromStartToTheClosedWindow) {
         }
     }
     EXPECT_TRUE(t.logHas("  Začátek instalace databáze FIRMA"));
-    EXPECT_EQ(t.ui->value("Prg"), 100);
+    EXPECT_EQ(t.ui->views.run.position(), 100);
     EXPECT_TRUE(t.ui->closed);
     EXPECT_FALSE(t.app->state.FBylaChyba) << t.app->state.FBylaChybaText;
     EXPECT_FALSE(t.logHas("Tajne-heslo1"));

@@ -76,7 +76,7 @@ TEST_F(InstallDatabaseTest, TheMarkedOneOfTwoPrefixedDatabasesIsUsedAndNothingDr
     EXPECT_TRUE(t.app->state.FObnovainstal);
     EXPECT_NE(t.app->state.ADC_INSTAL->connectionString().find("ZDATA_INSTALC2"), std::string::npos);
     EXPECT_TRUE(t.app->state.ADC_INSTAL->connected());
-    EXPECT_EQ(t.ui->text("L_Hlaseni"), "");
+    EXPECT_EQ(t.ui->views.run.status, "");
 }
 
 // RESTORE reads the server's disk: a server on another computer gets the backup through the

@@ -134,7 +134,7 @@ TEST_F(ProgrammableObjectsTest, DeploysEveryPhaseInOrderWithSilencedCustomerActi
     EXPECT_LT(at("create view v1"), at("customer action fails"));
     EXPECT_LT(at("customer action fails"), at("create trigger t1"));
     EXPECT_LT(at("create trigger t1"), at(" DENY ALL ON C0000"));
-    EXPECT_EQ(t.ui->value("Prg"), 100);
+    EXPECT_EQ(t.ui->views.run.position(), 100);
     EXPECT_EQ(t.server.countContaining("select max(verze) from T09Verze where poradi =3"), 1);
 }
 

@@ -12,6 +12,7 @@
 #include "fakes/temp_dir.h"
 #include "run/progress.h"
 #include "run/progress_table.h"
+#include "run/selection.h"
 #include "run/run_state.h"
 #include "run/ui_operator.h"
 #include "support/log.h"
@@ -142,12 +143,13 @@ struct LoneRun {
     UiOperator person{ui};
     SqlHelpers sql{log, ui};
     StatementRunner exec{log, calls};
-    Progress progress{state, log, ui};
+    Selection selection{ui.views.run};
+    Progress progress{state, log, ui, selection};
     test::RecordingObserver observer;
     RecordingSteps steps{state};
     RunPlan plan{{"DB3", "DB1"}};
     Settings settings;
-    ReinstallRun run{state, log, settings, ui, person, sql, exec, progress, plan, steps, steps};
+    ReinstallRun run{state, log, settings, ui, ui.views.run, person, sql, exec, progress, plan, steps, steps};
 };
 
 // The statements the run sends on its own for one database, before its steps and after them.

@@ -20,7 +20,7 @@ TEST(ReinstallRun, OnlyAStrictlyOlderInstallVersionSkipsTheDatabase) {
         EXPECT_TRUE(r.reinstall("DB1"));
         EXPECT_EQ(r.t.logHas("  Začátek instalace databáze DB1"), c.runs) << c.install;
         if (c.runs) {
-            const auto& prg = r.t.ui->valueHistory["Prg"];
+            const auto& prg = r.t.ui->views.run.positions;
             ASSERT_GE(prg.size(), 2u);
             EXPECT_EQ(prg[0], 26);
             EXPECT_EQ(prg[1], 28);
@@ -72,7 +72,8 @@ TEST(ReinstallRun, APlanOfTwoDatabasesIsPreparedAndSwitchedInItsOrder) {
     r.t.server.onQuery("is_read_committed_snapshot_on", test::rows({"on"}, {{"False"}}));
     InstallerParts& a = *r.t.app;
     const RunPlan plan{{"DB3", "DB1"}};
-    ReinstallRun run(a.state, a.log, a.settings, a.window, a.person, a.sql, a.exec, a.progress, plan, a.reinstallParts,
+    ReinstallRun run(a.state, a.log, a.settings, a.window, a.views.run, a.person, a.sql, a.exec, a.progress, plan,
+                     a.reinstallParts,
                      a.reinstallParts);
     ASSERT_TRUE(run.prepareRun().outcome.isDone());
     run.switchSnapshotIsolation();
@@ -83,7 +84,7 @@ TEST(ReinstallRun, APlanOfTwoDatabasesIsPreparedAndSwitchedInItsOrder) {
     EXPECT_EQ(switched, (std::vector<std::string>{
                             "ALTER DATABASE [DB3] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE",
                             "ALTER DATABASE [DB1] SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE"}));
-    EXPECT_TRUE(r.t.ui->items("dx_seznam").empty());
+    EXPECT_TRUE(r.t.ui->views.run.plannedDatabases.empty());
 }
 
 }  // namespace

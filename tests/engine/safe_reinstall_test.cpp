@@ -145,7 +145,7 @@ TEST(SafeReinstall, SnapshotIsolationIsSwitchedOnlyAfterTheUsersWereSeen) {
         world(r);
         r.t.ui->setSelected("dxListBox", 1, true);
         r.t.app->workflow.startReinstallation();
-        EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uzivatele");
+        EXPECT_EQ(r.t.ui->views.pages.current(), Page::users);
         EXPECT_EQ(r.t.server.countContaining("SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE"), 0);
         r.t.commands().continueToRun();
         EXPECT_EQ(r.t.server.countContaining("ALTER DATABASE [DB2] SET READ_COMMITTED_SNAPSHOT ON"), 1);
@@ -228,7 +228,7 @@ TEST(SafeReinstall, AnUnreadableSessionListCountsAsUsersConnected) {
     r.t.server.onQuery("SELECT is_read_committed_snapshot_on", rows({"on"}, {{false}}));
     r.t.ui->setSelected("dxListBox", 1, true);
     r.t.app->workflow.startReinstallation();
-    EXPECT_EQ(r.t.ui->currentPage(), "Tab_Uzivatele");
+    EXPECT_EQ(r.t.ui->views.pages.current(), Page::users);
     EXPECT_EQ(r.t.server.countContaining("WITH ROLLBACK IMMEDIATE"), 0);
     EXPECT_TRUE(r.t.logHas("Připojené uživatele databáze DB2 nelze zjistit, počítá se s nimi"));
 }

@@ -77,7 +77,7 @@ TEST_F(ScriptRunnerTest, ProgressAdvancesByTheShareOfLinesRead) {
     std::string script;
     for (int i = 0; i < 1000; ++i) script += (i == 499 || i == 999) ? "GO\r\n" : "x\r\n";
     runner.parserSQL(script, 10, false);
-    const auto& history = t.ui->valueHistory["Prg"];
+    const auto& history = t.ui->views.run.positions;
     ASSERT_EQ(history.size(), 3u);
     EXPECT_EQ(history[1], 64);   // 499 / 1000 * 100 / 10
     EXPECT_EQ(history[2], 69);   // 999 / 1000 * 100 / 10
@@ -239,7 +239,7 @@ TEST_F(ScriptRunnerTest, RunsNewerScriptsWithinTheLevelAndRecordsVersions) {
     EXPECT_FALSE(t.logHas("Chybný zápis do T09Verze"));
     EXPECT_FALSE(t.app->state.FBylaChyba);
     // Three rows over four positions: a step of one position per script run.
-    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{68, 69}));
+    EXPECT_EQ(t.ui->views.run.positions, (std::vector<int>{68, 69}));
 }
 
 TEST_F(ScriptRunnerTest, AScriptAboveTheLevelStaysUnrecordedAndHoldsBackTheRestOfItsKind) {
@@ -290,7 +290,7 @@ TEST_F(ScriptRunnerTest, AVersionThatDoesNotReadBackIsReported) {
                                                          {3, 1, 0, "s3", true}}));
     t.server.onQuery("select verze FROM T09Verze where PORADI = 3", rows({"verze"}, {{1}}));
     runner.RunScript(3, 96, 99);
-    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{97, 98, 99}));
+    EXPECT_EQ(t.ui->views.run.positions, (std::vector<int>{97, 98, 99}));
     EXPECT_TRUE(t.logHas("Chyba při zápisu logu Chybný zápis do T09Verze"));
     EXPECT_TRUE(t.logHas("Spoustim script  BEGIN TRAN \r\n delete from t09verze where poradi =3"));
 }
@@ -299,14 +299,14 @@ TEST_F(ScriptRunnerTest, FewRowsKeepTheBarWithinItsRange) {
     t.server.onQuery("select max(verze) from T09Verze where poradi =2", rows({"v"}, {{0}}));
     t.server.onQuery("from Rei_UpdatePo", scriptRows({{1, 1, 0, "s1", false}, {2, 1, 0, "s2", false}}));
     runner.RunScript(2, 67, 71);   // 2 / 4 rounds to a step of 0
-    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{69, 71}));
+    EXPECT_EQ(t.ui->views.run.positions, (std::vector<int>{69, 71}));
 
-    t.ui->valueHistory.clear();
+    t.ui->views.run.positions.clear();
     t.server.onQuery("select max(verze) from T09Verze where poradi =1", rows({"v"}, {{0}}));
     t.server.onQuery("from Rei_UpdatePred", scriptRows({{1, 1, 0, "a", false}, {2, 1, 0, "b", false},
                                                         {3, 1, 0, "c", false}, {4, 1, 0, "d", false}}));
     runner.RunScript(1, 31, 34);   // 4 / 3 rounds to 1: the fourth row would pass the range
-    EXPECT_EQ(t.ui->valueHistory["Prg"], (std::vector<int>{32, 33, 34, 34}));
+    EXPECT_EQ(t.ui->views.run.positions, (std::vector<int>{32, 33, 34, 34}));
 }
 
 TEST_F(ScriptRunnerTest, UnreadableVersionRunsNoScriptOfThatKind) {

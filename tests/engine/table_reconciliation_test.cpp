@@ -58,11 +58,11 @@ TEST_F(KontrolaTab, RunsItsStepsInOrderWithTheirProgressAndCleansUp) {
     t.app->state.FVerze = 16;
     t.app->tableReconciliation.kontrolaTab();
     const std::vector<int> positions{29, 31, 32, 33, 35, 37, 38, 39, 41, 42, 50};
-    EXPECT_EQ(t.ui->valueHistory["Prg"], positions);
+    EXPECT_EQ(t.ui->views.run.positions, positions);
     for (const char* line : {"Mažu zrušené tabulky", " Verze 16", "Přegenerování tabulek pro velký ColID",
                              "Kontroluji null hodnoty a jejich doplnění"})
         EXPECT_TRUE(t.logHas(line)) << line;
-    EXPECT_EQ(t.ui->text("L_Hlaseni"), "Kontroluji null hodnoty a jejich doplnění");
+    EXPECT_EQ(t.ui->views.run.status, "Kontroluji null hodnoty a jejich doplnění");
 
     const std::vector<std::string> order{
         "if object_ID('tempdb..##sloupceA')<>0 drop table ##SloupceA",

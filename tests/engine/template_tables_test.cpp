@@ -65,7 +65,7 @@ TEST_F(TemplateTablesTest, EachActionDeletesCopiesAndRunsItsScriptAsListed) {
     EXPECT_TRUE(t.logHas("Zjistil jsem cislo verze (pro tabulky-4)3"));
     EXPECT_FALSE(t.logHas("Z-Script po"));
     // Every row moves the bar, the skipped one too: 56 + k / 8 * 10 for k = 2 .. 9.
-    const auto& bar = t.ui->valueHistory["Prg"];
+    const auto& bar = t.ui->views.run.positions;
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar.back(), 67);
     EXPECT_EQ(std::count(bar.begin(), bar.end(), 55), 1);   // after the one script

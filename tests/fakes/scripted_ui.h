@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/recorded_views.h"
 #include "support/ui_call_queue.h"
 #include "support/ui_port.h"
 
@@ -53,6 +54,9 @@ public:
     void setSelected(const std::string& control, int index, bool selected) override;
     std::vector<int> selectedIndexes(const std::string& control) const override;
     bool seenOnScreen() const override { return seen; }
+    PageViews pageViews() override { return views.views(); }
+    // What the core showed on the window's pages.
+    RecordedViews views;
     void debugLine(const std::string& line) override { debugLines.push_back(line); }
     void closeMainWindow() override { closed = true; }
     void post(const std::string& what, std::function<void()> call) override {

@@ -19,7 +19,7 @@ protected:
     bool download(const std::string& path) {
         return DownloadWindow::StahniSoubor(t.app->log, t.app->window, server.url(path), target.string());
     }
-    const std::vector<int>& progress() { return t.ui->valueHistory["TFrm_http.Progress"]; }
+    const std::vector<int>& progress() { return t.ui->views.download.percents; }
 
     test::LoopbackHttpServer server;
     test::TestApp t{false};
@@ -29,14 +29,14 @@ protected:
 TEST_F(DownloadWindowTest, AnnouncedSizeMovesTheBarToTheEnd) {
     ASSERT_TRUE(download("/file/6000000"));
     EXPECT_EQ(t.dir.read("zData_Demo.bak").size(), 6000000u);
-    EXPECT_EQ(t.ui->text("TFrm_http.L_Soubor"), "6000000");
+    EXPECT_EQ(t.ui->views.download.file, "6000000");
     ASSERT_FALSE(progress().empty());
     EXPECT_EQ(progress().back(), 100);
     EXPECT_TRUE(std::is_sorted(progress().begin(), progress().end()));
     EXPECT_TRUE(t.ui->messages.empty());
     EXPECT_EQ(t.ui->downloadWindowsCreated, 1);
     EXPECT_EQ(t.ui->downloadWindowsReleased, 1);
-    EXPECT_FALSE(t.ui->isVisible("TFrm_http"));
+    EXPECT_EQ(t.ui->views.download.windowShown, (std::vector<bool>{true, false}));
 }
 
 TEST_F(DownloadWindowTest, WithoutAnnouncedSizeTheBarStaysButTheFileArrives) {
@@ -47,7 +47,7 @@ TEST_F(DownloadWindowTest, WithoutAnnouncedSizeTheBarStaysButTheFileArrives) {
 
 TEST_F(DownloadWindowTest, ErrorStatusIsShownAndNothingIsWritten) {
     EXPECT_FALSE(download("/downloads/"));
-    EXPECT_EQ(t.ui->text("TFrm_http.L_Soubor"), "");
+    EXPECT_EQ(t.ui->views.download.file, "");
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, "Chyba při stahování HTTP/1.1 404 Not Found");
     EXPECT_TRUE(t.logHas("Chyba při stahování HTTP/1.1 404 Not Found"));

@@ -18,7 +18,18 @@ TEST(Progress, PoziceUpdatesTheLockRowOncePerPositionAndNotBeforeARun) {
     EXPECT_EQ(updates[0],
               "UPDATE ##ZEMOREINSTALACE SET PROCENTO = 28,                             Reinstalace_DB = N'Fi''rma',"
               "                             DBID =DB_ID(N'Fi''rma') where SPID = @@SPID");
-    EXPECT_EQ(t.ui->value("Prg"), 28);
+    EXPECT_EQ(t.ui->views.run.position(), 28);
+}
+
+// The run follows the operator's last click on the error mode, which the core keeps.
+TEST(Progress, TheRunFollowsTheErrorModeTheOperatorChose) {
+    test::TestApp t;
+    t.commands().takeErrorMode(ErrorMode::logOnly);
+    t.app->log.sendErrorsToLogOnly(false);
+    t.app->progress.followErrorChoice();
+    EXPECT_TRUE(t.app->log.errorsGoToLogOnly());
+    t.commands().takeErrorMode(ErrorMode::boxes);
+    EXPECT_FALSE(t.app->log.errorsGoToLogOnly());
 }
 
 TEST(Progress, ErrorKeepsTheFirstTextAndWaitsOnlyWhenShowingErrors) {

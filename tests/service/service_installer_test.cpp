@@ -348,15 +348,13 @@ TEST_F(ServiceTest, SidePanelEditsLandInTheCurrentRecordUnlessThePanelIsBeingFil
     auto& catalogue = t.app->catalogue;
 
     s.FJeVyber = true;
-    t.ui->setChecked("Ch_InstalSluzba", false);
-    catalogue.keepServiceChoice();
-    t.ui->setText("E_CestaSluzba", "D:\\Jinam\\");
-    catalogue.keepServiceFolder();
+    catalogue.keepServiceChoice(false);
+    catalogue.keepServiceFolder("D:\\Jinam\\");
     EXPECT_EQ(s.FSeznamDBZemo[1], other);
 
     s.FJeVyber = false;
-    catalogue.keepServiceChoice();
-    catalogue.keepServiceFolder();
+    catalogue.keepServiceChoice(false);
+    catalogue.keepServiceFolder("D:\\Jinam\\");
     EXPECT_FALSE(s.FSeznamDBZemo[1].InstalSluzba);
     EXPECT_EQ(s.FSeznamDBZemo[1].CestaSluzba, "D:\\Jinam\\");
     EXPECT_TRUE(s.FSeznamDBZemo[0].InstalSluzba);

@@ -143,12 +143,9 @@ TEST_F(CredentialsTest, MasterConnectReadsVersionAndDataSource) {
         app.server.properties = {{"DBMS Version", k.version}, {"Data Source Name", "SRV01"}};
         app.app->state.ADC_master->open();
         EXPECT_EQ(app.app->state.FVerze, k.verze) << k.version;
-        EXPECT_EQ(app.ui->isVisible("L_level"), k.levelShown) << k.version;
-        EXPECT_EQ(app.ui->isVisible("Lc_Level"), k.levelShown) << k.version;
-        EXPECT_EQ(app.ui->text("L_verze"), k.version);
-        EXPECT_EQ(app.ui->text("L_verzex"), k.version);
-        EXPECT_EQ(app.ui->text("L_NazevSQL"), "SRV01");
-        EXPECT_EQ(app.ui->text("L_Nazevsqlx"), "SRV01");
+        EXPECT_EQ(app.ui->views.choice.levelHidden, !k.levelShown) << k.version;
+        EXPECT_EQ(app.ui->views.side.serverVersion, k.version);
+        EXPECT_EQ(app.ui->views.side.server, "SRV01");
         EXPECT_EQ(app.server.sql(), std::vector<std::string>{"SET ARITHABORT ON"});
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 #include "fakes/test_app.h"
 #include "setup/environment.h"
@@ -15,6 +16,14 @@ struct Detection {
     test::TestApp t;
     Environment& env = t.app->environment;
     test::ScriptedUi& ui = *t.ui;
+    test::RecordedSidePanel& panel = t.ui->views.side;
+
+    // The line of `prerequisite`; fails the test when the core never told of it.
+    const test::RecordedSidePanel::Line& line(Prerequisite prerequisite) const {
+        const auto told = panel.prerequisites.find(prerequisite);
+        if (told == panel.prerequisites.end()) throw std::runtime_error("the line was never told of");
+        return told->second;
+    }
 
     void msiexec(std::uint32_t ms, std::uint32_t ls) { t.os.versions["C:\\Windows\\System32\\MSIEXEC.exe"] = {ms, ls}; }
 };
@@ -35,13 +44,13 @@ TEST(Environment, WindowsInstallerVersionIsComparedAsTextOnThreeCharacters) {
         Detection d;
         d.msiexec(c.ms, c.ls);
         d.env.MSIVer();
-        EXPECT_EQ(d.ui.text("L_MSI"), c.label);
-        EXPECT_EQ(d.ui.alerts["L_MSI"], !c.current) << c.label;
+        EXPECT_EQ(d.line(Prerequisite::windowsInstaller).text, c.label);
+        EXPECT_EQ(d.line(Prerequisite::windowsInstaller).missing, !c.current) << c.label;
     }
     // No MSIEXEC.exe (or no version in it): an empty version, below 4.5.
     Detection d;
     EXPECT_EQ(d.env.MSIVer(), "");
-    EXPECT_EQ(d.ui.text("L_MSI"), "MSI version  - Není instalována verze 4.5");
+    EXPECT_EQ(d.line(Prerequisite::windowsInstaller).text, "MSI version  - Není instalována verze 4.5");
     EXPECT_FALSE(windowsInstallerIsCurrent(""));
 }
 
@@ -55,12 +64,14 @@ TEST(Environment, NetFrameworkNeedsTheServicePackVersion) {
         Detection d;
         d.t.os.registry[std::string(kNetKey) + "|version"] = c.version;
         if (!c.clientVersion.empty()) d.t.os.registry[std::string(kNetKey) + "\\Client|Version"] = c.clientVersion;
-        d.ui.setText("L_Framework", "Není nainstalován .Netframework v3.51 SP1.");
-        d.ui.setText("L_Framework1", "Při instalaci SQL serveru se .NetFramework nainstaluje");
         EXPECT_EQ(d.env.netframework351SP1(), c.present) << c.version << c.clientVersion;
-        EXPECT_EQ(d.ui.text("L_Framework"),
-                  c.present ? ".NetFramework 3.51 SP1 - Je instalován" : "Není nainstalován .Netframework v3.51 SP1.");
-        EXPECT_EQ(d.ui.text("L_Framework1"), c.present ? "" : "Při instalaci SQL serveru se .NetFramework nainstaluje");
+        // A missing framework leaves the page's own text (how the server's setup brings it).
+        if (c.present) {
+            EXPECT_EQ(d.line(Prerequisite::netFramework).text, ".NetFramework 3.51 SP1 - Je instalován");
+            EXPECT_FALSE(d.line(Prerequisite::netFramework).missing);
+        } else {
+            EXPECT_EQ(d.panel.prerequisites.count(Prerequisite::netFramework), 0u);
+        }
     }
     // Without the key nothing is read, and nothing is logged as missing.
     Detection d;
@@ -73,9 +84,9 @@ TEST(Environment, PowerShellIsTheRegistryKey) {
         Detection d;
         if (present) d.t.os.registry[std::string(kPowerShellKey) + "|"] = "";
         EXPECT_EQ(d.env.PowerShell(), present);
-        EXPECT_EQ(d.ui.text("L_PowerShell"),
+        EXPECT_EQ(d.line(Prerequisite::powerShell).text,
                   present ? "Windows powerShell 1.0 - Je instalován" : "Windows powerShell 1.0 - Není instalován");
-        EXPECT_EQ(d.ui.alerts["L_PowerShell"], !present);
+        EXPECT_EQ(d.line(Prerequisite::powerShell).missing, !present);
     }
 }
 
@@ -85,25 +96,27 @@ TEST(Environment, WindowsEightAndServer2012SkipThePrerequisitesAndWindowsTenChec
         d.t.os.versionCode = code;
         d.env.showWindowsName();
         EXPECT_TRUE(d.env.FWin8());
-        EXPECT_EQ(d.ui.text("L_WinOS"), code == 19 ? "Windows 8" : "Windows server 2012");
+        EXPECT_EQ(d.ui.views.side.systemName, code == 19 ? "Windows 8" : "Windows server 2012");
         EXPECT_TRUE(d.env.PowerShell());
         EXPECT_TRUE(d.env.netframework351SP1());
         EXPECT_EQ(d.env.MSIVer(), "");
-        for (const char* label : {"L_MSI", "L_PowerShell", "L_Framework", "L_Framework1"})
-            EXPECT_EQ(d.ui.text(label), "") << label;
+        for (const Prerequisite p : {Prerequisite::windowsInstaller, Prerequisite::powerShell, Prerequisite::netFramework}) {
+            EXPECT_EQ(d.line(p).text, "");
+            EXPECT_FALSE(d.line(p).hidden);
+        }
     }
     Detection d;
     d.t.os.versionCode = 0;
     d.t.os.version.name = "Windows 10 Pro";
     d.env.showWindowsName();
     EXPECT_FALSE(d.env.FWin8());
-    EXPECT_EQ(d.ui.text("L_WinOS"), "Windows 10 Pro ");
+    EXPECT_EQ(d.ui.views.side.systemName, "Windows 10 Pro ");
     EXPECT_FALSE(d.env.PowerShell());
     EXPECT_FALSE(d.env.netframework351SP1());
     d.t.os.version = {2, 6, 1, 7601, "Service Pack 1", 1, "Windows 7 Professional"};
     d.t.os.versionCode = 17;
     d.env.showWindowsName();
-    EXPECT_EQ(d.ui.text("L_WinOS"), "Windows 7 Professional SP1");
+    EXPECT_EQ(d.ui.views.side.systemName, "Windows 7 Professional SP1");
 }
 
 TEST(Environment, WidthsAreShownAsTheyAreDetected) {
@@ -112,8 +125,8 @@ TEST(Environment, WidthsAreShownAsTheyAreDetected) {
     d.t.os.os64 = false;
     EXPECT_TRUE(d.env.Je64Bit());
     EXPECT_FALSE(d.env.Je64BitOS());
-    EXPECT_EQ(d.ui.text("L_64"), "64bit");
-    EXPECT_EQ(d.ui.text("L_OS"), "32bit");
+    EXPECT_EQ(d.ui.views.side.processorWidth, "64bit");
+    EXPECT_EQ(d.ui.views.side.systemWidth, "32bit");
 }
 
 TEST(Environment, OutsideWindowsThePanelTellsTheSystemAndHidesTheWindowsOnlyParts) {
@@ -122,14 +135,14 @@ TEST(Environment, OutsideWindowsThePanelTellsTheSystemAndHidesTheWindowsOnlyPart
     t.os.version.name = "Debian GNU/Linux 12 (bookworm)";
     t.app->startup.initialize({}, "DATECOMPILE:202405091001");
     test::ScriptedUi& ui = *t.ui;
-    EXPECT_EQ(ui.text("L_WinOS"), "Debian GNU/Linux 12 (bookworm)");
-    EXPECT_EQ(ui.text("L_NazevPocitace"), "PC01");
-    EXPECT_EQ(ui.text("L_64"), "64bit");
-    EXPECT_TRUE(ui.isVisible("Panel_OS"));
-    for (const char* hidden : {"L_MSI", "L_PowerShell", "L_Framework", "L_Framework1", "B_SQLExpress", "BMSInstall",
-                               "B_IstalaceKlienta", "GB_SQLServer"})
-        EXPECT_FALSE(ui.isVisible(hidden)) << hidden;
-    EXPECT_TRUE(ui.isVisible("B_Instal"));
+    EXPECT_EQ(ui.views.side.systemName, "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(ui.views.side.computer, "PC01");
+    EXPECT_EQ(ui.views.side.processorWidth, "64bit");
+    EXPECT_TRUE(ui.views.side.computerFacts);
+    for (const Prerequisite p : {Prerequisite::windowsInstaller, Prerequisite::powerShell, Prerequisite::netFramework})
+        EXPECT_TRUE(ui.views.side.prerequisites[p].hidden);
+    EXPECT_TRUE(ui.views.start.kitsHidden);
+    EXPECT_TRUE(ui.views.start.listingOffered);
 }
 
 TEST(Environment, StartUpDetectsInItsOrder) {
@@ -152,9 +165,9 @@ TEST(Environment, StartUpDetectsInItsOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"Je64Bit", "Je64BitOS", "MSIVer", "kwGetWindowsVersion", "PowerShell",
                                                "netframework351SP1"}));
     // The Windows Installer line is filled before Windows 8 is known.
-    EXPECT_EQ(t.ui->text("L_MSI"), "MSI version  - Není instalována verze 4.5");
-    EXPECT_EQ(t.ui->text("L_PowerShell"), "");
-    EXPECT_TRUE(t.ui->isVisible("Panel_OS"));
+    EXPECT_EQ(t.ui->views.side.prerequisites[Prerequisite::windowsInstaller].text, "MSI version  - Není instalována verze 4.5");
+    EXPECT_EQ(t.ui->views.side.prerequisites[Prerequisite::powerShell].text, "");
+    EXPECT_TRUE(t.ui->views.side.computerFacts);
 }
 
 }  // namespace

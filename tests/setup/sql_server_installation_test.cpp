@@ -172,18 +172,18 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
         i.allPrerequisites();
         i.put("SQLEXPRWT_x64_ENU/ConfigurationFile.INI", "[OPTIONS]\nINSTANCENAME=\"VELTAR\"\nSAPWD=\"k\"\n");
         i.t.os.exitCode = c.exitCode;
-        i.t.ui->showPage("Tab_Uvod");
+        i.t.ui->views.pages.show(Page::start);
         i.t.app->pages.installSqlExpress();
 
         ASSERT_EQ(i.t.os.started.size(), 1u);
         const std::string folder = i.package("SQLEXPRWT_x64_ENU") + kSeparator;
         EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "Setup.exe\" /ConfigurationFile=ConfigurationFile.INI");
         EXPECT_EQ(i.t.os.started[0].workingFolder, folder);
-        EXPECT_EQ(i.t.ui->text("LSQLInstall"), c.label);
+        EXPECT_EQ(i.t.ui->views.start.kits[Kit::sqlExpress].setup, c.label);
         EXPECT_EQ(i.messages(), c.messages);
-        EXPECT_EQ(i.t.ui->value("PBSQLInstall"), c.installed ? 100 : 0);
-        EXPECT_EQ(i.t.ui->isVisible("B_SQLExpress"), !c.installed);
-        EXPECT_TRUE(i.t.ui->isEnabled("B_Instal"));
+        EXPECT_EQ(i.t.ui->views.start.kits[Kit::sqlExpress].setupDone, c.installed);
+        EXPECT_EQ(i.t.ui->views.start.kits[Kit::sqlExpress].offered, !c.installed);
+        EXPECT_TRUE(i.t.ui->views.start.actionsEnabled);
         EXPECT_TRUE(fs::is_directory(i.t.dir / "TEMP" / "SQLEXPRESS"));
         EXPECT_EQ(i.s.mode.behavesAsAutoStart(), c.installed);
         EXPECT_EQ(i.s.FServer, c.installed ? ".\\veltar" : "");
@@ -200,14 +200,14 @@ TEST(SqlServerInstallation, ExpressTakesTheNewInstanceAfterASuccessfulSetup) {
 
 // The start page comes back after the instance is installed, not after a failed setup.
 TEST(SqlServerInstallation, TheStartPageShowsAgainOnlyAfterTheInstallation) {
-    for (const auto& [exitCode, page] : {std::pair{0, "Tab_Uvod"}, std::pair{1603, "Tab_Vyber"}}) {
+    for (const auto& [exitCode, page] : {std::pair{0, Page::start}, std::pair{1603, Page::choice}}) {
         SCOPED_TRACE(exitCode);
         Installation i;
         i.allPrerequisites();
         i.t.os.exitCode = exitCode;
-        i.t.ui->showPage("Tab_Vyber");
+        i.t.ui->views.pages.show(Page::choice);
         i.t.app->pages.installSqlExpress();
-        EXPECT_EQ(i.t.ui->currentPage(), page);
+        EXPECT_EQ(i.t.ui->views.pages.current(), page);
     }
 }
 
@@ -226,10 +226,13 @@ TEST(SqlServerInstallation, WithoutThePasswordInTheSetupFileTheLoginAsksForIt) {
 TEST(SqlServerInstallation, AMissingPrerequisiteGivesTheButtonBack) {
     Installation i;
     i.t.os.versions[kMsiExec] = {(3u << 16) | 1, 0};
+    i.put("SQLEXPRWT_x64_ENU/Setup.exe");
+    i.put("ManagementStudio/SSMS-Setup-ENU.exe");
     i.t.app->pages.installSqlExpress();
     EXPECT_TRUE(i.t.os.started.empty());
-    EXPECT_TRUE(i.t.ui->isVisible("B_SQLExpress"));
-    EXPECT_TRUE(i.t.ui->isEnabled("BMSInstall"));
+    EXPECT_TRUE(i.t.ui->views.start.kits[Kit::sqlExpress].offered);
+    EXPECT_TRUE(i.t.ui->views.start.kits[Kit::sqlExpress].enabled);
+    EXPECT_TRUE(i.t.ui->views.start.kits[Kit::managementStudio].enabled);
     EXPECT_EQ(i.t.ui->cursor, Ui::Cursor::Default);
 }
 
@@ -240,8 +243,8 @@ TEST(SqlServerInstallation, ManagementStudioAndTheClient) {
     ASSERT_EQ(i.t.os.started.size(), 1u);
     const std::string folder = i.package("ManagementStudio") + kSeparator;
     EXPECT_EQ(i.t.os.started[0].commandLine, "\"" + folder + "SSMS-Setup-ENU.exe\" /s /w");
-    EXPECT_EQ(i.t.ui->text("LMSInstall"), "Instalace Management Studia 2017 dokončena");
-    EXPECT_FALSE(i.t.ui->isVisible("BMSInstall"));
+    EXPECT_EQ(i.t.ui->views.start.kits[Kit::managementStudio].setup, "Instalace Management Studia 2017 dokončena");
+    EXPECT_FALSE(i.t.ui->views.start.kits[Kit::managementStudio].offered);
     EXPECT_EQ(i.s.FServer, "");
     EXPECT_TRUE(i.t.ui->messages.empty());
 

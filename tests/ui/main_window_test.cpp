@@ -21,11 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every control name that core hands to the Ui, found in the sources: the arguments of the
-// Ui's control methods, and the literals that are whole control names (lists of buttons).
+// Every control name that core or the page views hand to the Ui, found in the sources: the
+// arguments of the Ui's control methods, and the literals that are whole control names (lists of
+// buttons).
 std::set<std::string> controlNamesUsedByCore() {
     const std::regex uiCall(
-        R"re(\bui_?(?:\(\))?(?:\.|->)(?:setText|text|setVisible|isVisible|setEnabled|isEnabled|setChecked|isChecked|)re"
+        R"re(\b(?:ui_?|controls_)(?:\(\))?(?:\.|->)(?:setText|text|setVisible|isVisible|setEnabled|isEnabled|setChecked|isChecked|)re"
         R"re(setValue|value|setItems|items|setSelected|selectedIndexes|showPage|layOverProgressBar|bindAction|)re"
         R"re(boundAction|setGridRows|selectedGridRows)\(\s*"([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)?)")re");
     const std::regex wholeName(
@@ -36,7 +37,7 @@ std::set<std::string> controlNamesUsedByCore() {
         if (!entry.is_regular_file()) continue;
         const auto ext = entry.path().extension();
         if (ext != ".cpp" && ext != ".h") continue;
-        if (entry.path().parent_path().filename() == "ui") continue;
+        if (entry.path().parent_path().filename() == "ui" && entry.path().filename() != "window_views.cpp") continue;
         std::ifstream in(entry.path());
         std::stringstream text;
         text << in.rdbuf();
