@@ -154,7 +154,8 @@ def preview_files_named(report, folder):
 # the server must have received and statements it must not have; then, where a case needs them,
 # its options: "limit" (seconds it may take), "env" (variables set; None removes one), "no_ini",
 # "stale_display" (a DISPLAY nobody serves, no QT_QPA_PLATFORM), "quiet" (nothing on standard
-# error), "log_lacks" (texts its log must not hold), "report" (a check of its report).
+# error), "log_lacks" (texts its log must not hold), "report" (a check of its report),
+# "wine_repeat" (how many times it runs under Wine, each run a start of its own that must pass).
 CASES = [
     ("preview of a healthy database", ["/NAHLED"], {}, healthy_server(),
      0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], ["pred 11", "konec 31"],
@@ -187,9 +188,11 @@ CASES = [
     ("a run killed half-way, then the next start", ["/AUTO"], {}, slow_listing(),
      0, "Předchozí spuštění (/AUTO, začátek ", "", ["pred 11"], [], {"killed_after": 2}),
     # The template backup trickles in at 200 B/s: the download ends as a stalled one does.
+    # Its end closes the window while the download's thread winds down: under Wine, where such an
+    # end once left the process in its message loop now and then, twenty starts must all end.
     ("a download that trickles", ["/NOVADATABAZE", "Skola"], {"SQL": {"PRENOSTICHO": "2"}}, healthy_server(),
      8, "pomaleji než 1 KiB/s po dobu 2 s", "newDatabase", [], ["RESTORE DATABASE"],
-     {"demo_url": "/trickle/1000000", "limit": 30}),
+     {"demo_url": "/trickle/1000000", "limit": 30, "wine_repeat": 20}),
     ("password from VURAZAVUR_HESLO", ["/NAHLED"], {"AUTOSTART": {"PASSWORD": None}}, healthy_server(),
      0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], [],
      {"env": {"VURAZAVUR_HESLO": PASSWORD}}),
@@ -408,8 +411,19 @@ def main():
             print("skipped under Wine: %s (killing the Windows process is not the shell's)" % case[0])
             continue
         ran += 1
-        fault = run_case(work, program, wine, index, case)
-        print("%s: %s%s" % ("FAILED" if fault else "passed", case[0], ": " + fault if fault else ""))
+        repeats = case[9].get("wine_repeat", 1) if wine and len(case) > 9 else 1
+        fault = None
+        durations = []
+        for run in range(repeats):
+            started = time.monotonic()
+            fault = run_case(work, program, wine, index, case)
+            durations.append(time.monotonic() - started)
+            if fault and repeats > 1:
+                fault = "run %d of %d: %s" % (run + 1, repeats, fault)
+            if fault:
+                break
+        runs = " (%d runs: %s s)" % (len(durations), " ".join("%.1f" % d for d in durations)) if repeats > 1 else ""
+        print("%s: %s%s%s" % ("FAILED" if fault else "passed", case[0], runs, ": " + fault if fault else ""))
         failed += fault is not None
     print("%d of %d unattended runs passed" % (ran - failed, ran))
     return 1 if failed else 0
