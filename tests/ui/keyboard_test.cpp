@@ -179,6 +179,7 @@ TEST(Keyboard, DialogsAreCompletedByKeys) {
         EXPECT_EQ(dialog.databaseName(), "zData_Nova");
         for (const auto& [key, modifiers] : {std::pair{Qt::Key_U, Qt::AltModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
             showActive(dialog);
+            EXPECT_EQ(focusName(), "E_databaze") << key;
             type(key, modifiers);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); })) << key;
             EXPECT_EQ(dialog.result(), QDialog::Rejected) << key;
