@@ -30,13 +30,6 @@ DatabaseDialog::DatabaseDialog(QWidget* parent) : QDialog(parent), name_(new QLi
     resize(524, 76);
 }
 
-void DatabaseDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Shown again, a dialog does not get its focus back on every platform (Qt 5 on Windows left
-    // none): the name is what there is to type.
-    name_->setFocus();
-}
-
 void DatabaseDialog::setDatabaseName(const QString& name) { name_->setText(name); }
 QString DatabaseDialog::databaseName() const { return name_->text(); }
 

@@ -162,10 +162,14 @@ TEST(Keyboard, InteractiveReinstallationByKeysAlone) {
     p.window.closeMainWindow();
 }
 
+// Shown and active for the keyboard: the widgets take it as the active window and give it its
+// focus. (Qt 5 on Windows may still count the platform window of a dialog shown before as the
+// active one when it shows again, a moment before the widgets are told of its activation.)
 void showActive(QWidget& w) {
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }));
 }
 
 TEST(Keyboard, DialogsAreCompletedByKeys) {
