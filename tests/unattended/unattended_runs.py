@@ -11,6 +11,7 @@ itself with the expected exit status, its log (folded into vurazavur.log) holds 
 line and its report names the expected cause. Prints one line per case; exits 1 if any failed.
 """
 import json
+import ntpath
 import os
 import re
 import shutil
@@ -139,8 +140,9 @@ def preview_files_named(report, folder):
     json_files = [f for f in files if f.endswith(".json")]
     if len(files) != 2 or len(json_files) != 1:
         return "its report names the preview files %s" % files
+    # Under Wine the report names the file by its Windows path: it lies in the case's folder.
     try:
-        preview = json.loads(read_text(json_files[0]))
+        preview = json.loads(read_text(os.path.join(folder, ntpath.basename(json_files[0]))))
     except ValueError:
         return "the preview's JSON %s cannot be read" % json_files[0]
     if preview.get("schemaVersion") != 1 or not ISO_TIME.fullmatch(preview.get("created", "")):
@@ -311,8 +313,12 @@ def run_case(work, program, wine, index, case):
         executable = os.path.join(".", os.path.basename(program))
         command = (["wine", executable] if wine else [executable]) + arguments
         env = dict(os.environ)
+        # As a scheduler starts it: on a screen nobody sees, also under Wine, whose desktop on
+        # the virtual display would be one that is seen (Qt's offscreen platform keeps Windows'
+        # own message loop there). Wine hands no QT_ variable of the host to a Windows program:
+        # WINEQT_QPA_PLATFORM reaches it as QT_QPA_PLATFORM.
+        env["WINEQT_QPA_PLATFORM" if wine else "QT_QPA_PLATFORM"] = "offscreen"
         if not wine:
-            env["QT_QPA_PLATFORM"] = "offscreen"
             env["XDG_CACHE_HOME"] = os.path.join(folder, "cache")   # its work folder beside it
             if options.get("stale_display"):
                 del env["QT_QPA_PLATFORM"]
