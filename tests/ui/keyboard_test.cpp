@@ -162,10 +162,14 @@ TEST(Keyboard, InteractiveReinstallationByKeysAlone) {
     p.window.closeMainWindow();
 }
 
+// Shown and active for the keyboard: the widgets take it as the active window and give it its
+// focus. (Qt 5 on Windows may still count the platform window of a dialog shown before as the
+// active one when it shows again, a moment before the widgets are told of its activation.)
 void showActive(QWidget& w) {
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }));
 }
 
 TEST(Keyboard, DialogsAreCompletedByKeys) {
@@ -179,6 +183,7 @@ TEST(Keyboard, DialogsAreCompletedByKeys) {
         EXPECT_EQ(dialog.databaseName(), "zData_Nova");
         for (const auto& [key, modifiers] : {std::pair{Qt::Key_U, Qt::AltModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
             showActive(dialog);
+            EXPECT_EQ(focusName(), "E_databaze") << key;
             type(key, modifiers);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); })) << key;
             EXPECT_EQ(dialog.result(), QDialog::Rejected) << key;

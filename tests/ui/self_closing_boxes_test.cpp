@@ -17,11 +17,11 @@ TEST(SelfClosingBoxes, AnUnansweredBoxClosesItselfAfterItsTime) {
     EXPECT_EQ(window.askYesNoFor("Upozornění", "Přejete si pokračovat?", 1), std::nullopt);
 }
 
-// The offscreen platform the tests (and the unattended modes) run on is a screen nobody sees.
+// The offscreen platform the tests (and the unattended modes) run on is a screen nobody sees;
+// a desktop (the Windows build's tests run on one) is seen.
 TEST(SelfClosingBoxes, NobodySeesTheOffscreenScreen) {
     ui::MainWindow window;
-    EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
-    EXPECT_FALSE(window.seenOnScreen());
+    EXPECT_EQ(window.seenOnScreen(), QGuiApplication::platformName() != "offscreen") << QGuiApplication::platformName().toStdString();
 }
 
 // An answer given in time is the answer.

@@ -38,15 +38,17 @@ TEST(ZemoStartPage, AServerThatDoesNotAnswerLeavesTheRunUnstartable) {
         EXPECT_EQ(p.window.text("Lx_Pripojeni"),
                   answers ? "" : "Připojení k databázi FIRMA na serveru SRV se nezdařilo, reinstalaci nelze spustit.");
         if (answers) continue;
-        // The offscreen screen is one nobody sees: the box is logged and answered at once.
-        EXPECT_TRUE(shown.empty());
+        // The offscreen screen is one nobody sees: the box is logged and answered at once. On a
+        // desktop (the Windows build's tests) the operator answers it.
+        const bool seen = p.window.seenOnScreen();
+        EXPECT_EQ(shown.size(), seen ? 1u : 0u);
         const std::string log = p.log();
         EXPECT_NE(log.find("SQL Server does not exist"), std::string::npos) << log;
-        EXPECT_NE(log.find("Obrazovku nikdo nevidí: zpráva se zavřela hned"), std::string::npos) << log;
+        if (!seen) EXPECT_NE(log.find("Obrazovku nikdo nevidí: zpráva se zavřela hned"), std::string::npos) << log;
 
         QTest::mouseClick(start, Qt::LeftButton);
         p.operations.waitUntilIdle();
-        EXPECT_TRUE(shown.empty());   // nothing started, no version message
+        EXPECT_EQ(shown.size(), seen ? 1u : 0u);   // nothing started, no version message
         EXPECT_EQ(p.log().find("Verze MSSQL je 0"), std::string::npos);
     }
 }

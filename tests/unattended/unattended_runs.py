@@ -11,6 +11,7 @@ itself with the expected exit status, its log (folded into vurazavur.log) holds 
 line and its report names the expected cause. Prints one line per case; exits 1 if any failed.
 """
 import json
+import ntpath
 import os
 import re
 import shutil
@@ -139,8 +140,9 @@ def preview_files_named(report, folder):
     json_files = [f for f in files if f.endswith(".json")]
     if len(files) != 2 or len(json_files) != 1:
         return "its report names the preview files %s" % files
+    # Under Wine the report names the file by its Windows path: it lies in the case's folder.
     try:
-        preview = json.loads(read_text(json_files[0]))
+        preview = json.loads(read_text(os.path.join(folder, ntpath.basename(json_files[0]))))
     except ValueError:
         return "the preview's JSON %s cannot be read" % json_files[0]
     if preview.get("schemaVersion") != 1 or not ISO_TIME.fullmatch(preview.get("created", "")):
@@ -154,7 +156,8 @@ def preview_files_named(report, folder):
 # the server must have received and statements it must not have; then, where a case needs them,
 # its options: "limit" (seconds it may take), "env" (variables set; None removes one), "no_ini",
 # "stale_display" (a DISPLAY nobody serves, no QT_QPA_PLATFORM), "quiet" (nothing on standard
-# error), "log_lacks" (texts its log must not hold), "report" (a check of its report).
+# error), "log_lacks" (texts its log must not hold), "report" (a check of its report),
+# "wine_repeat" (how many times it runs under Wine, each run a start of its own that must pass).
 CASES = [
     ("preview of a healthy database", ["/NAHLED"], {}, healthy_server(),
      0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], ["pred 11", "konec 31"],
@@ -187,9 +190,11 @@ CASES = [
     ("a run killed half-way, then the next start", ["/AUTO"], {}, slow_listing(),
      0, "Předchozí spuštění (/AUTO, začátek ", "", ["pred 11"], [], {"killed_after": 2}),
     # The template backup trickles in at 200 B/s: the download ends as a stalled one does.
+    # Its end closes the window while the download's thread winds down: under Wine, where such an
+    # end once left the process in its message loop now and then, twenty starts must all end.
     ("a download that trickles", ["/NOVADATABAZE", "Skola"], {"SQL": {"PRENOSTICHO": "2"}}, healthy_server(),
      8, "pomaleji než 1 KiB/s po dobu 2 s", "newDatabase", [], ["RESTORE DATABASE"],
-     {"demo_url": "/trickle/1000000", "limit": 30}),
+     {"demo_url": "/trickle/1000000", "limit": 30, "wine_repeat": 20}),
     ("password from VURAZAVUR_HESLO", ["/NAHLED"], {"AUTOSTART": {"PASSWORD": None}}, healthy_server(),
      0, "Náhled změn zapsán do ", "", ["select * from REI_SLOUPCE order by TABLE_ID,COL_ID"], [],
      {"env": {"VURAZAVUR_HESLO": PASSWORD}}),
@@ -308,8 +313,12 @@ def run_case(work, program, wine, index, case):
         executable = os.path.join(".", os.path.basename(program))
         command = (["wine", executable] if wine else [executable]) + arguments
         env = dict(os.environ)
+        # As a scheduler starts it: on a screen nobody sees, also under Wine, whose desktop on
+        # the virtual display would be one that is seen (Qt's offscreen platform keeps Windows'
+        # own message loop there). Wine hands no QT_ variable of the host to a Windows program:
+        # WINEQT_QPA_PLATFORM reaches it as QT_QPA_PLATFORM.
+        env["WINEQT_QPA_PLATFORM" if wine else "QT_QPA_PLATFORM"] = "offscreen"
         if not wine:
-            env["QT_QPA_PLATFORM"] = "offscreen"
             env["XDG_CACHE_HOME"] = os.path.join(folder, "cache")   # its work folder beside it
             if options.get("stale_display"):
                 del env["QT_QPA_PLATFORM"]
@@ -408,8 +417,19 @@ def main():
             print("skipped under Wine: %s (killing the Windows process is not the shell's)" % case[0])
             continue
         ran += 1
-        fault = run_case(work, program, wine, index, case)
-        print("%s: %s%s" % ("FAILED" if fault else "passed", case[0], ": " + fault if fault else ""))
+        repeats = case[9].get("wine_repeat", 1) if wine and len(case) > 9 else 1
+        fault = None
+        durations = []
+        for run in range(repeats):
+            started = time.monotonic()
+            fault = run_case(work, program, wine, index, case)
+            durations.append(time.monotonic() - started)
+            if fault and repeats > 1:
+                fault = "run %d of %d: %s" % (run + 1, repeats, fault)
+            if fault:
+                break
+        runs = " (%d runs: %s s)" % (len(durations), " ".join("%.1f" % d for d in durations)) if repeats > 1 else ""
+        print("%s: %s%s%s" % ("FAILED" if fault else "passed", case[0], runs, ": " + fault if fault else ""))
         failed += fault is not None
     print("%d of %d unattended runs passed" % (ran - failed, ran))
     return 1 if failed else 0
