@@ -109,7 +109,7 @@ bool DatabaseCatalogue::listDatabases() {
 
     auto databases = sql_._SQLOpen(*s.ADC_master, catalogue::kServerDatabasesQuery);
     s.FSeznamDBZemo.clear();
-    ui_.setItems("dxListBox", {});
+    selection_.listDatabases({});
     std::vector<std::string> listed;
     for (; databases && !databases->eof(); databases->next()) {
         const std::string name = databases->field(0).asString();
@@ -119,7 +119,7 @@ bool DatabaseCatalogue::listDatabases() {
         s.FSeznamDBZemo.push_back(listedRecord(name));
     }
     Nuluj(databases);
-    ui_.setItems("dxListBox", listed);
+    selection_.listDatabases(listed);
 
     pages_.show(Page::choice);
     wait.release();
@@ -182,17 +182,14 @@ void DatabaseCatalogue::showCurrentDatabase() {
     FillingPanel filling(state_.FJeVyber);
     if (state_.FVerze <= 8) return;
 
-    const auto items = ui_.items("dxListBox");
-    const int current = ui_.value("dxListBox");
-    if (current < 0 || current >= static_cast<int>(items.size())) {
+    const std::string name = selection_.currentDatabase();
+    if (name.empty()) {
         // No current database: nothing the level button could act on.
         choicePage_.showDatabase("");
         choicePage_.showLevel("");
         choicePage_.offerLevelRaise(false);
         return;
     }
-    const std::string name = items[static_cast<std::size_t>(current)];
-
     choicePage_.showDatabase(name);
     const std::string level = std::to_string(level_.VratLevel(name));
     choicePage_.showLevel(level);

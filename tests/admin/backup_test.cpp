@@ -98,8 +98,8 @@ TEST_F(BackupTest, NoBackupAskedForMeansNoQueryAndGoOn) {
 TEST_F(BackupTest, TheCheckBoxWritesTheCurrentDatabasesChoiceUnlessThePanelIsLoading) {
     auto& s = t.app->state;
     s.FSeznamDBZemo = {DBZemo{"A", true}, DBZemo{"B", true}};
-    t.ui->setItems("dxListBox", {"A", "B"});
-    t.ui->setValue("dxListBox", 1);
+    t.app->selection.listDatabases({"A", "B"});
+    t.chooseCurrentDatabase(1);
     s.FJeVyber = true;
     t.app->backup.keepBackupChoice(false);
     EXPECT_TRUE(s.FSeznamDBZemo[1].Archivace);
