@@ -23,7 +23,6 @@
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
-#include "support/scoped_flag.h"
 #include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
@@ -41,18 +40,6 @@ std::string folderNamePart(const std::string& name) {
     std::replace_if(part.begin(), part.end(), [](char c) { return std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos; }, '_');
     return part;
 }
-
-// Clears `FJeVyber` when the panel has been filled, also when filling it fails.
-class FillingPanel {
-public:
-    explicit FillingPanel(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FillingPanel() { flag_ = false; }
-    FillingPanel(const FillingPanel&) = delete;
-    FillingPanel& operator=(const FillingPanel&) = delete;
-
-private:
-    bool& flag_;
-};
 
 // The object identifier of `object` in database `name`, asked from `master` by its three-part
 // name; the database part is bracket-quoted so that any name is read as a name.
@@ -179,7 +166,7 @@ std::string DatabaseCatalogue::defaultServiceFolder(const std::string& name) con
 
 void DatabaseCatalogue::showCurrentDatabase() {
     Trace trace(log_, "TFrm_srvMain.dxListBoxClick");
-    FillingPanel filling(state_.FJeVyber);
+    const auto filling = databases_.whileFillingPanel();
     if (state_.FVerze <= 8) return;
 
     const std::string name = selection_.currentDatabase();

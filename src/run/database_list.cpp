@@ -34,7 +34,7 @@ void DatabaseList::ZapisDBAkt(const DBZemo& dbi) {
 }
 
 void DatabaseList::editCurrent(const std::function<void(DBZemo&)>& change) {
-    if (state_.FJeVyber) return;
+    if (fillingPanel_) return;
     DBZemo rec = AktualniDB();
     change(rec);
     ZapisDBAkt(rec);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "run/dbzemo.h"
+#include "support/scoped_flag.h"
 
 namespace vz {
 
@@ -31,11 +32,15 @@ public:
     // An edit of the side panel: `change` applied to the current database's record. Nothing while
     // the list loads a database's values into the panel: that change is not the operator's.
     void editCurrent(const std::function<void(DBZemo&)>& change);
+    // For the scope: the panel is being filled with a database's values.
+    ScopedFlag<bool> whileFillingPanel() { return ScopedFlag<bool>(fillingPanel_, true); }
+    bool fillingPanel() const { return fillingPanel_; }
 
 private:
     RunState& state_;
     Log& log_;
     const Selection& selection_;
+    bool fillingPanel_ = false;
 };
 
 }  // namespace vz

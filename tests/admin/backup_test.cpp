@@ -100,10 +100,11 @@ TEST_F(BackupTest, TheCheckBoxWritesTheCurrentDatabasesChoiceUnlessThePanelIsLoa
     s.FSeznamDBZemo = {DBZemo{"A", true}, DBZemo{"B", true}};
     t.app->selection.listDatabases({"A", "B"});
     t.chooseCurrentDatabase(1);
-    s.FJeVyber = true;
-    t.app->backup.keepBackupChoice(false);
-    EXPECT_TRUE(s.FSeznamDBZemo[1].Archivace);
-    s.FJeVyber = false;
+    {
+        const auto filling = t.app->databases.whileFillingPanel();
+        t.app->backup.keepBackupChoice(false);
+        EXPECT_TRUE(s.FSeznamDBZemo[1].Archivace);
+    }
     t.app->backup.keepBackupChoice(false);
     EXPECT_FALSE(s.FSeznamDBZemo[1].Archivace);
     EXPECT_TRUE(s.FSeznamDBZemo[0].Archivace);

@@ -233,7 +233,7 @@ TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
     EXPECT_TRUE(std::filesystem::is_directory(pathFromUtf8(workFolder("DRUHA"))));
     EXPECT_TRUE(t.ui->views.choice.service.actionEnabled);   // installed from here
     EXPECT_EQ(t.ui->views.choice.service.host, "");
-    EXPECT_FALSE(s.FJeVyber);
+    EXPECT_FALSE(t.app->databases.fillingPanel());
 }
 
 TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
@@ -257,7 +257,7 @@ TEST_F(PanelTest, AVersion8ServerLeavesThePanelEmpty) {
     EXPECT_EQ(t.ui->views.choice.database, "");
     EXPECT_EQ(t.ui->views.choice.service.folder, "");
     EXPECT_TRUE(t.server.sql().empty());
-    EXPECT_FALSE(s.FJeVyber);
+    EXPECT_FALSE(t.app->databases.fillingPanel());
 }
 
 }  // namespace

@@ -347,12 +347,13 @@ TEST_F(ServiceTest, SidePanelEditsLandInTheCurrentRecordUnlessThePanelIsBeingFil
     t.chooseCurrentDatabase(1);
     auto& catalogue = t.app->catalogue;
 
-    s.FJeVyber = true;
-    catalogue.keepServiceChoice(false);
-    catalogue.keepServiceFolder("D:\\Jinam\\");
-    EXPECT_EQ(s.FSeznamDBZemo[1], other);
+    {
+        const auto filling = t.app->databases.whileFillingPanel();
+        catalogue.keepServiceChoice(false);
+        catalogue.keepServiceFolder("D:\\Jinam\\");
+        EXPECT_EQ(s.FSeznamDBZemo[1], other);
+    }
 
-    s.FJeVyber = false;
     catalogue.keepServiceChoice(false);
     catalogue.keepServiceFolder("D:\\Jinam\\");
     EXPECT_FALSE(s.FSeznamDBZemo[1].InstalSluzba);
