@@ -23,7 +23,6 @@
 #include "support/file_utils.h"
 #include "support/kw_lib.h"
 #include "support/log.h"
-#include "support/scoped_flag.h"
 #include "support/settings.h"
 #include "support/sql_helpers.h"
 #include "support/text_utils.h"
@@ -41,18 +40,6 @@ std::string folderNamePart(const std::string& name) {
     std::replace_if(part.begin(), part.end(), [](char c) { return std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos; }, '_');
     return part;
 }
-
-// Clears `FJeVyber` when the panel has been filled, also when filling it fails.
-class FillingPanel {
-public:
-    explicit FillingPanel(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FillingPanel() { flag_ = false; }
-    FillingPanel(const FillingPanel&) = delete;
-    FillingPanel& operator=(const FillingPanel&) = delete;
-
-private:
-    bool& flag_;
-};
 
 // The object identifier of `object` in database `name`, asked from `master` by its three-part
 // name; the database part is bracket-quoted so that any name is read as a name.
@@ -109,7 +96,7 @@ bool DatabaseCatalogue::listDatabases() {
 
     auto databases = sql_._SQLOpen(*s.ADC_master, catalogue::kServerDatabasesQuery);
     s.FSeznamDBZemo.clear();
-    ui_.setItems("dxListBox", {});
+    selection_.listDatabases({});
     std::vector<std::string> listed;
     for (; databases && !databases->eof(); databases->next()) {
         const std::string name = databases->field(0).asString();
@@ -119,7 +106,7 @@ bool DatabaseCatalogue::listDatabases() {
         s.FSeznamDBZemo.push_back(listedRecord(name));
     }
     Nuluj(databases);
-    ui_.setItems("dxListBox", listed);
+    selection_.listDatabases(listed);
 
     pages_.show(Page::choice);
     wait.release();
@@ -179,20 +166,17 @@ std::string DatabaseCatalogue::defaultServiceFolder(const std::string& name) con
 
 void DatabaseCatalogue::showCurrentDatabase() {
     Trace trace(log_, "TFrm_srvMain.dxListBoxClick");
-    FillingPanel filling(state_.FJeVyber);
+    const auto filling = databases_.whileFillingPanel();
     if (state_.FVerze <= 8) return;
 
-    const auto items = ui_.items("dxListBox");
-    const int current = ui_.value("dxListBox");
-    if (current < 0 || current >= static_cast<int>(items.size())) {
+    const std::string name = selection_.currentDatabase();
+    if (name.empty()) {
         // No current database: nothing the level button could act on.
         choicePage_.showDatabase("");
         choicePage_.showLevel("");
         choicePage_.offerLevelRaise(false);
         return;
     }
-    const std::string name = items[static_cast<std::size_t>(current)];
-
     choicePage_.showDatabase(name);
     const std::string level = std::to_string(level_.VratLevel(name));
     choicePage_.showLevel(level);

@@ -23,7 +23,7 @@ class CompatibilityLevel;
 class DatabaseList;
 class ServiceInstaller;
 
-// The application's databases on the logged-in server (`FSeznamDBZemo`, shown in `dxListBox`)
+// The application's databases on the logged-in server (`FSeznamDBZemo`, listed on the choice page)
 // with their per-database options, and the side panel that shows the current one.
 class DatabaseCatalogue {
 public:
@@ -43,8 +43,8 @@ public:
     // `Tab_Vyber`. False when the login or the lock refused (the exit status is noted).
     bool listDatabases();
 
-    // Click on `dxListBox` or `dx_seznam`: the side panel shows the current item of
-    // `dxListBox`, whichever list was clicked.
+    // Click on either list of the choice page: the side panel shows the current database of
+    // the `Selection`, whichever list was clicked.
     void showCurrentDatabase();
     // Side panel edits of the current record's service options, as the operator made them;
     // nothing while it is filled.

@@ -45,6 +45,7 @@ void Installer::installSqlExpress() { parts_.pages.installSqlExpress(); }
 void Installer::installManagementStudio() { parts_.pages.installManagementStudio(); }
 void Installer::installClient() { parts_.sqlServerInstallation.installClient(); }
 
+void Installer::takeDatabaseChoice(const DatabaseChoice& choice) { parts_.selection.takeDatabaseChoice(choice); }
 void Installer::showCurrentDatabase() { parts_.catalogue.showCurrentDatabase(); }
 void Installer::raiseShownDatabaseLevel(const std::string& database) {
     if (parts_.compatibilityLevel.raiseShownDatabaseLevel(database)) parts_.catalogue.showCurrentDatabase();
@@ -53,7 +54,7 @@ void Installer::keepBackupChoice(bool backup) { parts_.backup.keepBackupChoice(b
 void Installer::keepServiceChoice(bool install) { parts_.catalogue.keepServiceChoice(install); }
 void Installer::keepServiceFolder(const std::string& folder) { parts_.catalogue.keepServiceFolder(folder); }
 void Installer::installOrRemoveService() { parts_.service.installOrRemoveService(); }
-void Installer::refillSelectedDatabases() { parts_.templateTables.refillDatabases(plannedBySelection(parts_.window)); }
+void Installer::refillSelectedDatabases() { parts_.templateTables.refillDatabases(RunPlan{parts_.selection.markedDatabases()}); }
 void Installer::previewCurrentDatabase() { parts_.previewWorkflow.previewCurrentDatabase(); }
 void Installer::startReinstallation() { parts_.workflow.startReinstallation(); }
 void Installer::quitFromChoicePage() { parts_.startup.quitFromChoicePage(); }

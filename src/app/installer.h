@@ -51,6 +51,7 @@ private:
     void installManagementStudio() override;
     void installClient() override;
 
+    void takeDatabaseChoice(const DatabaseChoice& choice) override;
     void showCurrentDatabase() override;
     void raiseShownDatabaseLevel(const std::string& database) override;
     void keepBackupChoice(bool backup) override;

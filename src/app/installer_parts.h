@@ -71,7 +71,7 @@ struct InstallerParts {
     UnattendedUi window;
     // The window's pages, and what the operator chose on them.
     PageViews views;
-    Selection selection{views.run};
+    Selection selection{views.run, views.choice};
     UiOperator person{window};
     KwLib kwlib;
     UiCallQueue calls;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/run_planning.h"
+#include "run/selection.h"
 #include "engine/install_database.h"
 #include "engine/preview_files.h"
 #include "engine/reinstall_preview.h"
@@ -67,13 +68,12 @@ std::optional<PreviewWorkflow::Written> PreviewWorkflow::previewOf(const std::st
 
 void PreviewWorkflow::previewCurrentDatabase() {
     Trace trace(log_, "TFrm_srvMain.B_NahledClick");
-    const auto items = ui_.items("dxListBox");
-    const int current = ui_.value("dxListBox");
-    if (current < 0 || current >= static_cast<int>(items.size()) || items[current].rfind("Nová", 0) == 0) {
+    const std::string current = selection_.currentDatabase();
+    if (current.empty() || current.rfind("Nová", 0) == 0) {
         ui_.showMessage("Chyba", "Není vybraná žádná databáze ");
         return;
     }
-    const auto written = previewOf(items[current]);
+    const auto written = previewOf(current);
     if (!written) return;
     const Preview& p = written->preview;
     if (written->htmlFile.empty())
@@ -84,7 +84,7 @@ void PreviewWorkflow::previewCurrentDatabase() {
 void PreviewWorkflow::runUnattended() {
     Trace trace(log_, "TFrm_srvMain.runUnattendedPreview");
     RunState& s = state_;
-    const std::vector<std::string> found = listedAsConfigured(ui_.items("dxListBox"), s.configuredDatabase);
+    const std::vector<std::string> found = listedAsConfigured(selection_.listedDatabases(), s.configuredDatabase);
     const std::string database = found.empty() ? std::string() : found.back();
     if (database.empty()) {
         const std::string missing =

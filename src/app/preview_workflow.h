@@ -9,6 +9,7 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class Selection;
 class Progress;
 class ReinstallPreview;
 class InstallDatabase;
@@ -19,9 +20,9 @@ class Credentials;
 // data would be lost. Every preview is written beside the log as HTML and JSON.
 class PreviewWorkflow {
 public:
-    PreviewWorkflow(RunState& state, Log& log, Ui& ui, Progress& progress, ReinstallPreview& preview,
+    PreviewWorkflow(RunState& state, Log& log, Ui& ui, const Selection& selection, Progress& progress, ReinstallPreview& preview,
                     InstallDatabase& installDatabase, Credentials& credentials)
-        : state_(state), log_(log), ui_(ui), progress_(progress), preview_(preview),
+        : state_(state), log_(log), ui_(ui), selection_(selection), progress_(progress), preview_(preview),
           installDatabase_(installDatabase), credentials_(credentials) {}
     PreviewWorkflow(const PreviewWorkflow&) = delete;
     PreviewWorkflow& operator=(const PreviewWorkflow&) = delete;
@@ -43,6 +44,7 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    const Selection& selection_;
     Progress& progress_;
     ReinstallPreview& preview_;
     InstallDatabase& installDatabase_;

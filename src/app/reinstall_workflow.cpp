@@ -9,6 +9,7 @@
 #include "app/pages.h"
 #include "app/run_end.h"
 #include "app/run_planning.h"
+#include "run/selection.h"
 #include "app/startup.h"
 #include "engine/reinstall_run.h"
 #include "reporting/mail_report.h"
@@ -204,8 +205,8 @@ void ReinstallWorkflow::prepareRun() {
 
 void ReinstallWorkflow::planRun() {
     if (state_.mode.is(RunMode::zemoStart)) return;
-    plan_ = run_.interactive() ? plannedBySelection(ui_)
-                               : plannedByConfiguration(ui_.items("dxListBox"), state_.configuredDatabase);
+    plan_ = run_.interactive() ? RunPlan{selection_.markedDatabases()}
+                               : plannedByConfiguration(selection_.listedDatabases(), state_.configuredDatabase);
     runPage_.showPlannedDatabases(plan_.databases);
 }
 
@@ -236,7 +237,7 @@ void ReinstallWorkflow::startReinstallation() {
     progress_.status(" Příprava reinstalační databáze ");
     progress_.reached(ProgressStep::Preparation);
 
-    if (run_.interactive() && ui_.selectedIndexes("dxListBox").empty()) {
+    if (run_.interactive() && selection_.markedDatabases().empty()) {
         // The listing switched errors to the log alone; this one the operator must see to choose.
         ui_.showMessage("Chyba", "Není vybraná žádná databáze ", Ui::MessageKind::warning);
         pages_.backToChoicePage();

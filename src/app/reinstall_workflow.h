@@ -9,6 +9,7 @@ namespace vz {
 struct RunState;
 class Log;
 class Ui;
+class Selection;
 class PageStack;
 class RunPage;
 class SidePanel;
@@ -29,12 +30,12 @@ class Credentials;
 class ReinstallWorkflow {
 public:
     // `kitVersion`: the version text of the installation kit, as the confirmation names it.
-    ReinstallWorkflow(RunState& state, Log& log, Ui& ui, PageStack& shownPage, RunPage& runPage, SidePanel& panel,
+    ReinstallWorkflow(RunState& state, Log& log, Ui& ui, const Selection& selection, PageStack& shownPage, RunPage& runPage, SidePanel& panel,
                       StartPage& startPage, Operator& person, Progress& progress, RunPlan& plan,
                       ReinstallRun& run, RunLock& runLock, ServerChecks& checks,
                       ConnectedUsers& users, Pages& pages, MailReport& mail, Credentials& credentials,
                       std::function<std::string()> kitVersion)
-        : state_(state), log_(log), ui_(ui), shownPage_(shownPage), runPage_(runPage), panel_(panel),
+        : state_(state), log_(log), ui_(ui), selection_(selection), shownPage_(shownPage), runPage_(runPage), panel_(panel),
           startPage_(startPage), person_(person), progress_(progress),
           plan_(plan),
           run_(run),
@@ -71,6 +72,7 @@ private:
     RunState& state_;
     Log& log_;
     Ui& ui_;
+    const Selection& selection_;
     PageStack& shownPage_;
     RunPage& runPage_;
     SidePanel& panel_;

@@ -131,13 +131,11 @@ void Startup::initialize(const std::vector<std::string>& parameters, const std::
     choicePage_.showLevel("");
     s.FObnovainstal = false;
     columnIndexes_.forgetDroppedIndexes();
-    s.FHlasitChyby = true;
     pages_.SetProgressBar("PBMSInstall", "LMSInstall", "BMSInstall");
     pages_.SetProgressBar("PBSQLInstall", "LSQLInstall", "B_SQLExpress");
     environment_.Je64Bit();
     environment_.Je64BitOS();
     s.FSeznamDBZemo.clear();
-    s.FJeVyber = false;
     choicePage_.clearServiceLocation();
     environment_.MSIVer();
     s.FBylaChyba = false;

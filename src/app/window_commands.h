@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/choice_page.h"
 #include "support/run_page.h"
 #include "session/login_dialog.h"
 
@@ -49,6 +50,8 @@ public:
     virtual void installClient() = 0;
 
     // ---- the choice page
+    // The list of databases as the operator left it, reported on each change.
+    virtual void takeDatabaseChoice(const DatabaseChoice& choice) = 0;
     virtual void showCurrentDatabase() = 0;
     // The level button of the panel that shows `database` (empty: none).
     virtual void raiseShownDatabaseLevel(const std::string& database) = 0;

@@ -7,7 +7,6 @@
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "support/log.h"
-#include "support/scoped_flag.h"
 #include "support/sql_helpers.h"
 #include "support/statement_runner.h"
 #include "support/ui_port.h"
@@ -229,7 +228,7 @@ void ProgrammableObjects::Akce_C09182() {
         for (actions->first(); !actions->eof(); actions->next()) {
             const std::string script = actions->field("SQL").asString();
             // Errors of the customer's own scripts are neither shown nor counted.
-            ScopedFlag silenced(state_.FHlasitChyby, false);
+            const auto silenced = progress_.silenceErrors();
             scripts_.parserSQL(script, progressPlace(ProgressStep::ActionScripts).width, false);
         }
         Nuluj(actions);

@@ -4,7 +4,7 @@
 
 #include "run/run_state.h"
 #include "support/log.h"
-#include "support/ui_port.h"
+#include "run/selection.h"
 
 namespace vz {
 
@@ -23,10 +23,8 @@ int DatabaseList::NajdiDBIndex(const std::string& Nazev) {
 
 DBZemo DatabaseList::AktualniDB() {
     Trace trace(log_, "TFrm_srvMain.AktualniDB");
-    const auto items = ui_.items("dxListBox");
-    const int current = ui_.value("dxListBox");
-    if (current < 0 || current >= static_cast<int>(items.size())) return DBZemo{};
-    return NajdiDB(items[static_cast<std::size_t>(current)]);
+    const std::string current = selection_.currentDatabase();
+    return current.empty() ? DBZemo{} : NajdiDB(current);
 }
 
 void DatabaseList::ZapisDBAkt(const DBZemo& dbi) {
@@ -36,7 +34,7 @@ void DatabaseList::ZapisDBAkt(const DBZemo& dbi) {
 }
 
 void DatabaseList::editCurrent(const std::function<void(DBZemo&)>& change) {
-    if (state_.FJeVyber) return;
+    if (fillingPanel_) return;
     DBZemo rec = AktualniDB();
     change(rec);
     ZapisDBAkt(rec);

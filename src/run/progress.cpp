@@ -36,7 +36,7 @@ void Progress::statementEnded(bool ok, const StatementFailure& failure) {
 }
 
 void Progress::_error(const std::string& Nadpis, const std::string& Hlaseni, bool log) {
-    if (!state_.FHlasitChyby) return;
+    if (errorsSilenced_) return;
     // A box shown is logged by the window that shows it.
     const bool shown = !log_.errorsOnlyToLog();
     if (log && !shown) log_.line(Nadpis + " " + Hlaseni);

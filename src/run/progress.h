@@ -5,6 +5,7 @@
 #include "run/progress_table.h"
 #include "support/run_page.h"
 #include "run/run_observer.h"
+#include "support/scoped_flag.h"
 
 namespace vz {
 
@@ -39,6 +40,9 @@ public:
     // Statements told as failed since the program started (user-interface thread): a part that
     // needs all of its statements compares it before and after them.
     long long failedStatements() const { return failed_; }
+    // For the scope: the errors reported are neither shown nor counted.
+    ScopedFlag<bool> silenceErrors() { return ScopedFlag<bool>(errorsSilenced_, true); }
+    bool errorsSilenced() const { return errorsSilenced_; }
 
     // Reports an error of the run: first error kept, log-only mode honoured.
     void _error(const std::string& Nadpis, const std::string& Hlaseni, bool log);
@@ -50,6 +54,7 @@ public:
     void status(const std::string& text);
 
 private:
+    bool errorsSilenced_ = false;
     RunState& state_;
     Log& log_;
     Ui& ui_;

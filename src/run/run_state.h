@@ -66,10 +66,8 @@ struct RunState {
 
     // ---- progress and errors of a run
     DatabaseTarget target;
-    bool FHlasitChyby = true;
     bool FBylaChyba = false;
     std::string FBylaChybaText;
-    bool FJeVyber = false;
 
     // The database last worked on becomes the configured one: the next unattended plan, the
     // preview of "/NAHLED" and the mail report have always named the last database touched.

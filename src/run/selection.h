@@ -1,4 +1,8 @@
 #pragma once
+#include <string>
+#include <vector>
+
+#include "support/choice_page.h"
 #include "support/run_page.h"
 
 namespace vz {
@@ -7,7 +11,7 @@ namespace vz {
 // change; nothing reads a control back.
 class Selection {
 public:
-    explicit Selection(RunPage& runPage) : runPage_(runPage) {}
+    Selection(RunPage& runPage, ChoicePage& choicePage) : runPage_(runPage), choicePage_(choicePage) {}
     Selection(const Selection&) = delete;
     Selection& operator=(const Selection&) = delete;
 
@@ -17,9 +21,23 @@ public:
     // The operator chose it on the run's page, which shows it already.
     void takeErrorMode(ErrorMode mode) { errorMode_ = mode; }
 
+    // The choice page's list: the core lists the databases, none current or marked, and the
+    // page shows them.
+    void listDatabases(const std::vector<std::string>& names);
+    // The list as the operator left it on the page, which shows it already.
+    void takeDatabaseChoice(const DatabaseChoice& choice) { databases_ = choice; }
+    const DatabaseChoice& databaseChoice() const { return databases_; }
+    const std::vector<std::string>& listedDatabases() const { return databases_.listed; }
+    // The list's current database; empty when there is none.
+    std::string currentDatabase() const;
+    // The marked databases, in the list's order; marks outside the list are ignored.
+    std::vector<std::string> markedDatabases() const;
+
 private:
     RunPage& runPage_;
+    ChoicePage& choicePage_;
     ErrorMode errorMode_ = ErrorMode::boxes;
+    DatabaseChoice databases_;
 };
 
 }  // namespace vz

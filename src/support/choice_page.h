@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace vz {
 
@@ -12,11 +13,21 @@ struct ServiceOptions {
     bool actionEnabled = false;   // installing (or, when installed, removing) it can be done from here
 };
 
-// The choice page's panel of the current database: its name and compatibility level, the button
+// The choice page's list of databases as the operator left it: the listed names, the current one
+// (-1: none) and the indexes of those marked for the run.
+struct DatabaseChoice {
+    std::vector<std::string> listed;
+    int current = -1;
+    std::vector<int> marked;
+};
+
+// The choice page: the list of databases, and the panel of the current database: its name and compatibility level, the button
 // that raises the level, the backup and the service options.
 class ChoicePage {
 public:
     virtual ~ChoicePage() = default;
+    // The list shows `names`, none of them current or marked.
+    virtual void showDatabases(const std::vector<std::string>& names) = 0;
     virtual void showDatabase(const std::string& name) = 0;
     virtual void showLevel(const std::string& level) = 0;
     // The level is not shown at all (a server that knows none).

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <exception>
 #include <functional>
@@ -56,6 +57,11 @@ constexpr char kReinstalace[] = "reinstalace databáze";
 constexpr char kNovaDatabaze[] = "příprava nové databáze";
 constexpr char kUzivatele[] = "kontrola přihlášených uživatelů";
 constexpr char kNahled[] = "náhled změn";
+
+// The choice page's list as the operator left it.
+DatabaseChoice databaseChoiceOf(MainWindow& window) {
+    return DatabaseChoice{window.items("dxListBox"), window.value("dxListBox"), window.selectedIndexes("dxListBox")};
+}
 
 void onClick(MainWindow& window, const char* name, std::function<void()> handler) {
     auto* b = window.findChild<QAbstractButton*>(name);
@@ -109,6 +115,17 @@ void connectHandlers(MainWindow& window, WindowCommands& commands, EngineOperati
     onClick(window, "B_IstalaceKlienta", engine("instalace klienta", [&in] { in.installClient(); }));
 
     // ---- Tab_Vyber
+    // The list of databases reports itself (its names, the current one, the marks) each time the
+    // operator moves or marks in it, when core is free to take it (as for `whenIdle`). Core fills
+    // it itself; the list's model is not followed: it empties itself when the window is destroyed,
+    // which may be after core.
+    if (auto* list = window.findChild<QListWidget*>("dxListBox")) {
+        const auto report = [&window, &ops, &in] {
+            if (!ops.running() || waitedForCallDepth() > 0) in.takeDatabaseChoice(databaseChoiceOf(window));
+        };
+        QObject::connect(list, &QListWidget::currentRowChanged, &window, report);
+        QObject::connect(list, &QListWidget::itemSelectionChanged, &window, report);
+    }
     for (const char* list : {"dxListBox", "dx_seznam"})
         if (auto* w = window.findChild<ImageListBox*>(list))
             QObject::connect(w, &ImageListBox::chosen, &window, idle([&in] { in.showCurrentDatabase(); }));

@@ -153,6 +153,8 @@ void WindowZemoStartPage::allowStart(bool allowed) { controls_.setEnabled("cxBut
 
 namespace vz::ui {
 
+void WindowChoicePage::showDatabases(const std::vector<std::string>& names) { controls_.setItems("dxListBox", names); }
+
 void WindowChoicePage::showDatabase(const std::string& name) { controls_.setText("L_NazevDatabaze", name); }
 
 void WindowChoicePage::showLevel(const std::string& level) { controls_.setText("L_level", level); }

@@ -83,6 +83,7 @@ private:
 class WindowChoicePage : public ChoicePage {
 public:
     explicit WindowChoicePage(Ui& controls) : controls_(controls) {}
+    void showDatabases(const std::vector<std::string>& names) override;
     void showDatabase(const std::string& name) override;
     void showLevel(const std::string& level) override;
     void hideLevel() override;

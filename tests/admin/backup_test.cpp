@@ -98,12 +98,13 @@ TEST_F(BackupTest, NoBackupAskedForMeansNoQueryAndGoOn) {
 TEST_F(BackupTest, TheCheckBoxWritesTheCurrentDatabasesChoiceUnlessThePanelIsLoading) {
     auto& s = t.app->state;
     s.FSeznamDBZemo = {DBZemo{"A", true}, DBZemo{"B", true}};
-    t.ui->setItems("dxListBox", {"A", "B"});
-    t.ui->setValue("dxListBox", 1);
-    s.FJeVyber = true;
-    t.app->backup.keepBackupChoice(false);
-    EXPECT_TRUE(s.FSeznamDBZemo[1].Archivace);
-    s.FJeVyber = false;
+    t.app->selection.listDatabases({"A", "B"});
+    t.chooseCurrentDatabase(1);
+    {
+        const auto filling = t.app->databases.whileFillingPanel();
+        t.app->backup.keepBackupChoice(false);
+        EXPECT_TRUE(s.FSeznamDBZemo[1].Archivace);
+    }
     t.app->backup.keepBackupChoice(false);
     EXPECT_FALSE(s.FSeznamDBZemo[1].Archivace);
     EXPECT_TRUE(s.FSeznamDBZemo[0].Archivace);

@@ -97,8 +97,8 @@ TEST_F(CompatibilityLevelTest, SnapshotIsSwitchedOnOnlyWhenItIsOff) {
 TEST_F(CompatibilityLevelTest, ManualRaiseSwitchesSnapshotSetsLevel120AndRefreshesThePanel) {
     t.app->state.FVerze = 15;
     t.app->state.FTemp2 = (t.dir / "work").string();
-    t.ui->setItems("dxListBox", {"STARA"});
-    t.ui->setValue("dxListBox", 0);
+    t.app->selection.listDatabases({"STARA"});
+    t.chooseCurrentDatabase(0);
     // The server's level follows the raise.
     bool raised = false;
     t.server.on([&](const test::FakeServer::Batch& batch) -> std::optional<test::FakeServer::Response> {

@@ -70,7 +70,7 @@ TEST_F(CatalogueTest, ListsTheDatabasesWithBothMarkersAndTheirServices) {
 
     catalogue.listDatabases();
 
-    EXPECT_EQ(t.ui->items("dxListBox"), (std::vector<std::string>{"FIRMA", "DRUHA"}));
+    EXPECT_EQ(t.ui->views.choice.databases, (std::vector<std::string>{"FIRMA", "DRUHA"}));
     ASSERT_EQ(s.FSeznamDBZemo.size(), 2u);
     const DBZemo withService{"FIRMA", false, true, "C:\\ZEMO\\Sluzba\\", true, "ZEMOSluzba_FIRMA", "SRV-APP"};
     const DBZemo withoutService{"DRUHA", false, true, workFolder("DRUHA"), false, "ZEMOSluzba_DRUHA", ""};
@@ -99,7 +99,7 @@ TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
 
     catalogue.listDatabases();
 
-    EXPECT_EQ(t.ui->items("dxListBox"), (std::vector<std::string>{kHostile, "Fi'rma"}));
+    EXPECT_EQ(t.ui->views.choice.databases, (std::vector<std::string>{kHostile, "Fi'rma"}));
     EXPECT_EQ(t.server.countContaining(serviceQuery("[x]]; DROP DATABASE y --]", "[x]]; DROP DATABASE y --]")), 1);
     EXPECT_EQ(t.server.countContaining(serviceQuery("[Fi'rma]", "[Fi''rma]")), 1);
     EXPECT_EQ(s.FSeznamDBZemo[1].CestaSluzba, workFolder("Fi'rma"));
@@ -109,7 +109,7 @@ TEST_F(CatalogueTest, HostileNamesAreListedShownAndHandledAsNames) {
     for (const auto& statement : t.server.sql())
         EXPECT_EQ(statement.find("DROP DATABASE y --."), std::string::npos) << statement;
 
-    t.ui->setValue("dxListBox", 0);
+    t.chooseCurrentDatabase(0);
     catalogue.showCurrentDatabase();
     EXPECT_EQ(t.ui->views.choice.database, kHostile);
     EXPECT_EQ(t.server.countContaining("where name=N'x]; DROP DATABASE y --'"), 1);
@@ -210,14 +210,14 @@ struct PanelTest : CatalogueTest {
             DBZemo{"PRVNI", true, true, "C:\\ZEMO\\", true, "ZEMOSluzba_PRVNI", " pc01 "},
             DBZemo{"DRUHA", false, true, workFolder("DRUHA"), false, "ZEMOSluzba_DRUHA", ""},
         };
-        t.ui->setItems("dxListBox", {"PRVNI", "DRUHA"});
+        t.app->selection.listDatabases({"PRVNI", "DRUHA"});
         t.server.onQuery("where name=N'PRVNI'", rows({"compatibility_level"}, {{150}}));
         t.server.onQuery("where name=N'DRUHA'", rows({"compatibility_level"}, {{100}}));
     }
 };
 
 TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
-    t.ui->setValue("dxListBox", 1);
+    t.chooseCurrentDatabase(1);
     t.ui->setItems("dx_seznam", {"PRVNI"});
     t.ui->setValue("dx_seznam", 0);
 
@@ -233,11 +233,11 @@ TEST_F(PanelTest, ClickingTheRunListShowsTheCurrentItemOfTheChoiceList) {
     EXPECT_TRUE(std::filesystem::is_directory(pathFromUtf8(workFolder("DRUHA"))));
     EXPECT_TRUE(t.ui->views.choice.service.actionEnabled);   // installed from here
     EXPECT_EQ(t.ui->views.choice.service.host, "");
-    EXPECT_FALSE(s.FJeVyber);
+    EXPECT_FALSE(t.app->databases.fillingPanel());
 }
 
 TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
-    t.ui->setValue("dxListBox", 0);
+    t.chooseCurrentDatabase(0);
     catalogue.showCurrentDatabase();
     EXPECT_EQ(t.ui->views.choice.level, "150");
     EXPECT_FALSE(t.ui->views.choice.levelRaiseOffered);
@@ -252,12 +252,12 @@ TEST_F(PanelTest, ARunningServiceCanBeRemovedOnlyOnItsOwnComputer) {
 
 TEST_F(PanelTest, AVersion8ServerLeavesThePanelEmpty) {
     s.FVerze = 8;
-    t.ui->setValue("dxListBox", 1);
+    t.chooseCurrentDatabase(1);
     catalogue.showCurrentDatabase();
     EXPECT_EQ(t.ui->views.choice.database, "");
     EXPECT_EQ(t.ui->views.choice.service.folder, "");
     EXPECT_TRUE(t.server.sql().empty());
-    EXPECT_FALSE(s.FJeVyber);
+    EXPECT_FALSE(t.app->databases.fillingPanel());
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ TEST(PreviewWorkflow, TheButtonShowsTheCurrentDatabaseAndWritesBothFiles) {
     t.app->state.FServer = "SRV";
     test::scriptLossyDatabase(t.server);
     test::scriptInstallAndCustomer(t.server);
-    t.ui->setItems("dxListBox", {"JINA", "FIRMA"});
-    t.ui->setValue("dxListBox", 1);
+    t.app->selection.listDatabases({"JINA", "FIRMA"});
+    t.chooseCurrentDatabase(1);
 
     t.app->previewWorkflow.previewCurrentDatabase();
 
@@ -56,8 +56,8 @@ TEST(PreviewWorkflow, TheButtonShowsTheCurrentDatabaseAndWritesBothFiles) {
 
 TEST(PreviewWorkflow, TheButtonWithoutACurrentDatabaseAsksForOne) {
     test::TestApp t;
-    t.ui->setItems("dxListBox", {"FIRMA"});
-    t.ui->setValue("dxListBox", -1);
+    t.app->selection.listDatabases({"FIRMA"});
+    t.chooseCurrentDatabase(-1);
     t.app->previewWorkflow.previewCurrentDatabase();
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].text, "Není vybraná žádná databáze ");

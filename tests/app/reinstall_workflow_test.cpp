@@ -15,7 +15,7 @@ TEST(ReinstallWorkflow, AutoModeTakesTheConfiguredDatabaseWhateverIsSelected) {
     RunServer r;
     r.t.app->state.mode = CurrentRunMode(RunMode::autoStart);
     r.t.app->state.configuredDatabase = "db2";
-    r.t.ui->setSelected("dxListBox", 0, true);
+    r.t.markDatabase(0);
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->views.run.plannedDatabases, (std::vector<std::string>{"DB2"}));
     EXPECT_TRUE(r.t.ui->questions.empty());
@@ -56,7 +56,7 @@ TEST(ReinstallWorkflow, TheConfiguredDatabaseAfterARunIsTheLastOneReinstalled) {
         RunServer r;
         r.t.app->state.mode = CurrentRunMode(c.mode);
         r.t.app->state.configuredDatabase = "CHYBI";
-        for (int i : c.selected) r.t.ui->setSelected("dxListBox", i, true);
+        for (int i : c.selected) r.t.markDatabase(i);
         r.t.app->workflow.startReinstallation();
         EXPECT_TRUE(r.t.logHas("Konec instalace")) << c.name;
         EXPECT_EQ(r.t.app->state.configuredDatabase, c.expected) << c.name;
@@ -71,13 +71,13 @@ TEST(ReinstallWorkflow, AfterATakeoverTheAutomaticRunGoesOnFromTheRefilledDataba
     s.configuredDatabase = "ZDATA_INSTALC";
     s.mode.newInstanceTakenOver();
     s.target.name = "DB1";
-    r.t.ui->setSelected("dxListBox", 2, true);
+    r.t.markDatabase(2);
     r.t.commands().refillSelectedDatabases();
     EXPECT_EQ(s.target.name, "DB1");
     EXPECT_EQ(s.configuredDatabase, "DB3");
 
-    r.t.ui->setSelected("dxListBox", 2, false);
-    r.t.ui->setSelected("dxListBox", 1, true);
+    r.t.markDatabase(2, false);
+    r.t.markDatabase(1);
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->views.run.plannedDatabases, (std::vector<std::string>{"DB3"}));
     EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB3"));
@@ -86,7 +86,7 @@ TEST(ReinstallWorkflow, AfterATakeoverTheAutomaticRunGoesOnFromTheRefilledDataba
 
 TEST(ReinstallWorkflow, AFailedBackupOfTheSecondDatabaseLeavesTheThirdUntouched) {
     RunServer r;
-    for (int i = 0; i < 3; ++i) r.t.ui->setSelected("dxListBox", i, true);
+    for (int i = 0; i < 3; ++i) r.t.markDatabase(i);
     for (auto& rec : r.t.app->state.FSeznamDBZemo) rec.Archivace = true;
     r.t.server.on([](const Batch& b) -> std::optional<Response> {
         if (b.sql.rfind("EXEC IP99_BackupR", 0) != 0) return std::nullopt;
@@ -112,7 +112,7 @@ TEST(ReinstallWorkflow, AFailedBackupOfTheSecondDatabaseLeavesTheThirdUntouched)
 
 TEST(ReinstallWorkflow, AnErrorEscapingAPhaseEndsTheRunWithThePagesUsable) {
     RunServer r;
-    for (int i = 0; i < 3; ++i) r.t.ui->setSelected("dxListBox", i, true);
+    for (int i = 0; i < 3; ++i) r.t.markDatabase(i);
     r.t.server.refuseLogin("Initial Catalog=DB2", 4060, "Cannot open database DB2");
     r.t.app->workflow.startReinstallation();
     EXPECT_TRUE(r.t.logHas("  Začátek instalace databáze DB1"));
@@ -126,7 +126,7 @@ TEST(ReinstallWorkflow, AnErrorEscapingAPhaseEndsTheRunWithThePagesUsable) {
 
 TEST(ReinstallWorkflow, ConnectedUsersOpenTheUsersPageInteractively) {
     RunServer r;
-    r.t.ui->setSelected("dxListBox", 1, true);
+    r.t.markDatabase(1);
     r.t.server.onQuery("exec sp_who2", test::rows({"SPID", "HostName", "Login", "ProgramName", "dbname"},
                                                   {{"61   ", "PC07", "jan", "ZEMO", "DB2"}}));
     r.t.app->workflow.startReinstallation();
@@ -152,7 +152,7 @@ TEST(ReinstallWorkflow, AMissingInstallBackupShowsTheLogAndTheStartPage) {
     RunServer r;
     auto& s = r.t.app->state;
     s.FObnovainstal = false;
-    r.t.ui->setSelected("dxListBox", 0, true);
+    r.t.markDatabase(0);
     r.t.server.onQuery("select name from sys.databases order by name", test::rows({"name", "db_size", "owner"}, {{"ZDATA_INSTALC", "10 MB", "sa"}}));
     r.t.server.onQuery("select object_ID(N'[ZDATA_INSTALC]..REI_INSTALSCRIPT')", test::rows({"id"}, {{1077}}));
     r.t.server.onQuery("..sp_helpfile", test::rows({"name", "fileid", "filename"},
@@ -171,7 +171,7 @@ TEST(ReinstallWorkflow, AMissingInstallBackupShowsTheLogAndTheStartPage) {
 TEST(ReinstallWorkflow, AFailedInstallDatabaseLetsTheOperatorStartAgainFromTheStartPage) {
     RunServer r;
     r.t.app->state.FObnovainstal = false;
-    r.t.ui->setSelected("dxListBox", 0, true);
+    r.t.markDatabase(0);
     r.t.ui->setVisible("B_Instal", false);  // hidden by the listing
     r.t.server.onQuery("SELECT OBJECT_ID('TEMPDB..##ZEMOREINSTALACE')", test::rows({"id"}, {{7}}));
     r.t.server.onQuery("CASE WHEN SPID=@@SPID", test::rows({"own"}, {{1}}));

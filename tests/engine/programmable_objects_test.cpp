@@ -109,7 +109,7 @@ TEST_F(ProgrammableObjectsTest, DeploysEveryPhaseInOrderWithSilencedCustomerActi
     EXPECT_FALSE(t.app->state.FBylaChyba);
     EXPECT_TRUE(t.ui->messages.empty());
     EXPECT_FALSE(t.logHas("boom"));
-    EXPECT_TRUE(t.app->state.FHlasitChyby);
+    EXPECT_FALSE(t.app->progress.errorsSilenced());
     EXPECT_EQ(t.server.countContaining("ignored"), 0);
     EXPECT_EQ(t.server.countContaining("create procedure p"), 2);
     EXPECT_EQ(t.server.countContaining(" DENY ALL ON C0000 TO public "), 1);

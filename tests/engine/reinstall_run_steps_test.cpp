@@ -143,7 +143,7 @@ struct LoneRun {
     UiOperator person{ui};
     SqlHelpers sql{log, ui};
     StatementRunner exec{log, calls};
-    Selection selection{ui.views.run};
+    Selection selection{ui.views.run, ui.views.choice};
     Progress progress{state, log, ui, selection};
     test::RecordingObserver observer;
     RecordingSteps steps{state};

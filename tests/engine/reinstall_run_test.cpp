@@ -68,7 +68,7 @@ TEST(ReinstallRun, TheEditionQuestionOnlyWhenTheEditionsDiffer) {
 // The run works on the plan it is given, in the plan's order; the window's lists play no part.
 TEST(ReinstallRun, APlanOfTwoDatabasesIsPreparedAndSwitchedInItsOrder) {
     RunServer r;
-    r.t.ui->setItems("dxListBox", {});
+    r.t.app->selection.listDatabases({});
     r.t.server.onQuery("is_read_committed_snapshot_on", test::rows({"on"}, {{"False"}}));
     InstallerParts& a = *r.t.app;
     const RunPlan plan{{"DB3", "DB1"}};

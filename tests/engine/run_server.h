@@ -19,7 +19,7 @@ struct RunServer {
         s.FJmeno = "sa";
         s.FObnovainstal = true;
         for (const std::string name : {"DB1", "DB2", "DB3"}) s.FSeznamDBZemo.push_back(DBZemo{name});
-        t.ui->setItems("dxListBox", {"DB1", "DB2", "DB3"});
+        t.app->selection.listDatabases({"DB1", "DB2", "DB3"});
         t.server.onQuery("select @@SPID", rows({"spid"}, {{55}}));
         t.server.onQuery("SERVERPROPERTY ('productversion')", rows({"VERSION"}, {{"15.0.2000.5"}}));
         t.server.onQuery("SERVERPROPERTY('MachineName')", rows({""}, {{"PC01"}}));   // this computer

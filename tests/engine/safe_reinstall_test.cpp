@@ -143,7 +143,7 @@ TEST(SafeReinstall, SnapshotIsolationIsSwitchedOnlyAfterTheUsersWereSeen) {
     {   // interactive: the users page first, the switch when the operator continues
         RunServer r;
         world(r);
-        r.t.ui->setSelected("dxListBox", 1, true);
+        r.t.markDatabase(1);
         r.t.app->workflow.startReinstallation();
         EXPECT_EQ(r.t.ui->views.pages.current(), Page::users);
         EXPECT_EQ(r.t.server.countContaining("SET READ_COMMITTED_SNAPSHOT ON WITH ROLLBACK IMMEDIATE"), 0);
@@ -226,7 +226,7 @@ TEST(SafeReinstall, AnUnreadableSessionListCountsAsUsersConnected) {
                                               "another process and has been chosen as the deadlock victim. Rerun the "
                                               "transaction.");
     r.t.server.onQuery("SELECT is_read_committed_snapshot_on", rows({"on"}, {{false}}));
-    r.t.ui->setSelected("dxListBox", 1, true);
+    r.t.markDatabase(1);
     r.t.app->workflow.startReinstallation();
     EXPECT_EQ(r.t.ui->views.pages.current(), Page::users);
     EXPECT_EQ(r.t.server.countContaining("WITH ROLLBACK IMMEDIATE"), 0);

@@ -169,9 +169,9 @@ TEST_F(TemplateTablesTest, OnlyTablesRefillsEachSelectedDatabaseBetweenCheckingO
     const std::string hostile = "x(a int);exec('select 1');select getdate";
     t.server.onQuery("select Name,xtype from sysobjects where (XTYPE = 'U')",
                      rows({"Name", "xtype"}, {{"T_X", "U"}, {hostile, "U"}}));
-    t.ui->setItems("dxListBox", {"Nová databáze", "FIRMA", "DRUHA"});
-    t.ui->setSelected("dxListBox", 0, true);
-    t.ui->setSelected("dxListBox", 1, true);
+    t.app->selection.listDatabases({"Nová databáze", "FIRMA", "DRUHA"});
+    t.markDatabase(0);
+    t.markDatabase(1);
     t.commands().refillSelectedDatabases();
 
     ASSERT_EQ(t.ui->messages.size(), 1u);

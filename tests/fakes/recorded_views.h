@@ -112,6 +112,7 @@ public:
 
 class RecordedChoicePage : public ChoicePage {
 public:
+    void showDatabases(const std::vector<std::string>& names) override { databases = names; }
     void showDatabase(const std::string& name) override { database = name; }
     void showLevel(const std::string& shown) override { level = shown; }
     void hideLevel() override { levelHidden = true; }
@@ -124,6 +125,7 @@ public:
     }
     void hideServiceOptions() override { serviceOptionsHidden = true; }
 
+    std::vector<std::string> databases;   // the list's names
     std::string database, level;
     bool levelHidden = false;
     bool levelRaiseOffered = false;

@@ -1,5 +1,6 @@
 #include "fakes/test_app.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "support/file_utils.h"
@@ -65,6 +66,20 @@ int TestApp::logCopies(const std::string& fragment) const {
     int copies = 0;
     for (auto at = log.find(fragment); at != std::string::npos; at = log.find(fragment, at + fragment.size())) ++copies;
     return copies;
+}
+
+void TestApp::chooseCurrentDatabase(int index) {
+    DatabaseChoice choice = app->selection.databaseChoice();
+    choice.current = index;
+    app->selection.takeDatabaseChoice(choice);
+}
+
+void TestApp::markDatabase(int index, bool marked) {
+    DatabaseChoice choice = app->selection.databaseChoice();
+    auto& marks = choice.marked;
+    marks.erase(std::remove(marks.begin(), marks.end(), index), marks.end());
+    if (marked) marks.push_back(index);
+    app->selection.takeDatabaseChoice(choice);
 }
 
 }  // namespace vz::test

@@ -33,6 +33,10 @@ public:
     int logCopies(const std::string& fragment) const;  // how often the log holds it
     // What the window's controls call, as the window calls it.
     WindowCommands& commands() { return *program; }
+    // The operator in the choice page's list, as the window reports it: `index` made the current
+    // database, or marked (unmarked) for the run.
+    void chooseCurrentDatabase(int index);
+    void markDatabase(int index, bool marked = true);
 
     TempDir dir;
     KeepCurrentFolder keep;

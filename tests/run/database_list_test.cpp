@@ -23,8 +23,8 @@ TEST(DatabaseList, LookupsAreExactAndWriteBackReplacesOnlyThatRecord) {
     databases.ZapisDBAkt(DBZemo{"Druha", true, true});
     EXPECT_EQ(s.FSeznamDBZemo[1], (DBZemo{"Druha", true, true}));
 
-    t.ui->setItems("dxListBox", {"Firma", "Druha"});
-    t.ui->setValue("dxListBox", 1);
+    t.app->selection.listDatabases({"Firma", "Druha"});
+    t.chooseCurrentDatabase(1);
     EXPECT_EQ(databases.AktualniDB().Nazev, "Druha");
 }
 

@@ -46,8 +46,10 @@ TEST(Progress, ErrorKeepsTheFirstTextAndWaitsOnlyWhenShowingErrors) {
     ASSERT_EQ(t.ui->messages.size(), 1u);
     EXPECT_EQ(t.ui->messages[0].caption, "C");
 
-    t.app->state.FHlasitChyby = false;
-    t.app->progress._error("D", "silenced", true);
+    {
+        const auto silenced = t.app->progress.silenceErrors();
+        t.app->progress._error("D", "silenced", true);
+    }
     EXPECT_EQ(t.ui->messages.size(), 1u);
     EXPECT_FALSE(t.logHas("silenced"));
 }

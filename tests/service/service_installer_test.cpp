@@ -66,8 +66,8 @@ struct ServiceWorld {
         rec.InstalSluzba = true;
         rec.CestaSluzba = "C:\\VELTAR\\ZEMOSLUZBA_Firma\\";
         s.FSeznamDBZemo = {rec};
-        t.ui->setItems("dxListBox", {"Firma"});
-        t.ui->setValue("dxListBox", 0);
+        t.app->selection.listDatabases({"Firma"});
+        t.chooseCurrentDatabase(0);
         t.os.version.major = 10;
         t.os.registry[std::string(kUacKey) + "|EnableLUA"] = "1";
         if (!modules) return;
@@ -343,16 +343,17 @@ TEST_F(ServiceTest, SidePanelEditsLandInTheCurrentRecordUnlessThePanelIsBeingFil
     other.InstalSluzba = true;
     other.CestaSluzba = "C:\\VELTAR\\ZEMOSLUZBA_Druha\\";
     s.FSeznamDBZemo.push_back(other);
-    t.ui->setItems("dxListBox", {"Firma", "Druha"});
-    t.ui->setValue("dxListBox", 1);
+    t.app->selection.listDatabases({"Firma", "Druha"});
+    t.chooseCurrentDatabase(1);
     auto& catalogue = t.app->catalogue;
 
-    s.FJeVyber = true;
-    catalogue.keepServiceChoice(false);
-    catalogue.keepServiceFolder("D:\\Jinam\\");
-    EXPECT_EQ(s.FSeznamDBZemo[1], other);
+    {
+        const auto filling = t.app->databases.whileFillingPanel();
+        catalogue.keepServiceChoice(false);
+        catalogue.keepServiceFolder("D:\\Jinam\\");
+        EXPECT_EQ(s.FSeznamDBZemo[1], other);
+    }
 
-    s.FJeVyber = false;
     catalogue.keepServiceChoice(false);
     catalogue.keepServiceFolder("D:\\Jinam\\");
     EXPECT_FALSE(s.FSeznamDBZemo[1].InstalSluzba);
