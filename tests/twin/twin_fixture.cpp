@@ -9,15 +9,11 @@
 #include <cwchar>
 #include <string>
 
+#include "wide_text.h"
+
 namespace {
 
-std::string utf8(const std::wstring& text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+using vz::twin_test::utf8;
 
 void write(DWORD which, const std::wstring& line) {
     const std::string text = utf8(line) + "\n";
